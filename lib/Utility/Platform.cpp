@@ -1,0 +1,126 @@
+#include "Platform.h"
+
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <string_view>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <pthread.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
+namespace glx::platform {
+
+namespace {
+std::string Env(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? std::string(v) : std::string();
+}
+}  // namespace
+
+std::string GetTempWorkingDir() {
+#ifdef _WIN32
+    std::string t = Env("TEMP");
+    return t.empty() ? std::string("C:\\") : t;
+#else
+    std::string t = Env("TMPDIR");
+    return t.empty() ? std::string("/tmp") : t;
+#endif
+}
+
+std::pair<std::string, std::string> GetDefaultLocale() {
+#ifdef _WIN32
+    wchar_t name[LOCALE_NAME_MAX_LENGTH] = {};
+    if (GetUserDefaultLocaleName(name, LOCALE_NAME_MAX_LENGTH) > 0) {
+        std::string s;
+        for (wchar_t* p = name; *p; ++p) s += (*p == L'-') ? '_' : static_cast<char>(*p);
+        return {s, "cp" + std::to_string(GetACP())};
+    }
+    return {"en_US", ""};
+#else
+    std::string value;
+    for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        value = Env(var);
+        if (!value.empty()) break;
+    }
+    std::string encoding;
+    if (auto at = value.find('@'); at != std::string::npos) value.resize(at);
+    if (auto dot = value.find('.'); dot != std::string::npos) {
+        encoding = value.substr(dot + 1);
+        value.resize(dot);
+    }
+    if (value.empty() || value == "C" || value == "POSIX") return {"en_US", encoding};
+    return {value, encoding};
+#endif
+}
+
+std::pair<int, std::string> GetDefaultGUILanguage() {
+#ifdef _WIN32
+    return {static_cast<int>(GetUserDefaultUILanguage()), GetDefaultLocale().first};
+#else
+    return {0, GetDefaultLocale().first};
+#endif
+}
+
+std::uint32_t GetSystemVolumeSerial() {
+#ifdef _WIN32
+    DWORD serial = 0;
+    if (GetVolumeInformationW(L"C:\\", nullptr, 0, &serial, nullptr, nullptr, nullptr, 0)) return serial;
+    return 0;
+#else
+    std::ifstream f("/etc/machine-id");
+    std::string id;
+    if (!(f >> id) || id.size() < 8) return 0;
+    std::uint32_t v = 0;
+    for (size_t i = 0; i < 8; ++i) {
+        char c = id[i];
+        int d = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+              : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+        if (d < 0) return 0;
+        v = (v << 4) | static_cast<std::uint32_t>(d);
+    }
+    return v;
+#endif
+}
+
+unsigned long long GetCurrentThreadId() {
+#ifdef _WIN32
+    return ::GetCurrentThreadId();
+#else
+    return static_cast<unsigned long long>(::syscall(SYS_gettid));
+#endif
+}
+
+bool RestrictToOwner(const std::string& path) {
+#ifdef _WIN32
+    (void)path;
+    return false;
+#else
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    if ((st.st_mode & 077) == 0) return false;
+    ::chmod(path.c_str(), 0600);
+    return true;
+#endif
+}
+
+std::string GetTimeZoneName() {
+#ifdef _WIN32
+    TIME_ZONE_INFORMATION tz{};
+    GetTimeZoneInformation(&tz);
+    int n = WideCharToMultiByte(CP_UTF8, 0, tz.StandardName, -1, nullptr, 0, nullptr, nullptr);
+    std::string out(n > 0 ? n - 1 : 0, '\0');
+    if (n > 1) WideCharToMultiByte(CP_UTF8, 0, tz.StandardName, -1, out.data(), n, nullptr, nullptr);
+    return out;
+#else
+    tzset();
+    return tzname[0] ? std::string(tzname[0]) : std::string();
+#endif
+}
+
+}  // namespace glx::platform

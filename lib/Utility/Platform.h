@@ -1,0 +1,37 @@
+// The few host facilities the program takes from the operating system.
+//
+// The program was designed for Windows; these are the places where it asks the host for
+// something Windows provides directly. Each has a Windows and a Linux form; nothing else in
+// the code base calls host-specific functions.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+namespace glx::platform {
+
+// The system's temporary folder: TEMP (else "C:\\") on Windows; TMPDIR (else "/tmp") elsewhere.
+std::string GetTempWorkingDir();
+
+// The user's default locale as (language name "ll_CC", encoding). Linux: the first non-empty
+// of LC_ALL, LC_MESSAGES and LANG; "C", "POSIX" or nothing gives ("en_US", "").
+std::pair<std::string, std::string> GetDefaultLocale();
+
+// The numeric UI language id of the system and its locale name (logged only; 0 on Linux).
+std::pair<int, std::string> GetDefaultGUILanguage();
+
+// Volume serial number of the system drive; Linux: the first 8 hex digits of /etc/machine-id.
+// 0 when it cannot be read.
+std::uint32_t GetSystemVolumeSerial();
+
+// Id of the calling thread as the system numbers it.
+unsigned long long GetCurrentThreadId();
+
+// Restricts a file to its owner (mode 0600). Returns true when the mode had to be changed.
+bool RestrictToOwner(const std::string& path);
+
+// Name of the local standard time zone, UTF-8.
+std::string GetTimeZoneName();
+
+}  // namespace glx::platform
