@@ -1,0 +1,49 @@
+// The main window: menu bar, three-field status bar, guide and designer columns.
+//
+// Created hidden with every other window at start; shows itself at "event_start_working".
+// Closing it runs the program's shutdown through "api_on_app_closing". It provides the
+// GUI-thread services the other chips use to reach the user.
+#pragma once
+
+#include <wx/frame.h>
+
+#include <vector>
+
+#include "Board.h"
+#include "ChipNames.h"
+#include "MemoryOwner.h"
+
+namespace glx {
+
+class winMain : public wxFrame, public mixinChip, public mixinMemoryOwner {
+public:
+    winMain(const std::string& title, const std::vector<int>& statusWidths, const std::string& chipId);
+    bool DefineInterface(ChipInterface& itf) override;
+
+    void PrepareAnnounceMemory() override;
+    void HandleResumeMemory() override;
+
+    // Shows a text in status field `field` (1-based); from any thread.
+    void ReportStatusN(const std::string& text, int field);
+    bool SafeRun(const std::function<void()>& fn);
+    bool IsClosing() const { return m_closing; }
+    const std::string& GetPcId() const { return m_pcId; }
+
+    static constexpr int MAX_PC_ID_VALUE = 999999;
+
+private:
+    void OnBootDone();
+    void OnEverythingDone();
+    void OnStartWorking();
+    void OnClose(wxCloseEvent& ev);
+
+    std::function<void()> m_onAppClosing;
+    std::optional<wxPoint> m_rememberedPos;
+    MemOwnerList m_memOwners;
+    std::string m_pcId;
+    bool m_pcIdIsNew = false;
+    std::uint32_t m_driveSerial = 0;
+    bool m_closing = false;
+};
+
+}  // namespace glx

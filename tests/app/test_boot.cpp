@@ -1,0 +1,107 @@
+// Boots the real program (under Xvfb) in a fresh working folder and reads what it leaves behind:
+// the log file and the memory file.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <nlohmann/json.hpp>
+
+#include "TestFiles.h"
+
+using glx::test::ReadAll;
+using glx::test::TempDir;
+using glx::test::WriteAll;
+
+namespace {
+
+int RunProgram(const TempDir& dir, const std::string& args = "300") {
+    std::string cmd = "cd '" + dir.path().string() + "' && '" GLX_AUTOTEST_BIN "' " + args + " >/dev/null 2>&1";
+    int status = std::system(cmd.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Positions of `needles` in `text`, each searched after the previous one; npos when out of order.
+size_t FindInOrder(const std::string& text, const std::vector<std::string>& needles) {
+    size_t pos = 0;
+    for (const std::string& n : needles) {
+        size_t found = text.find(n, pos);
+        if (found == std::string::npos) {
+            ADD_FAILURE() << "not found in order: " << n;
+            return found;
+        }
+        pos = found + n.size();
+    }
+    return pos;
+}
+
+nlohmann::json ReadJson(const std::string& file) { return nlohmann::json::parse(ReadAll(file)); }
+
+const std::string SEP(58, '=');
+
+}  // namespace
+
+TEST(AppBoot, FirstStartLogsTheWholeRunAndWritesTheMemoryFile) {
+    TempDir dir;
+    ASSERT_EQ(RunProgram(dir), 0);
+    std::string log = ReadAll(dir / "GLX_Designer_Log.txt");
+    FindInOrder(log, {"WARNING:[", "No specific log file found: GLX_Designer_Log.txt.",
+                      SEP + "\r\n" + SEP + "\r\n" + SEP + "\r\n",
+                      "\nDEBUG:[", "****** OnInit() of <Dealer@NormalGUIApp> at ",
+                      "Running of \"VELMO GLX Designer\" in version \"1.44.0.0\"...",
+                      "No memory file found!", "Sending event of everything done.", "Sending event of start working.",
+                      "Before Mainloop of <Dealer@GUIAppMaker>", "App is being closed...",
+                      "------ OnExit() of <Dealer@NormalGUIApp> at ", "After MainLoop of <Dealer@GUIAppMaker>"});
+    EXPECT_EQ(log.substr(log.size() - 4), "\r\n\r\n");
+
+    nlohmann::json mem = ReadJson(dir / "GLX_Designer_Mem.json");
+    EXPECT_EQ(mem["memory_version"], "0.0.0.1_20150429");
+    EXPECT_EQ(mem["chip_app"], (nlohmann::json{{"dummy", "dummy"}}));
+    ASSERT_TRUE(mem["chip_main_window"].is_object());
+    EXPECT_TRUE(mem["chip_main_window"]["window"]["pos"].is_array());
+    EXPECT_EQ(mem["chip_main_window"]["pc_id"].get<std::string>().size(), 6u);
+    // The file is written the program's way: sorted keys, four blanks.
+    EXPECT_NE(ReadAll(dir / "GLX_Designer_Mem.json").find("{\n    \"chip_app\": {\n        \"dummy\": \"dummy\"\n    },"),
+              std::string::npos);
+
+    // A second run appends to the same log and keeps the remembered PC ID.
+    std::string pcId = mem["chip_main_window"]["pc_id"];
+    ASSERT_EQ(RunProgram(dir), 0);
+    std::string log2 = ReadAll(dir / "GLX_Designer_Log.txt");
+    EXPECT_EQ(log2.rfind(log, 0), 0u);
+    EXPECT_NE(log2.find("PC ID existed as: \"" + pcId + "\"."), std::string::npos);
+}
+
+TEST(AppBoot, MemoryFileOfAnotherVersionIsBackedUpOnce) {
+    TempDir dir;
+    const std::string old = R"({"memory_version": "0.0.0.0_old", "chip_main_window": {"pc_id": "123456"}})";
+    WriteAll(dir / "GLX_Designer_Mem.json", old);
+    ASSERT_EQ(RunProgram(dir), 0);
+    EXPECT_EQ(ReadAll(dir / "old_GLX_Designer_Mem.json"), old);
+    nlohmann::json mem = ReadJson(dir / "GLX_Designer_Mem.json");
+    EXPECT_EQ(mem["memory_version"], "0.0.0.1_20150429");
+    EXPECT_NE(mem["chip_main_window"]["pc_id"], "123456");
+
+    // Another mismatch keeps the first backup.
+    WriteAll(dir / "GLX_Designer_Mem.json", R"({"memory_version": "other"})");
+    ASSERT_EQ(RunProgram(dir), 0);
+    EXPECT_EQ(ReadAll(dir / "old_GLX_Designer_Mem.json"), old);
+}
+
+TEST(AppBoot, BrokenChipListEndsTheProcessWithAnError) {
+    TempDir dir;
+    EXPECT_EQ(RunProgram(dir, "300 --broken"), 1);
+    std::string log = ReadAll(dir / "GLX_Designer_Log.txt");
+    EXPECT_NE(log.find("No producer of API \"api_nobody_provides\" for chip \"chip_test_closer\""), std::string::npos);
+    EXPECT_NE(log.find("Boot failed: "), std::string::npos);
+    EXPECT_EQ(log.find("Before Mainloop"), std::string::npos);
+}
+
+TEST(AppBoot, FullLogFileIsRotatedAtStart) {
+    TempDir dir;
+    const std::string big(20 * 1048576, 'x');
+    WriteAll(dir / "GLX_Designer_Log.txt", big);
+    ASSERT_EQ(RunProgram(dir), 0);
+    EXPECT_EQ(std::filesystem::file_size(dir / "old_GLX_Designer_Log.txt"), big.size());
+    std::string log = ReadAll(dir / "GLX_Designer_Log.txt");
+    EXPECT_EQ(log.find("xxxxxxxx"), std::string::npos);
+    EXPECT_NE(log.find("Log file size 20971520 exceeded max value 20971520."), std::string::npos);
+}

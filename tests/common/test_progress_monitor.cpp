@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "ProgressMonitor.h"
+
+using namespace glx;
+
+namespace {
+
+// Stands in for the main window's status bar and the wording manager.
+class FakeShell : public mixinChip {
+public:
+    FakeShell() : mixinChip("chip_fake_shell") {}
+    bool DefineInterface(ChipInterface& itf) override {
+        itf.Provide(API_REPORT_STATUS_N, std::function<void(const std::string&, int)>([this](const std::string& t, int f) {
+                        std::lock_guard<std::mutex> lk(m);
+                        status.emplace_back(t, f);
+                    }));
+        itf.Provide(API_WORD_GET_SINGLE_RES,
+                    std::function<WordResult(const std::string&, const std::string&, const std::optional<std::string>&)>(
+                        [this](const std::string& set, const std::string& id, const std::optional<std::string>&) {
+                            if (set == "common" && id == "_cmn_unit_seconds" && !unit.empty())
+                                return WordResult{unit, std::nullopt};
+                            return WordResult{std::nullopt, WordRef(INTERNAL_ERROR)};
+                        }));
+        itf.Fires(EVT_CREATE_THREAD_POOL);
+        return true;
+    }
+    void CreatePool() { Fire(EVT_CREATE_THREAD_POOL); }
+    std::mutex m;
+    std::vector<std::pair<std::string, int>> status;
+    std::string unit = "Sekunden";
+};
+
+struct MonitorBoard {
+    FakeShell shell;
+    ThreadPoolChip pool{"chip_thread_pooler"};
+    ProgressMonitor monitor{"chip_progress_monitor"};
+    Board board;
+    MonitorBoard() {
+        EXPECT_FALSE(board.PlugInChip(&shell));
+        EXPECT_FALSE(board.PlugInChip(&pool));
+        EXPECT_FALSE(board.PlugInChip(&monitor));
+        EXPECT_FALSE(board.Start());
+        shell.CreatePool();
+    }
+    ~MonitorBoard() { pool.GetPool()->Shutdown(std::chrono::seconds(2)); }
+};
+
+}  // namespace
+
+TEST(ProgressMonitor, TicksIntoStatusFieldTwoWithTheUnitWord) {
+    MonitorBoard b;
+    ASSERT_NE(b.pool.GetPool(), nullptr);
+    EXPECT_EQ(b.pool.GetPool()->GetFreeCount(), 1);
+    b.monitor.Start({});
+    std::this_thread::sleep_for(std::chrono::milliseconds(350));
+    b.monitor.Stop();
+    EXPECT_FALSE(b.monitor.IsRunning());
+    std::lock_guard<std::mutex> lk(b.shell.m);
+    ASSERT_GE(b.shell.status.size(), 2u);
+    EXPECT_EQ(b.shell.status.front(), std::make_pair(std::string("0.0 Sekunden"), 2));
+    for (const auto& [text, field] : b.shell.status) {
+        EXPECT_EQ(field, 2);
+        EXPECT_EQ(text.substr(text.size() - 9), " Sekunden");
+    }
+}
+
+TEST(ProgressMonitor, FallsBackToEnglishUnitAndStopsAtOnceWhenIdle) {
+    MonitorBoard b;
+    b.shell.unit.clear();
+    std::vector<std::string> logged;
+    UtilDebug::HookDbgLog([&](const std::string& l) { logged.push_back(l); });
+    b.monitor.Stop();  // nothing running: returns without waiting
+    std::mutex m;
+    std::vector<std::string> texts;
+    b.monitor.Start([&](const std::string& t) {
+        std::lock_guard<std::mutex> lk(m);
+        texts.push_back(t);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    b.monitor.Stop();
+    UtilDebug::UnHookAll();
+    std::lock_guard<std::mutex> lk(m);
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.front(), "0.0 seconds");
+    bool sawFallback = false;
+    for (const auto& l : logged) sawFallback |= l.find("Failed in getting unit wording.") != std::string::npos;
+    EXPECT_TRUE(sawFallback);
+}
