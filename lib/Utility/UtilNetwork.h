@@ -1,0 +1,163 @@
+// HTTP helpers for every exchange with devices and with the operation-log service.
+//
+// All device traffic passes through here, so the common rules live here too: time-outs in
+// milliseconds, HTTP statuses returned as results (never as errors), redirects followed by
+// this code rather than by the HTTP library so that credentials stay on the device they were
+// typed for, device certificates trusted by pin (CertPinStore), and the two fallback orders
+// between plain HTTP and HTTPS. Nothing here logs credentials, secret headers or URL passwords.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <source_location>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace glx {
+
+class CertPinStore;
+
+// Header names compare without regard to case ("Location" == "location").
+struct CaseInsensitiveLess {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const;
+};
+
+using StrMap = std::map<std::string, std::string>;
+using HeaderMap = std::map<std::string, std::string, CaseInsensitiveLess>;
+using HttpAuth = std::pair<std::string, std::string>;  // (user name, password), sent as Basic
+
+struct HttpResponse {
+    int status = 0;
+    std::string body;
+    HeaderMap headers;  // filled only when the caller asked for headers
+};
+
+struct HttpError {
+    enum class Kind {
+        ConnectPhase,  // no connection or TLS session: refused, unreachable, lookup, connect time-out, handshake
+        PinMismatch,   // the device presented another certificate than the pinned one
+        AfterSend,     // the request went out; time-out or failure while waiting for or reading the answer
+        Aborted,       // the program is closing
+        Other,         // bad URL, unsupported scheme, a TLS handshake that stalled, internal failures
+    };
+    Kind kind = Kind::Other;
+    std::string text;  // for the log only
+};
+
+// (result, error): exactly one of them is set.
+using HttpResult = std::pair<std::optional<HttpResponse>, std::optional<HttpError>>;
+
+// How an HTTPS peer is trusted.
+enum class HttpTrust {
+    Pinned,    // devices: the leaf certificate must match the pin for "address:port" (pinned on first use)
+    CaVerify,  // public services: system CA store plus host-name check
+};
+
+// The two orders in which plain HTTP and HTTPS are tried.
+enum class FallbackPolicy {
+    HttpThenHttps,  // the URL as given; after any transport failure of an "http" URL, once more over "https"
+    HttpsFirst,     // "https" first (same port); the "http" URL only when no connection or TLS session came up
+};
+
+struct HttpRequest {
+    std::string method = "GET";
+    std::string url;
+    std::optional<std::string> body;  // null: no content
+    std::optional<HttpAuth> auth;
+    StrMap headers;
+    std::optional<int> timeoutMs;  // null: no limit
+    bool needHeader = false;
+    HttpTrust trust = HttpTrust::Pinned;
+};
+
+// Result of DownloadByHTTP: the body when a reply arrived; failed for a transport failure or a
+// status other than 200 (the caller reports GENERAL_FAILURE).
+struct DownloadResult {
+    std::optional<std::string> body;
+    bool failed = false;
+    int status = 0;  // 0 when no reply arrived
+};
+
+class UtilNetwork {
+public:
+    using Loc = std::source_location;
+
+    static constexpr int HTTP_OK = 200;
+    static constexpr int HTTP_CREATED = 201;
+    static constexpr int HTTP_ACCEPTED = 202;
+    static constexpr int HTTP_MOVED = 301;
+    static constexpr int HTTP_BAD_REQUEST = 400;
+    static constexpr int HTTP_UNAUTHORIZED = 401;
+    static constexpr int HTTP_NOT_FOUND = 404;
+    static constexpr int HTTP_SERVER_ERROR = 500;
+    static constexpr int HTTP_DFT_TIMEOUT = 90000;  // milliseconds
+    static constexpr int MAX_REDIRECTS = 5;
+
+    static HttpResult HTTPGet(const std::string& url, const std::optional<StrMap>& args = std::nullopt,
+                              bool needHeader = false, std::optional<int> timeoutMs = HTTP_DFT_TIMEOUT,
+                              const std::optional<HttpAuth>& auth = std::nullopt, const StrMap& headers = {},
+                              HttpTrust trust = HttpTrust::Pinned, Loc loc = Loc::current());
+    static HttpResult HTTPPost(const std::string& url, const std::optional<std::string>& postData,
+                               const std::optional<HttpAuth>& auth = std::nullopt, const StrMap& headers = {},
+                               bool needHeader = false, std::optional<int> timeoutMs = HTTP_DFT_TIMEOUT,
+                               HttpTrust trust = HttpTrust::Pinned, Loc loc = Loc::current());
+    static HttpResult HTTPPut(const std::string& url, const std::optional<std::string>& putData,
+                              const std::optional<HttpAuth>& auth = std::nullopt, const StrMap& headers = {},
+                              bool needHeader = false, std::optional<int> timeoutMs = HTTP_DFT_TIMEOUT,
+                              HttpTrust trust = HttpTrust::Pinned, Loc loc = Loc::current());
+    static HttpResult HTTPDelete(const std::string& url, const std::optional<HttpAuth>& auth = std::nullopt,
+                                 const StrMap& headers = {}, bool needHeader = false,
+                                 std::optional<int> timeoutMs = HTTP_DFT_TIMEOUT,
+                                 HttpTrust trust = HttpTrust::Pinned, Loc loc = Loc::current());
+    // The request functions above in one form; also handy inside RequestWithFallback.
+    static HttpResult Send(const HttpRequest& req, Loc loc = Loc::current());
+
+    // Runs `attempt` with the URL to try, once or twice according to `policy`.
+    static HttpResult RequestWithFallback(FallbackPolicy policy, const std::string& url,
+                                          const std::function<HttpResult(const std::string& url)>& attempt);
+    // Whether `err` lets the policy try the other scheme.
+    static bool AllowsFallback(FallbackPolicy policy, const HttpError& err);
+    // The URL with a leading "http:" replaced by "https:" (or the reverse); other text unchanged.
+    static std::string ToHttps(const std::string& url);
+    static std::string ToHttp(const std::string& url);
+
+    // GET with the device time-out and the HTTP-then-HTTPS order; logs failures and non-200 replies.
+    static DownloadResult DownloadByHTTP(const std::string& url, const std::optional<HttpAuth>& auth = std::nullopt,
+                                         const StrMap& headers = {});
+
+    // application/x-www-form-urlencoded form of a map: key=value pairs joined by "&".
+    static std::string URLEncode(const StrMap& args);
+    // Percent-encoding with "+" for blanks (letters, digits and "_.-~" stay), and back.
+    static std::string QuoteURLPlus(std::string_view text);
+    static std::string UnQuoteURLPlus(std::string_view text);
+    // The URL as it may be logged: values of the query parameters password, passwd and pwd (any
+    // case) and a password in the user-info part become "***".
+    static std::string HideURLPassword(std::string_view url);
+    // The part of a host text before the first ":" (the whole text when there is none).
+    static std::string ExtractHostIP(std::string_view host);
+    // A header map as it may be logged: secret headers show "***".
+    static StrMap MaskHeaders(const StrMap& headers);
+
+    // Whole seconds of a time-out as applied: 0 for no limit, at least 1 otherwise.
+    static long TimeoutSeconds(std::optional<int> timeoutMs);
+
+    // Closing: while set, running transfers end with Aborted and new ones do not start.
+    static void AbortAll(bool abort);
+    static bool IsAborting();
+
+    // Called (from the requesting thread) with "address:port" when a device certificate differs
+    // from its pin. Null removes the handler.
+    static void SetPinMismatchHandler(std::function<void(const std::string& hostPort)> handler);
+    // The pin store used for device calls; null returns to the default file in the working folder.
+    static void SetPinStore(std::shared_ptr<CertPinStore> store);
+    static std::shared_ptr<CertPinStore> GetPinStore();
+
+    // Tests only: URLs without an explicit port are sent to these ports (0 = the scheme's default).
+    static void SetDefaultPortsForTest(int httpPort, int httpsPort);
+};
+
+}  // namespace glx

@@ -1,0 +1,465 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <thread>
+
+#include "CertPinStore.h"
+#include "TestServers.h"
+#include "UtilDebug.h"
+#include "UtilNetwork.h"
+
+using namespace glx;
+using glx::test::ClosedPort;
+using glx::test::SelfSignedCert;
+using glx::test::TempDir;
+using glx::test::TestServer;
+
+namespace {
+
+constexpr const char* USER = "dealer";
+constexpr const char* PASS = "S3cret-Pass";
+constexpr const char* TOKEN = "tok-9f8e7d";
+
+double SecondsSince(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+std::string Base(int port, const std::string& host = "127.0.0.1", const std::string& scheme = "http") {
+    return scheme + "://" + host + ":" + std::to_string(port);
+}
+
+// Collects every log line written while it lives.
+class LogCapture {
+public:
+    LogCapture() {
+        auto add = [this](const std::string& l) {
+            std::lock_guard<std::mutex> lk(m_mutex);
+            m_text += l + "\n";
+        };
+        UtilDebug::HookDbgLog(add);
+        UtilDebug::HookWrnLog(add);
+        UtilDebug::HookErrLog(add);
+    }
+    ~LogCapture() { UtilDebug::UnHookAll(); }
+    std::string Text() {
+        std::lock_guard<std::mutex> lk(m_mutex);
+        return m_text;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::string m_text;
+};
+
+class Network : public ::testing::Test {
+protected:
+    void SetUp() override {
+        pins = std::make_shared<CertPinStore>(dir.File("certs.json"));
+        UtilNetwork::SetPinStore(pins);
+        UtilNetwork::SetPinMismatchHandler(nullptr);
+        UtilNetwork::SetDefaultPortsForTest(0, 0);
+        UtilNetwork::AbortAll(false);
+    }
+    void TearDown() override {
+        UtilNetwork::SetPinMismatchHandler(nullptr);
+        UtilNetwork::SetDefaultPortsForTest(0, 0);
+        UtilNetwork::AbortAll(false);
+        UtilNetwork::SetPinStore(nullptr);
+    }
+
+    std::string PinFileText() const {
+        std::ifstream in(dir.File("certs.json"));
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+
+    TempDir dir;
+    std::shared_ptr<CertPinStore> pins;
+};
+
+}  // namespace
+
+TEST_F(Network, EveryStatusIsAResultWithCaseInsensitiveHeaders) {
+    TestServer srv;
+    srv.Server().Get(R"(/s/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+        res.status = std::stoi(req.matches[1]);
+        res.set_header("X-Test", "yes");
+        res.set_content("body " + req.get_param_value("q a") + "|" + req.get_param_value("x"), "text/plain");
+    });
+    int port = srv.Start();
+    ASSERT_GT(port, 0);
+    for (int status : {200, 404, 500}) {
+        SCOPED_TRACE(status);
+        auto [res, err] = UtilNetwork::HTTPGet(Base(port) + "/s/" + std::to_string(status),
+                                               StrMap{{"q a", "b&c=d"}, {"x", "1"}}, true, 1000);
+        ASSERT_FALSE(err) << err->text;
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, status);
+        EXPECT_EQ(res->body, "body b&c=d|1");
+        EXPECT_EQ(res->headers["x-test"], "yes");
+    }
+    auto [res, err] = UtilNetwork::HTTPGet(Base(port) + "/s/200", std::nullopt, false, 1000);
+    ASSERT_TRUE(res);
+    EXPECT_TRUE(res->headers.empty());  // headers only when asked for
+}
+
+TEST_F(Network, RedirectsOnTheSameHostKeepOrDropTheBodyByStatus) {
+    TestServer srv;
+    srv.Server().Post(R"(/r/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+        res.status = std::stoi(req.matches[1]);
+        res.set_header("Location", "/target");
+    });
+    auto target = [](const httplib::Request& req, httplib::Response& res) {
+        res.set_content(req.method + ":" + req.body, "text/plain");
+    };
+    srv.Server().Get("/target", target);
+    srv.Server().Post("/target", target);
+    int port = srv.Start();
+    ASSERT_GT(port, 0);
+
+    struct Case {
+        int status;
+        const char* arrives;
+    };
+    const Case cases[] = {{301, "POST:payload"}, {302, "GET:"}, {303, "GET:"}, {307, "POST:payload"},
+                          {308, "POST:payload"}};
+    LogCapture log;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        size_t before = srv.Hits();
+        auto [res, err] = UtilNetwork::HTTPPost(Base(port) + "/r/" + std::to_string(c.status) + "?pwd=" + PASS,
+                                                std::string("payload"), HttpAuth{USER, PASS},
+                                                {{"X-SS-AccessToken", TOKEN}}, false, 1000);
+        ASSERT_FALSE(err) << err->text;
+        EXPECT_EQ(res->status, 200);
+        EXPECT_EQ(res->body, c.arrives);
+        auto seen = srv.Requests();
+        ASSERT_EQ(seen.size(), before + 2);
+        const auto& last = seen.back();
+        EXPECT_EQ(last.path, "/target");
+        // Same host: credentials and headers go along on every hop.
+        EXPECT_EQ(last.Header("Authorization"), "Basic ZGVhbGVyOlMzY3JldC1QYXNz");
+        EXPECT_EQ(last.Header("X-SS-AccessToken"), TOKEN);
+    }
+    const std::string text = log.Text();
+    EXPECT_EQ(text.find(PASS), std::string::npos);
+    EXPECT_EQ(text.find(TOKEN), std::string::npos);
+    EXPECT_NE(text.find("------HTTP OPERATION, caller: "), std::string::npos);
+    EXPECT_NE(text.find("_Test::TestBody(),line "), std::string::npos);
+    EXPECT_NE(text.find("pwd=***"), std::string::npos);
+}
+
+TEST_F(Network, RedirectsThatLeaveTheHostOrDowngradeAreNotFollowed) {
+    TestServer other;  // reached as "localhost": another host name than 127.0.0.1
+    int otherPort = other.Start();
+    ASSERT_GT(otherPort, 0);
+
+    TestServer srv;
+    std::string location;
+    srv.Server().Post("/move", [&](const httplib::Request&, httplib::Response& res) {
+        res.status = 301;
+        res.set_header("Location", location);
+    });
+    srv.Server().Get("/loop", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 302;
+        res.set_header("Location", "/loop");
+    });
+    int port = srv.Start();
+    ASSERT_GT(port, 0);
+
+    const std::string notFollowed[] = {Base(otherPort, "localhost") + "/x", "ftp://127.0.0.1/x",
+                                       "file:///etc/passwd"};
+    for (const auto& loc : notFollowed) {
+        SCOPED_TRACE(loc);
+        location = loc;
+        auto [res, err] = UtilNetwork::HTTPPost(Base(port) + "/move", std::string("secret body"),
+                                                HttpAuth{USER, PASS}, {}, true, 1000);
+        ASSERT_FALSE(err) << err->text;
+        EXPECT_EQ(res->status, 301);
+        EXPECT_EQ(res->headers["location"], loc);
+    }
+    EXPECT_EQ(other.Hits(), 0u);
+
+    // A downgrade from https to http on the same host is refused as well.
+    SelfSignedCert cert;
+    TestServer tls(cert);
+    tls.Server().Get("/down", [&](const httplib::Request&, httplib::Response& res) {
+        res.status = 307;
+        res.set_header("Location", Base(otherPort) + "/x");
+    });
+    int tlsPort = tls.Start();
+    ASSERT_GT(tlsPort, 0);
+    auto [down, downErr] =
+        UtilNetwork::HTTPGet(Base(tlsPort, "127.0.0.1", "https") + "/down", std::nullopt, false, 1000,
+                             HttpAuth{USER, PASS});
+    ASSERT_FALSE(downErr) << downErr->text;
+    EXPECT_EQ(down->status, 307);
+    EXPECT_EQ(other.Hits(), 0u);
+
+    // Five hops at most; the sixth answer is the result.
+    size_t before = srv.Hits();
+    auto [loop, loopErr] = UtilNetwork::HTTPGet(Base(port) + "/loop", std::nullopt, false, 1000);
+    ASSERT_FALSE(loopErr);
+    EXPECT_EQ(loop->status, 302);
+    EXPECT_EQ(srv.Hits() - before, 6u);
+}
+
+TEST_F(Network, TransportFailuresAreClassified) {
+    TestServer stall;
+    stall.Server().Get("/stall", stall.StallHandler());
+    stall.Server().Post("/stall", stall.StallHandler());
+    int port = stall.Start();
+    ASSERT_GT(port, 0);
+
+    auto t0 = std::chrono::steady_clock::now();
+    auto [res, err] = UtilNetwork::HTTPGet(Base(port) + "/stall", std::nullopt, false, 1000);
+    double waited = SecondsSince(t0);
+    ASSERT_FALSE(res);
+    ASSERT_TRUE(err);
+    EXPECT_EQ(err->text, "HTTP GET timeout.");
+    EXPECT_EQ(err->kind, HttpError::Kind::AfterSend);
+    EXPECT_GE(waited, 0.9);
+    EXPECT_LT(waited, 10.0);
+
+    auto [pres, perr] = UtilNetwork::HTTPPost(Base(port) + "/stall", std::string("x"), std::nullopt, {}, false, 1500);
+    ASSERT_TRUE(perr);
+    EXPECT_EQ(perr->text, "HTTP POST timeout.");
+
+    auto [cres, cerr] = UtilNetwork::HTTPGet(Base(ClosedPort()) + "/", std::nullopt, false, 1000);
+    ASSERT_TRUE(cerr);
+    EXPECT_EQ(cerr->kind, HttpError::Kind::ConnectPhase);
+    EXPECT_FALSE(cerr->text.empty());
+
+    auto [ures, uerr] = UtilNetwork::HTTPGet("ftp://127.0.0.1/x", std::nullopt, false, 1000);
+    ASSERT_TRUE(uerr);
+    EXPECT_EQ(uerr->kind, HttpError::Kind::Other);
+}
+
+TEST(NetworkTimeout, MillisecondsBecomeWholeSeconds) {
+    const std::pair<std::optional<int>, long> cases[] = {
+        {std::nullopt, 0}, {0, 1}, {500, 1}, {1500, 1}, {10000, 10}, {60000, 60}, {90000, 90}, {90999, 90}};
+    for (const auto& [ms, secs] : cases) {
+        SCOPED_TRACE(ms ? *ms : -1);
+        EXPECT_EQ(UtilNetwork::TimeoutSeconds(ms), secs);
+    }
+}
+
+TEST_F(Network, AbortEndsRunningAndNewTransfers) {
+    TestServer stall;
+    stall.Server().Get("/stall", stall.StallHandler());
+    int port = stall.Start();
+    ASSERT_GT(port, 0);
+
+    HttpResult result;
+    auto t0 = std::chrono::steady_clock::now();
+    std::thread worker([&] { result = UtilNetwork::HTTPGet(Base(port) + "/stall", std::nullopt, false, std::nullopt); });
+    while (stall.Hits() == 0 && SecondsSince(t0) < 5) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    UtilNetwork::AbortAll(true);
+    worker.join();
+    EXPECT_LT(SecondsSince(t0), 8.0);
+    ASSERT_TRUE(result.second);
+    EXPECT_EQ(result.second->kind, HttpError::Kind::Aborted);
+
+    size_t hits = stall.Hits();
+    auto [res, err] = UtilNetwork::HTTPGet(Base(port) + "/stall", std::nullopt, false, 1000);
+    ASSERT_TRUE(err);
+    EXPECT_EQ(err->kind, HttpError::Kind::Aborted);
+    EXPECT_EQ(stall.Hits(), hits);
+}
+
+// A fake device with plain HTTP and HTTPS; the implicit ports 80 and 443 are mapped onto them.
+class FakeDevice : public Network {
+protected:
+    void StartBoth(bool httpUp = true, bool httpsUp = true) {
+        auto answer = [](const char* who) {
+            return [who](const httplib::Request& req, httplib::Response& res) {
+                res.set_content(std::string(who) + ":" + req.method, "text/plain");
+            };
+        };
+        http.Server().Get("/data", answer("http"));
+        http.Server().Post("/data", answer("http"));
+        https.Server().Get("/data", answer("https"));
+        https.Server().Post("/data", answer("https"));
+        https.Server().Get("/stall", https.StallHandler());
+        http.Server().Get("/stall", answer("http"));
+        httpPort = httpUp ? http.Start() : ClosedPort();
+        httpsPort = httpsUp ? https.Start() : ClosedPort();
+        ASSERT_GT(httpPort, 0);
+        ASSERT_GT(httpsPort, 0);
+        UtilNetwork::SetDefaultPortsForTest(httpPort, httpsPort);
+    }
+
+    HttpResult Credentialed(FallbackPolicy policy, const std::string& path, int timeoutMs = 1000) {
+        return UtilNetwork::RequestWithFallback(policy, "http://127.0.0.1" + path, [&](const std::string& url) {
+            return UtilNetwork::HTTPPost(url, std::string("<soap/>"), HttpAuth{USER, PASS}, {}, false, timeoutMs);
+        });
+    }
+
+    SelfSignedCert cert;
+    TestServer http;
+    TestServer https{cert};
+    int httpPort = 0;
+    int httpsPort = 0;
+};
+
+TEST_F(FakeDevice, HttpsFirstUsesHttpsWhenItAnswers) {
+    StartBoth();
+    auto [res, err] = Credentialed(FallbackPolicy::HttpsFirst, "/data");
+    ASSERT_FALSE(err) << err->text;
+    EXPECT_EQ(res->body, "https:POST");
+    EXPECT_EQ(http.Hits(), 0u);
+    // First contact pinned the device under its address and port, owner-only.
+    auto doc = nlohmann::json::parse(PinFileText());
+    EXPECT_EQ(doc, nlohmann::json({{"127.0.0.1:" + std::to_string(httpsPort), cert.Fingerprint()}}));
+#ifndef _WIN32
+    auto perms = std::filesystem::status(dir.File("certs.json")).permissions();
+    EXPECT_EQ(perms & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
+              std::filesystem::perms::none);
+#endif
+}
+
+TEST_F(FakeDevice, HttpsFirstFallsBackOnlyWhenNoConnectionCameUp) {
+    StartBoth(true, false);
+    auto [res, err] = Credentialed(FallbackPolicy::HttpsFirst, "/data");
+    ASSERT_FALSE(err) << err->text;
+    EXPECT_EQ(res->body, "http:POST");
+    EXPECT_EQ(http.Hits(), 1u);
+}
+
+TEST_F(FakeDevice, HttpsFirstNeverFallsBackAfterTheRequestWentOut) {
+    StartBoth();
+    auto [res, err] = UtilNetwork::RequestWithFallback(FallbackPolicy::HttpsFirst, "http://127.0.0.1/stall",
+                                                       [](const std::string& url) {
+                                                           return UtilNetwork::HTTPGet(url, std::nullopt, false, 1000,
+                                                                                       HttpAuth{USER, PASS});
+                                                       });
+    ASSERT_TRUE(err);
+    EXPECT_EQ(err->kind, HttpError::Kind::AfterSend);
+    EXPECT_EQ(https.Hits(), 1u);
+    EXPECT_EQ(http.Hits(), 0u);
+}
+
+TEST_F(FakeDevice, ChangedCertificateFailsWithoutFallbackAndIsReported) {
+    StartBoth();
+    ASSERT_FALSE(Credentialed(FallbackPolicy::HttpsFirst, "/data").second);  // pins the first certificate
+    https.Stop();
+
+    SelfSignedCert other;
+    TestServer impostor(other);
+    impostor.Server().Post("/data", [](const httplib::Request&, httplib::Response& res) { res.set_content("x", "text/plain"); });
+    ASSERT_EQ(impostor.Start("127.0.0.1", httpsPort), httpsPort);
+
+    std::vector<std::string> reported;
+    UtilNetwork::SetPinMismatchHandler([&](const std::string& hostPort) { reported.push_back(hostPort); });
+    LogCapture log;
+    for (FallbackPolicy policy : {FallbackPolicy::HttpsFirst, FallbackPolicy::HttpThenHttps}) {
+        auto [res, err] = policy == FallbackPolicy::HttpsFirst
+                              ? Credentialed(policy, "/data")
+                              : UtilNetwork::RequestWithFallback(policy, "https://127.0.0.1/data", [](const std::string& u) {
+                                    return UtilNetwork::HTTPGet(u, std::nullopt, false, 1000);
+                                });
+        ASSERT_TRUE(err);
+        EXPECT_EQ(err->kind, HttpError::Kind::PinMismatch);
+    }
+    const std::string hostPort = "127.0.0.1:" + std::to_string(httpsPort);
+    EXPECT_EQ(reported, (std::vector<std::string>{hostPort, hostPort}));
+    EXPECT_EQ(impostor.Hits(), 0u);
+    EXPECT_EQ(http.Hits(), 0u);
+    const std::string text = log.Text();
+    EXPECT_NE(text.find(hostPort), std::string::npos);
+    EXPECT_NE(text.find(cert.Fingerprint()), std::string::npos);
+    EXPECT_NE(text.find(other.Fingerprint()), std::string::npos);
+    EXPECT_EQ(*pins->Get(hostPort), cert.Fingerprint());  // the pin is never replaced silently
+
+    // Deleting the entry, as the user is told to do, accepts the new certificate.
+    std::filesystem::remove(dir.File("certs.json"));
+    auto [res, err] = Credentialed(FallbackPolicy::HttpsFirst, "/data");
+    ASSERT_FALSE(err) << err->text;
+    EXPECT_EQ(*pins->Get(hostPort), other.Fingerprint());
+}
+
+TEST_F(FakeDevice, DownloadArrivesOverHttpsWhenThePlainPortIsClosed) {
+    StartBoth(false, true);
+    DownloadResult d = UtilNetwork::DownloadByHTTP("http://127.0.0.1/data", HttpAuth{USER, PASS});
+    EXPECT_FALSE(d.failed);
+    EXPECT_EQ(d.status, 200);
+    EXPECT_EQ(d.body.value_or(""), "https:GET");
+}
+
+TEST_F(FakeDevice, HttpThenHttpsKeepsAnyStatus) {
+    http.Server().Get("/missing", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 404;
+        res.set_content("no such thing", "text/plain");
+    });
+    StartBoth();
+    DownloadResult d = UtilNetwork::DownloadByHTTP("http://127.0.0.1/missing");
+    EXPECT_TRUE(d.failed);
+    EXPECT_EQ(d.status, 404);
+    EXPECT_EQ(d.body.value_or(""), "no such thing");
+    EXPECT_EQ(https.Hits(), 0u);
+
+    UtilNetwork::SetDefaultPortsForTest(ClosedPort(), ClosedPort());
+    DownloadResult gone = UtilNetwork::DownloadByHTTP("http://127.0.0.1/data");
+    EXPECT_TRUE(gone.failed);
+    EXPECT_FALSE(gone.body);
+}
+
+TEST_F(Network, CaVerifiedServicesRefuseSelfSignedCertificates) {
+    SelfSignedCert cert;
+    TestServer tls(cert);
+    tls.Server().Get("/log", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
+    int port = tls.Start();
+    ASSERT_GT(port, 0);
+    auto [res, err] = UtilNetwork::HTTPGet(Base(port, "127.0.0.1", "https") + "/log", std::nullopt, false, 1000,
+                                           std::nullopt, {{"X-Application-Key", "k"}}, HttpTrust::CaVerify);
+    ASSERT_TRUE(err);
+    EXPECT_EQ(err->kind, HttpError::Kind::ConnectPhase);
+    EXPECT_EQ(tls.Hits(), 0u);
+    EXPECT_FALSE(pins->Get("127.0.0.1:" + std::to_string(port)));  // nothing pinned for CA-verified calls
+}
+
+TEST(NetworkText, HideURLPassword) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"http://10.0.0.5/export?username=u&password=p", "http://10.0.0.5/export?username=u&password=***"},
+        {"http://10.0.0.5/export?username=&password=p%26q", "http://10.0.0.5/export?username=&password=***"},
+        {"http://h/x?PassWord=a&Pwd=b&passwd=c&pw=d", "http://h/x?PassWord=***&Pwd=***&passwd=***&pw=d"},
+        {"http://h/x?password=&user=u", "http://h/x?password=&user=u"},
+        {"http://h/x?pass%77ord=a#password=b", "http://h/x?pass%77ord=***#password=b"},
+        {"https://admin:hunter2@h:8443/p?q=1", "https://admin:***@h:8443/p?q=1"},
+        {"https://admin@h/p", "https://admin@h/p"},
+        {"http://10.0.0.5/device/info", "http://10.0.0.5/device/info"},
+        {"http://h/p?a=1&&b", "http://h/p?a=1&&b"},
+        {"not a url", "not a url"},
+        {"", ""},
+    };
+    for (const auto& [in, want] : cases) {
+        SCOPED_TRACE(in);
+        EXPECT_EQ(UtilNetwork::HideURLPassword(in), want);
+    }
+}
+
+TEST(NetworkText, EncodingHostsAndHeaders) {
+    EXPECT_EQ(UtilNetwork::QuoteURLPlus("a b&c=d/é~_.-"), "a+b%26c%3Dd%2F%C3%A9~_.-");
+    EXPECT_EQ(UtilNetwork::UnQuoteURLPlus("a+b%26c%3dd%2F%C3%A9%zz%4"), "a b&c=d/é%zz%4");
+    EXPECT_EQ(UtilNetwork::URLEncode({{"user", "a b"}, {"pass", "x&y"}}), "pass=x%26y&user=a+b");
+    EXPECT_EQ(UtilNetwork::ExtractHostIP("192.168.0.10:8080"), "192.168.0.10");
+    EXPECT_EQ(UtilNetwork::ExtractHostIP("192.168.0.10"), "192.168.0.10");
+    EXPECT_EQ(UtilNetwork::ToHttps("http://h:49101/x"), "https://h:49101/x");
+    EXPECT_EQ(UtilNetwork::ToHttps("https://h/x"), "https://h/x");
+
+    StrMap masked = UtilNetwork::MaskHeaders({{"authorization", "Basic x"},
+                                              {"X-SS-AccessToken", "t"},
+                                              {"Priority-Func-Authorization", "p"},
+                                              {"X-Application-Id", "i"},
+                                              {"x-application-key", "k"},
+                                              {"Content-Type", "text/xml"}});
+    for (const auto& [name, value] : masked) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(value, name == "Content-Type" ? "text/xml" : "***");
+    }
+}
