@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "Common.h"
+#include "CommonHelpers.h"
 #include "Platform.h"
 
 namespace glx {
@@ -118,6 +119,7 @@ namespace {
 wxFrame* CreateMainWin(const StartOptions& options) {
     auto [locale, encoding] = platform::GetDefaultLocale();
     auto [langId, langName] = platform::GetDefaultGUILanguage();
+    Common::LoadInstallationSettings(Common::SOFTWARE_SETTINGS_FILE);
     UtilDebug::DBG(Format("Locale language: %s, encoding: %s.", locale, encoding));
     UtilDebug::DBG(Format("GUI language: %d, %s.", langId, langName));
     UtilDebug::DBG(Format("Running of \"%s\" in version \"%s\"...", Common::SOFTWARE_NAME, Common::SOFTWARE_VERSION),

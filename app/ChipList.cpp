@@ -5,6 +5,7 @@
 #include "SimpleUtility.h"
 #include "TempDebugger.h"
 #include "ThreadPool.h"
+#include "WordingManager.h"
 #include "winMain.h"
 
 namespace glx {
@@ -32,6 +33,8 @@ std::vector<ChipInfo> MakeChipList(mixinChip* app, std::function<void(mixinChip*
     };
     list.push_back(pool);
     list.push_back(Entry<SimpleUtility>(std::string(CHIP_ID_SIMPLE_UTILITY)));
+    list.push_back(Entry<ProgressMonitor>(std::string(CHIP_ID_PROGRESS_MONITOR)));
+    list.push_back(Entry<WordingManager>(std::string(CHIP_ID_WORDING_MANAGER)));
     list.push_back(Entry<TempDebugger>(std::string(CHIP_ID_TEMP_DEBUGGER)));
 
     ChipInfo main;

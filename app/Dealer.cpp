@@ -6,6 +6,8 @@
 
 #include "Common.h"
 #include "Platform.h"
+#include "UtilNetwork.h"
+#include "WordingConst.h"
 
 namespace glx {
 
@@ -23,6 +25,7 @@ Dealer::~Dealer() = default;
 
 bool Dealer::DefineInterface(ChipInterface& itf) {
     itf.Provide(API_ON_APP_CLOSING, std::function<void()>([this] { OnAppClosing(); }));
+    itf.Consume(API_WORD_SWITCH_LANGUAGE, m_switchLanguage);
     itf.Fires(EVT_NOTIFY_MEM_LIST)
         .Fires(EVT_BOOT_DONE)
         .Fires(EVT_CREATE_THREAD_POOL)
@@ -64,22 +67,24 @@ void Dealer::ResumeMemory() {
 }
 
 void Dealer::SwitchLanguageBySystem() {
-    auto switchLanguage = m_machine->GetBoard().GetApi(API_WORD_SWITCH_LANGUAGE);
-    if (!switchLanguage) {
-        UtilDebug::DBG("No wording manager on the board; the texts stay as built.");
-        return;
-    }
-    // The wording manager maps the locale to its language table; an unknown one gives English.
     auto [locale, encoding] = platform::GetDefaultLocale();
     std::string lower = locale;
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    UtilDebug::DBG(Format("Switching GUI wording for \"%s\".", lower));
-    switchLanguage(lower);
+    std::optional<std::string> language = WordingConst::LookupLocaleLanguage(lower);
+    if (language) {
+        UtilDebug::DBG(Format("Switching GUI wording for \"%s\".", lower));
+    } else {
+        UtilDebug::DBG(Format("Unsupported language name \"%s\", use English.", lower));
+        language = WordingConst::LANG_ENGLISH;
+    }
+    // The wording manager logs why a switch fails; the program goes on in the texts it has.
+    m_switchLanguage(language);
 }
 
 void Dealer::OnAppClosing() {
     UtilDebug::DBG("App is being closed...", LogBlock());
     UtilDebug::UnHookAll();
+    UtilNetwork::AbortAll(true);  // requests still running end now instead of at their time-out
     if (!m_memOwners.empty()) {
         if (auto err = MemoryFile::DispatchSaveMemory(m_memOwners, m_memFile)) UtilDebug::ERR(*err);
     }

@@ -43,6 +43,7 @@ private:
     std::unique_ptr<Machine> m_machine;
     MemOwnerList m_memOwners;
     wxFrame* m_mainWindow = nullptr;
+    std::function<ErrorInfo(const std::optional<std::string>&)> m_switchLanguage;
     std::string m_memFile;
 };
 

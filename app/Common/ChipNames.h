@@ -43,10 +43,33 @@ inline const Event<const std::string&> EVT_SELLER_RESUMED{"event_seller_resumed"
 inline const Event<wxWindow*> EVT_TEMP_DEBUG_PANEL_READY{"event_temp_debug_panel_ready"};
 
 // Wording.
+inline constexpr const char* CHIP_ID_WORDING_MANAGER = "chip_wording_manager";
+// Receives the text of the item's id in the new language, or the language name when the item
+// has no id (the object then relabels itself).
+using WordingSetter = std::function<void(const std::string& text)>;
+struct WordingItem {
+    void* object = nullptr;  // the window or control, for tracing only
+    WordingSetter setter;
+    std::optional<std::string> id;
+};
+using WordingItemList = std::vector<WordingItem>;
+// One set's table in one language: wording id -> text.
+using WordingTable = std::map<std::string, std::string>;
+using WordSetResult = std::pair<std::shared_ptr<const WordingTable>, ErrorInfo>;
 using WordResult = std::pair<std::optional<std::string>, ErrorInfo>;
+// (set name, items): appends the items to the set's registration list.
+inline const Api<void(const std::string&, const WordingItemList&)> API_WORD_REGISTER_ITEM{"api_word_register_item"};
+// Language name (null: English) -> null or internal_error.
+inline const Api<ErrorInfo(const std::optional<std::string>&)> API_WORD_SWITCH_LANGUAGE{"api_word_switch_language"};
+// (set name, language or null for the current one).
+inline const Api<WordSetResult(const std::string&, const std::optional<std::string>&)> API_WORD_GET_SET_RES{
+    "api_word_get_set_res"};
+inline const Api<WordSetResult(const std::optional<std::string>&)> API_WORD_GET_COMMON_RES{"api_word_get_common_res"};
+// (set name, id, language or null for the current one).
 inline const Api<WordResult(const std::string&, const std::string&, const std::optional<std::string>&)>
     API_WORD_GET_SINGLE_RES{"api_word_get_single_res"};
-inline const Api<ErrorInfo(const std::optional<std::string>&)> API_WORD_SWITCH_LANGUAGE{"api_word_switch_language"};
+inline const Api<std::string()> API_WORD_GET_GUI_LANGUAGE{"api_word_get_gui_language"};
+// The new language name.
 inline const Event<const std::string&> EVT_LANG_SWITCHED{"event_lang_switched"};
 
 // Progress monitor.

@@ -1,0 +1,159 @@
+// Menu bars and tool bars built from item tables.
+#include <wx/combobox.h>
+#include <wx/menu.h>
+#include <wx/toolbar.h>
+
+#include "MenuManager.h"
+#include "ToolbarManager.h"
+#include "WxTestSupport.h"
+
+using namespace glx;
+
+class MenuTest : public glx::test::WxWindowTest {
+protected:
+    int Fire(int id) {
+        wxCommandEvent ev(wxEVT_MENU, id);
+        ev.SetEventObject(frame);
+        frame->ProcessWindowEvent(ev);
+        return lastId;
+    }
+    std::function<void(wxCommandEvent&)> Record() {
+        return [this](wxCommandEvent& e) { lastId = e.GetId(); };
+    }
+    int lastId = 0;
+};
+
+TEST_F(MenuTest, BuildsAMenuBarWithIdsKindsSeparatorsAndSubMenus) {
+    wxMenuItem* initialised = nullptr;
+    std::vector<MenuBarSpec> bar = {
+        {"File", {{.title = "Close", .id = 5000, .callback_handler = Record()}}},
+        {"Tool",
+         {
+             {.title = "Error History", .id = 5002, .callback_handler = Record()},
+             {.title = "Get App Log",
+              .is_sub = true,
+              .sub_spec = {{.title = "MeterPost App", .id = 6002, .callback_handler = Record()},
+                           {.title = "All", .id = 6001, .callback_handler = Record()}}},
+             {.title = MENU_SEPA, .id = 4999, .kind = wxITEM_CHECK, .is_sub = true},  // still a separator
+             {.title = "Change Language",
+              .is_sub = true,
+              .sub_spec = {{.title = "System language", .id = 7001, .kind = wxITEM_RADIO},
+                           {.title = "English", .id = 7002, .kind = wxITEM_RADIO, .checked = true},
+                           {.title = "Deutsch", .id = 7004, .kind = wxITEM_RADIO}}},
+             {.title = "Debug",
+              .kind = wxITEM_CHECK,
+              .checked = true,
+              .enabled = false,
+              .callback_init = [&](wxMenuItem* item) { initialised = item; }},
+         }},
+        {"Help", {{.title = "About", .id = 5001, .callback_handler = Record()}}},
+    };
+    auto [menuBar, err] = MenuManager::CreateMenuBar(frame, bar);
+    ASSERT_NE(menuBar, nullptr) << err;
+    frame->SetMenuBar(menuBar);
+
+    ASSERT_EQ(menuBar->GetMenuCount(), 3u);
+    EXPECT_EQ(menuBar->GetMenuLabelText(1), "Tool");
+    wxMenu* tool = menuBar->GetMenu(1);
+    ASSERT_EQ(tool->GetMenuItemCount(), 5u);
+    EXPECT_TRUE(tool->FindItemByPosition(2)->IsSeparator());
+    EXPECT_EQ(bar[1].items[2].object, tool->FindItemByPosition(2));
+
+    wxMenuItem* logMenu = bar[1].items[1].object;
+    ASSERT_NE(logMenu, nullptr);
+    ASSERT_NE(logMenu->GetSubMenu(), nullptr);
+    EXPECT_EQ(logMenu->GetSubMenu()->GetMenuItemCount(), 2u);
+    EXPECT_EQ(tool->FindItem("Get App Log"), logMenu->GetId());  // sub-menus are found by title
+
+    EXPECT_TRUE(menuBar->FindItem(7002)->IsRadio());
+    EXPECT_TRUE(menuBar->IsChecked(7002));
+    EXPECT_FALSE(menuBar->IsChecked(7001));
+
+    MenuItemSpec& debug = bar[1].items[4];
+    EXPECT_NE(debug.id, wxID_ANY);  // a new id, stored back
+    EXPECT_EQ(menuBar->FindItem(debug.id), debug.object);
+    EXPECT_EQ(initialised, debug.object);
+    EXPECT_TRUE(debug.object->IsCheckable());
+    EXPECT_TRUE(debug.object->IsChecked());
+    EXPECT_FALSE(debug.object->IsEnabled());
+
+    EXPECT_EQ(Fire(5002), 5002);
+    EXPECT_EQ(Fire(6001), 6001);
+    EXPECT_EQ(Fire(5001), 5001);
+}
+
+TEST_F(MenuTest, SubMenuWithoutSourceFailsAndBuildsNothing) {
+    std::vector<MenuItemSpec> items = {
+        {.title = "Close", .id = 5000, .callback_handler = Record()},
+        {.title = "Get App Log", .is_sub = true},
+    };
+    auto [menu, err] = MenuManager::CreateMenu(frame, items);
+    EXPECT_EQ(menu, nullptr);
+    EXPECT_EQ(err, "No valid key of sub menu for menu manager");
+    EXPECT_EQ(items[0].object, nullptr);
+    EXPECT_EQ(Fire(5000), 0);  // no handler was bound for the item that never appeared
+}
+
+TEST_F(MenuTest, InsertsItemsAndTakesExistingSubMenus) {
+    std::vector<MenuItemSpec> items = {{.title = "First", .id = 100}, {.title = "Last", .id = 102}};
+    auto [menu, err] = MenuManager::CreateMenu(frame, items);
+    ASSERT_NE(menu, nullptr) << err;
+    MenuItemSpec middle{.title = "Middle", .id = 101, .callback_handler = Record()};
+    auto [item, err2] = MenuManager::InsertMenuItem(frame, menu, middle, 1);
+    ASSERT_NE(item, nullptr) << err2;
+    EXPECT_EQ(menu->FindItemByPosition(1)->GetId(), 101);
+    EXPECT_EQ(Fire(101), 101);
+
+    auto* existing = new wxMenu();
+    existing->Append(200, "Inside");
+    MenuItemSpec sub{.title = "More", .is_sub = true, .sub_menu = existing};
+    auto [subItem, err3] = MenuManager::AddedMenuItem(frame, menu, sub);
+    ASSERT_NE(subItem, nullptr) << err3;
+    EXPECT_EQ(subItem->GetSubMenu(), existing);
+    MenuItemSpec far{.title = "Far", .id = 300};
+    EXPECT_EQ(MenuManager::InsertMenuItem(frame, menu, far, 99).first, nullptr);
+    delete menu;
+}
+
+TEST_F(MenuTest, ToolBarFromToolTableAndItsErrors) {
+    wxBitmap icon(16, 16);
+    int clicked = 0;
+    std::vector<ToolSpec> tools = {
+        {.kind = TK_LABEL, .title = "Open", .normal_bmp = icon, .short_help = "Open a file",
+         .callback_handler = [&](wxCommandEvent&) { ++clicked; }},
+        {.kind = TK_SEPARATOR},
+        {.kind = TK_CHECK_LABEL, .tool_id = 901, .title = "Grid", .normal_bmp = icon, .tool_enable = false},
+        {.kind = TK_RADIO, .tool_id = 902, .title = "A", .normal_bmp = icon},
+        {.kind = TK_CONTROL, .title = "Zoom",
+         .control_maker = [](wxToolBar* bar, int id) -> wxControl* { return new wxComboBox(bar, id); }},
+    };
+    auto [bar, err] = ToolbarManager::CreateToolbar(frame, tools);
+    ASSERT_NE(bar, nullptr) << err;
+    EXPECT_EQ(frame->GetToolBar(), bar);
+    EXPECT_EQ(bar->GetToolsCount(), 5u);
+    EXPECT_EQ(bar->GetToolBitmapSize(), wxSize(16, 16));
+    EXPECT_NE(tools[0].tool_id, wxID_ANY);
+    EXPECT_EQ(bar->GetToolShortHelp(tools[0].tool_id), "Open a file");
+    EXPECT_FALSE(bar->GetToolEnabled(901));
+    wxCommandEvent ev(wxEVT_TOOL, tools[0].tool_id);
+    frame->ProcessWindowEvent(ev);
+    EXPECT_EQ(clicked, 1);
+
+    struct Row {
+        std::vector<ToolSpec> tools;
+        std::string error;
+    };
+    std::vector<Row> rows = {
+        {{{.kind = "tk_button"}}, "Invalid tool kind \"tk_button\""},
+        {{{.kind = TK_CONTROL, .title = "Nothing"}}, "Failed in adding tool of kind \"tk_control\" due to:\n"},
+    };
+    for (auto& r : rows) {
+        SCOPED_TRACE(r.error);
+        auto* other = new wxFrame(nullptr, wxID_ANY, "other");
+        auto [none, why] = ToolbarManager::CreateToolbar(other, r.tools);
+        EXPECT_EQ(none, nullptr);
+        EXPECT_EQ(why.substr(0, r.error.size()), r.error);
+        EXPECT_EQ(other->GetToolBar(), nullptr);
+        other->Destroy();
+    }
+}
