@@ -1,0 +1,90 @@
+#include "PlainImage.h"
+
+#include <png.h>
+
+#include <cstring>
+
+#include "StrFormat.h"
+
+namespace glx {
+
+namespace {
+
+// libpng's simplified interface reports through the image record and never jumps across our
+// frames, so no setjmp is needed here.
+struct PngImageGuard {
+    png_image img;
+    PngImageGuard() {
+        std::memset(&img, 0, sizeof(img));
+        img.version = PNG_IMAGE_VERSION;
+    }
+    ~PngImageGuard() { png_image_free(&img); }
+    std::string Message() const { return img.message[0] ? std::string(img.message) : std::string("unknown error"); }
+};
+
+}  // namespace
+
+std::pair<ImageRef, ErrorText> UtilPng::Decode(std::string_view png) {
+    if (png.empty()) return {nullptr, std::string("No PNG data to decode.")};
+    PngImageGuard g;
+    if (!png_image_begin_read_from_memory(&g.img, png.data(), png.size()))
+        return {nullptr, Format("Failed in decoding PNG data due to:\n <%s>", g.Message())};
+    const png_uint_32 w = g.img.width, h = g.img.height;
+    if (w == 0 || h == 0 || w > static_cast<png_uint_32>(MAX_SIDE) || h > static_cast<png_uint_32>(MAX_SIDE) ||
+        static_cast<size_t>(w) * h > MAX_PIXELS)
+        return {nullptr, Format("PNG picture of %d x %d pixels is too large to decode.", w, h)};
+
+    const bool withAlpha = (g.img.format & PNG_FORMAT_FLAG_ALPHA) != 0;
+    g.img.format = withAlpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
+    std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(g.img));
+    if (!png_image_finish_read(&g.img, nullptr, pixels.data(), 0, nullptr))
+        return {nullptr, Format("Failed in decoding PNG data due to:\n <%s>", g.Message())};
+
+    auto out = std::make_shared<PlainImage>();
+    out->width = static_cast<int>(w);
+    out->height = static_cast<int>(h);
+    const size_t n = static_cast<size_t>(w) * h;
+    if (!withAlpha) {
+        out->rgb = std::move(pixels);
+    } else {
+        out->rgb.resize(n * 3);
+        out->alpha.resize(n);
+        for (size_t i = 0; i < n; ++i) {
+            std::memcpy(&out->rgb[i * 3], &pixels[i * 4], 3);
+            out->alpha[i] = pixels[i * 4 + 3];
+        }
+    }
+    return {std::move(out), std::nullopt};
+}
+
+std::pair<std::string, ErrorText> UtilPng::Encode(const PlainImage& image) {
+    if (!image.IsValid())
+        return {{}, Format("Invalid picture of %d x %d pixels to encode as PNG.", image.width, image.height)};
+    const size_t n = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
+    std::vector<unsigned char> interleaved;
+    const unsigned char* pixels = image.rgb.data();
+    if (image.HasAlpha()) {
+        interleaved.resize(n * 4);
+        for (size_t i = 0; i < n; ++i) {
+            std::memcpy(&interleaved[i * 4], &image.rgb[i * 3], 3);
+            interleaved[i * 4 + 3] = image.alpha[i];
+        }
+        pixels = interleaved.data();
+    }
+
+    PngImageGuard g;
+    g.img.width = static_cast<png_uint_32>(image.width);
+    g.img.height = static_cast<png_uint_32>(image.height);
+    g.img.format = image.HasAlpha() ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
+    png_alloc_size_t size = 0;
+    // The first pass only measures.
+    if (!png_image_write_to_memory(&g.img, nullptr, &size, 0, pixels, 0, nullptr))
+        return {{}, Format("Failed in encoding PNG data due to:\n <%s>", g.Message())};
+    std::string out(size, '\0');
+    if (!png_image_write_to_memory(&g.img, out.data(), &size, 0, pixels, 0, nullptr))
+        return {{}, Format("Failed in encoding PNG data due to:\n <%s>", g.Message())};
+    out.resize(size);
+    return {std::move(out), std::nullopt};
+}
+
+}  // namespace glx

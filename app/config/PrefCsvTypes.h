@@ -1,0 +1,188 @@
+// Shared vocabulary of the device preference CSV: generation facts, the notification pref ids,
+// the text stream the codec reads from and the result shapes of its calls.
+//
+// The preference CSV is the device's own export format, so every constant here is a device
+// fact: header sizes, pref ids and the texts the data parser passes in to pick a section.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "ErrorInfo.h"
+#include "PanelProfile.h"  // the panel versions, ZANDOR_VERSION_G1 and ZANDOR_VERSION_G2 among them
+
+namespace glx {
+
+namespace Common {
+
+// What differs between the two file generations. Line numbers are 1-based header lines.
+struct ZandorProfile {
+    std::string_view version;
+    size_t header_lines;
+    std::string_view home_pref_id;       // launcher database, Base64
+    std::string_view wallpaper_pref_id;  // PNG, Base64
+    std::string_view priority_pref_id;   // never written by the program
+    size_t count_line;
+    size_t encrypt_line;
+    size_t checksum_line;
+    std::string_view line_sepa;
+    bool can_encrypt;
+};
+
+inline constexpr ZandorProfile ZANDOR_PROFILE_G1{"G1", 10, "52001", "52005", "52006", 7, 8, 10, "\n", false};
+inline constexpr ZandorProfile ZANDOR_PROFILE_G2{"G2", 14, "10200000", "10200005", "10200004", 11, 12, 14, "\r\n",
+                                                 true};
+inline constexpr std::string_view PRIORITY_PREF_ID_G1 = ZANDOR_PROFILE_G1.priority_pref_id;
+inline constexpr std::string_view PRIORITY_PREF_ID_G2 = ZANDOR_PROFILE_G2.priority_pref_id;
+
+// Null for a generation id other than "G1" and "G2".
+inline const ZandorProfile* FindZandorProfile(std::string_view version) {
+    if (version == ZANDOR_PROFILE_G1.version) return &ZANDOR_PROFILE_G1;
+    if (version == ZANDOR_PROFILE_G2.version) return &ZANDOR_PROFILE_G2;
+    return nullptr;
+}
+
+// The encrypt line's content that marks an encrypted data section (quotes included).
+inline constexpr std::string_view CSV_ENCRYPTED_FLAG = "\"1\"";
+// Pref ids the program looks for anywhere in a file.
+inline constexpr std::string_view MASTER_MUST_PREF_ID = "10200000";
+inline constexpr std::string_view NOTIFICATION_MUST_PREF_ID = "877416243";
+inline constexpr std::string_view NOTIFICATION_MULTIGROUP_PREF_ID = "877425234";
+inline constexpr std::string_view EXTERNAL_KEYBOARD_PREF_TEXT = "\"100141\"";
+// Which G2 pref ids survive a load; kept as the pattern text for the log, matched by hand.
+inline constexpr std::string_view FILTER_LINE_PATTERN = "^(102.+|8774.+|100141)$";
+
+// Data types of a load and items of a flush, as the data parser names them.
+inline constexpr std::string_view CSV_DATA_TYPE_MASTER = "Wallpaper and Layout";
+inline constexpr std::string_view CSV_DATA_TYPE_NOTIFICATION = "Auto Email Notification";
+inline constexpr std::string_view CSV_FLUSH_MASTER = "wallpaper";
+inline constexpr std::string_view CSV_FLUSH_NOTIFICATION = "Notification";
+
+// Error texts handed back as the error of a call (plain texts, not wording ids).
+inline constexpr const char* ERR_INVALID_PANEL_TYPE = "Invalid panel type.";
+inline constexpr const char* ERR_NO_DECRYPT_KEY = "No decryption key found.";
+
+// Notification configuration key -> pref id (the keys are those of the "notification" value).
+inline constexpr std::array<std::pair<std::string_view, std::string_view>, 46> NOTIFY_PREF_ID_MAP{{
+    {"notification_message_pref_id", "877416243"},
+    {"group1_name_pref_id", "877425233"},
+    {"group2_name_pref_id", "877425234"},
+    {"group3_name_pref_id", "877425235"},
+    {"group4_name_pref_id", "877425236"},
+    {"group1_address1_addr_pref_id", "877426332"},
+    {"group1_address2_addr_pref_id", "877426333"},
+    {"group1_address3_addr_pref_id", "877426334"},
+    {"group2_address1_addr_pref_id", "877426432"},
+    {"group2_address2_addr_pref_id", "877426433"},
+    {"group2_address3_addr_pref_id", "877426434"},
+    {"group3_address1_addr_pref_id", "877426532"},
+    {"group3_address2_addr_pref_id", "877426533"},
+    {"group3_address3_addr_pref_id", "877426534"},
+    {"group4_address1_addr_pref_id", "877426632"},
+    {"group4_address2_addr_pref_id", "877426633"},
+    {"group4_address3_addr_pref_id", "877426634"},
+    {"group1_address1_name_pref_id", "877427332"},
+    {"group1_address2_name_pref_id", "877427333"},
+    {"group1_address3_name_pref_id", "877427334"},
+    {"group2_address1_name_pref_id", "877427432"},
+    {"group2_address2_name_pref_id", "877427433"},
+    {"group2_address3_name_pref_id", "877427434"},
+    {"group3_address1_name_pref_id", "877427532"},
+    {"group3_address2_name_pref_id", "877427533"},
+    {"group3_address3_name_pref_id", "877427534"},
+    {"group4_address1_name_pref_id", "877427632"},
+    {"group4_address2_name_pref_id", "877427633"},
+    {"group4_address3_name_pref_id", "877427634"},
+    {"group1_message_pref_id", "877430233"},
+    {"group2_message_pref_id", "877430234"},
+    {"group3_message_pref_id", "877430235"},
+    {"group4_message_pref_id", "877430236"},
+    {"group1_subject_pref_id", "877431233"},
+    {"group2_subject_pref_id", "877431234"},
+    {"group3_subject_pref_id", "877431235"},
+    {"group4_subject_pref_id", "877431236"},
+    {"call_service_pref_id", "877438233"},
+    {"out_of_toner_pref_id", "877438234"},
+    {"toner_almost_empty_pref_id", "877438235"},
+    {"call_service_when_pref_id", "877435233"},
+    {"out_of_toner_when_pref_id", "877435234"},
+    {"toner_almost_empty_when_pref_id", "877435235"},
+    {"call_service_time_pref_id", "877436233"},
+    {"out_of_toner_time_pref_id", "877436234"},
+    {"toner_almost_empty_time_pref_id", "877436235"},
+}};
+
+// Pref id of a notification key; empty for a key the device does not know.
+inline std::string_view FindNotifyPrefId(std::string_view key) {
+    for (const auto& [k, id] : NOTIFY_PREF_ID_MAP)
+        if (k == key) return id;
+    return {};
+}
+
+}  // namespace Common
+
+// Cuts the line that starts at `pos` out of `text` and moves `pos` past its end. A line ends at
+// LF, CR LF or a lone CR; the end characters are not part of the line. Call only while
+// `pos < text.size()`.
+inline std::string_view NextCsvLine(std::string_view text, size_t& pos) {
+    size_t start = pos;
+    size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) {
+        pos = text.size();
+        return text.substr(start);
+    }
+    pos = end + 1;
+    if (text[end] == '\r' && pos < text.size() && text[pos] == '\n') ++pos;
+    return text.substr(start, end - start);
+}
+
+// A preference file read line by line. The codec calls share one stream: the generation
+// detection leaves it after the header's empty line, and the load reads the rest. The lines
+// handed out are views into the stream's own text and live as long as the stream.
+class CsvTextStream {
+public:
+    CsvTextStream() = default;
+    explicit CsvTextStream(std::string text) : m_text(std::move(text)) {}
+
+    // The next line without its line end; nullopt once the text is used up.
+    std::optional<std::string_view> ReadLine() {
+        if (m_pos >= m_text.size()) return std::nullopt;
+        return NextCsvLine(m_text, m_pos);
+    }
+    bool AtEnd() const { return m_pos >= m_text.size(); }
+    size_t Position() const { return m_pos; }
+    const std::string& Text() const { return m_text; }
+
+private:
+    std::string m_text;
+    size_t m_pos = 0;
+};
+
+// What the generation detection hands to the load: the header lines as read.
+struct CsvSectionMap {
+    std::vector<std::string> sec_header;
+};
+
+struct CsvVersionResult {
+    std::string version;  // "G1" or "G2"; empty on error
+    CsvSectionMap sections;
+    ErrorInfo error;
+};
+
+// Notification configuration: key name (see NOTIFY_PREF_ID_MAP) -> value text.
+using NotifyConfig = std::map<std::string, std::string>;
+
+// (bytes or text, error). A plain-text error (for example "Invalid panel type.") travels as a
+// WordRef id without arguments, the same way the raw data set carries it on.
+using CsvDataResult = std::pair<std::optional<std::string>, ErrorInfo>;
+using CsvNotifyResult = std::pair<std::optional<NotifyConfig>, ErrorInfo>;
+// The user's decryption key, or the reason there is none.
+using DecryptKeyResult = std::pair<std::optional<std::string>, ErrorInfo>;
+
+}  // namespace glx

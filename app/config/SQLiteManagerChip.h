@@ -1,0 +1,42 @@
+// The SQLite access component on the board.
+//
+// Owns one `SQLiteManager` and publishes its ten operations under the API names of its
+// construction map (the chip list gives the "api_sqlm_*" names). The data parser is its only
+// caller: it reads and writes the launcher database of the work area through these APIs.
+#pragma once
+
+#include <string>
+
+#include "Board.h"
+#include "LauncherDb.h"
+#include "SqliteNames.h"
+
+namespace glx {
+
+// Operation name -> the API it is published under.
+struct SqlmApiMap {
+    SqlmLoadApi load_database{API_SQLM_LOAD_DATABASE};
+    SqlmPlainApi reload_database{API_SQLM_RELOAD_DATABASE};
+    SqlmPlainApi close_database{API_SQLM_CLOSE_DATABASE};
+    SqlmTableListApi enum_table_list{API_SQLM_ENUM_TABLE_LIST};
+    SqlmFieldListApi enum_field_list{API_SQLM_ENUM_FIELD_LIST};
+    SqlmGetListApi fetch_all_as_list{API_SQLM_GET_ALL_AS_LIST};
+    SqlmGetDictApi fetch_all_as_dict{API_SQLM_GET_ALL_AS_DICT};
+    SqlmInsertApi insert_one_row{API_SQLM_INSERT_ONE_ROW};
+    SqlmUpdateApi update_one_row{API_SQLM_UPDATE_ONE_ROW};
+    SqlmDeleteApi delete_one_row{API_SQLM_DELETE_ONE_ROW};
+};
+
+class SQLiteManagerChip : public mixinChip {
+public:
+    explicit SQLiteManagerChip(const std::string& chipId = CHIP_ID_SQLITE_MANAGER, SqlmApiMap apis = {})
+        : mixinChip(chipId), m_apis(std::move(apis)) {}
+
+    bool DefineInterface(ChipInterface& itf) override;
+
+private:
+    SqlmApiMap m_apis;
+    SQLiteManager m_manager;
+};
+
+}  // namespace glx
