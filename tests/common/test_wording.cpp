@@ -8,6 +8,7 @@
 #include <set>
 #include <thread>
 
+#include "LogCapture.h"
 #include "TestFiles.h"
 #include "WordingData.h"
 #include "WordingManager.h"
@@ -21,19 +22,7 @@ using glx::test::WriteAll;
 namespace {
 
 // Collects the debug and error lines written while it lives.
-struct LogCapture {
-    std::vector<std::string> lines;
-    LogCapture() {
-        UtilDebug::HookDbgLog([this](const std::string& l) { lines.push_back(l); });
-        UtilDebug::HookErrLog([this](const std::string& l) { lines.push_back(l); });
-    }
-    ~LogCapture() { UtilDebug::UnHookAll(); }
-    bool Has(const std::string& text) const {
-        for (const auto& l : lines)
-            if (l.find(text) != std::string::npos) return true;
-        return false;
-    }
-};
+using test::LogCapture;
 
 // ------------------------------------------------------------------ generator
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "LogCapture.h"
 #include "CSVPacker.h"
 #include "PrefCsv.h"
 #include "PrefCsvWriter.h"
@@ -94,21 +95,6 @@ PrefCsvWriter G2Notify(const std::string& key = {}, const NotifyConfig& cfg = kN
     return w;
 }
 
-// Collects every log line while alive.
-struct LogCapture {
-    std::mutex m;
-    std::string all;
-    LogCapture() {
-        auto hook = [this](const std::string& l) {
-            std::lock_guard lk(m);
-            all += l + "\n";
-        };
-        UtilDebug::HookDbgLog(hook);
-        UtilDebug::HookWrnLog(hook);
-        UtilDebug::HookErrLog(hook);
-    }
-    ~LogCapture() { UtilDebug::UnHookAll(); }
-};
 
 }  // namespace
 
@@ -157,7 +143,7 @@ TEST(PrefCsv, PlainAndEncryptedFilesRoundTripByteForByte) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        LogCapture log;
+        test::LogCapture log;
         PrefCsv csv(c.profile);
         const std::string master = c.master.Build();
         ASSERT_FALSE(LoadMaster(csv, master, KeyIs(c.key)));
@@ -183,10 +169,10 @@ TEST(PrefCsv, PlainAndEncryptedFilesRoundTripByteForByte) {
 
         // Secrets and device values stay out of the log.
         if (!c.key.empty()) {
-            EXPECT_EQ(log.all.find(c.key), std::string::npos);
+            EXPECT_EQ(log.Text().find(c.key), std::string::npos);
         }
-        EXPECT_EQ(log.all.find("svc@example.com"), std::string::npos);
-        EXPECT_EQ(log.all.find("SPECIAL;kept"), std::string::npos);
+        EXPECT_EQ(log.Text().find("svc@example.com"), std::string::npos);
+        EXPECT_EQ(log.Text().find("SPECIAL;kept"), std::string::npos);
     }
 }
 

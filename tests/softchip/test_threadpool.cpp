@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "LogCapture.h"
 #include "Machine.h"
 #include "ThreadPool.h"
 
@@ -16,35 +17,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Lines of all levels, collected from any thread.
-class LogCapture {
-public:
-    LogCapture() {
-        UtilDebug::HookDbgLog([this](const std::string& l) { Add(l); });
-        UtilDebug::HookWrnLog([this](const std::string& l) { Add(l); });
-        UtilDebug::HookErrLog([this](const std::string& l) { Add(l); });
-    }
-    ~LogCapture() { UtilDebug::UnHookAll(); }
-    std::vector<std::string> Lines() {
-        std::lock_guard<std::mutex> lk(m_mutex);
-        return m_lines;
-    }
-    // Index of the first line containing `part` at or after `from`, -1 when none.
-    int Find(const std::string& part, int from = 0) {
-        std::lock_guard<std::mutex> lk(m_mutex);
-        for (size_t i = static_cast<size_t>(from); i < m_lines.size(); ++i)
-            if (m_lines[i].find(part) != std::string::npos) return static_cast<int>(i);
-        return -1;
-    }
+using test::LogCapture;
 
-private:
-    void Add(const std::string& l) {
-        std::lock_guard<std::mutex> lk(m_mutex);
-        m_lines.push_back(l);
-    }
-    std::mutex m_mutex;
-    std::vector<std::string> m_lines;
-};
 
 // Waits (generously) for a condition that other threads bring about.
 template <typename Pred>

@@ -6,6 +6,8 @@
 // test never waits on them.
 #pragma once
 
+#include "TestFiles.h"
+
 #include <httplib.h>
 #include <openssl/evp.h>
 #include <openssl/x509.h>
@@ -22,28 +24,6 @@
 #include <vector>
 
 namespace glx::test {
-
-// A folder under the system's temporary folder, removed with everything in it.
-class TempDir {
-public:
-    TempDir() {
-        std::random_device rd;
-        m_path = std::filesystem::temp_directory_path() / ("glx_test_" + std::to_string(rd()) + std::to_string(rd()));
-        std::filesystem::create_directories(m_path);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(m_path, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::filesystem::path& Path() const { return m_path; }
-    std::string File(const std::string& name) const { return (m_path / name).string(); }
-
-private:
-    std::filesystem::path m_path;
-};
 
 // A P-256 key and a self-signed certificate for it, made in memory.
 class SelfSignedCert {

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <thread>
 
+#include "LogCapture.h"
 #include "CertPinStore.h"
 #include "TestServers.h"
 #include "UtilDebug.h"
@@ -32,33 +33,11 @@ std::string Base(int port, const std::string& host = "127.0.0.1", const std::str
     return scheme + "://" + host + ":" + std::to_string(port);
 }
 
-// Collects every log line written while it lives.
-class LogCapture {
-public:
-    LogCapture() {
-        auto add = [this](const std::string& l) {
-            std::lock_guard<std::mutex> lk(m_mutex);
-            m_text += l + "\n";
-        };
-        UtilDebug::HookDbgLog(add);
-        UtilDebug::HookWrnLog(add);
-        UtilDebug::HookErrLog(add);
-    }
-    ~LogCapture() { UtilDebug::UnHookAll(); }
-    std::string Text() {
-        std::lock_guard<std::mutex> lk(m_mutex);
-        return m_text;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::string m_text;
-};
 
 class Network : public ::testing::Test {
 protected:
     void SetUp() override {
-        pins = std::make_shared<CertPinStore>(dir.File("certs.json"));
+        pins = std::make_shared<CertPinStore>(dir / "certs.json");
         UtilNetwork::SetPinStore(pins);
         UtilNetwork::SetPinMismatchHandler(nullptr);
         UtilNetwork::SetDefaultPortsForTest(0, 0);
@@ -72,7 +51,7 @@ protected:
     }
 
     std::string PinFileText() const {
-        std::ifstream in(dir.File("certs.json"));
+        std::ifstream in(dir / "certs.json");
         std::stringstream ss;
         ss << in.rdbuf();
         return ss.str();
@@ -128,7 +107,7 @@ TEST_F(Network, RedirectsOnTheSameHostKeepOrDropTheBodyByStatus) {
     };
     const Case cases[] = {{301, "POST:payload"}, {302, "GET:"}, {303, "GET:"}, {307, "POST:payload"},
                           {308, "POST:payload"}};
-    LogCapture log;
+    test::LogCapture log;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status);
         size_t before = srv.Hits();
@@ -317,7 +296,7 @@ TEST_F(FakeDevice, HttpsFirstUsesHttpsWhenItAnswers) {
     auto doc = nlohmann::json::parse(PinFileText());
     EXPECT_EQ(doc, nlohmann::json({{"127.0.0.1:" + std::to_string(httpsPort), cert.Fingerprint()}}));
 #ifndef _WIN32
-    auto perms = std::filesystem::status(dir.File("certs.json")).permissions();
+    auto perms = std::filesystem::status(dir / "certs.json").permissions();
     EXPECT_EQ(perms & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
               std::filesystem::perms::none);
 #endif
@@ -356,7 +335,7 @@ TEST_F(FakeDevice, ChangedCertificateFailsWithoutFallbackAndIsReported) {
 
     std::vector<std::string> reported;
     UtilNetwork::SetPinMismatchHandler([&](const std::string& hostPort) { reported.push_back(hostPort); });
-    LogCapture log;
+    test::LogCapture log;
     for (FallbackPolicy policy : {FallbackPolicy::HttpsFirst, FallbackPolicy::HttpThenHttps}) {
         auto [res, err] = policy == FallbackPolicy::HttpsFirst
                               ? Credentialed(policy, "/data")
@@ -377,7 +356,7 @@ TEST_F(FakeDevice, ChangedCertificateFailsWithoutFallbackAndIsReported) {
     EXPECT_EQ(*pins->Get(hostPort), cert.Fingerprint());  // the pin is never replaced silently
 
     // Deleting the entry, as the user is told to do, accepts the new certificate.
-    std::filesystem::remove(dir.File("certs.json"));
+    std::filesystem::remove(dir / "certs.json");
     auto [res, err] = Credentialed(FallbackPolicy::HttpsFirst, "/data");
     ASSERT_FALSE(err) << err->text;
     EXPECT_EQ(*pins->Get(hostPort), other.Fingerprint());

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <mutex>
 
+#include "LogCapture.h"
 #include "AppSettings.h"
 #include "TestServers.h"
 #include "UtilDebug.h"
@@ -13,27 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class LogText {
-public:
-    LogText() {
-        auto add = [this](const std::string& l) {
-            std::lock_guard<std::mutex> lk(m_mutex);
-            m_text += l + "\n";
-        };
-        UtilDebug::HookDbgLog(add);
-        UtilDebug::HookWrnLog(add);
-        UtilDebug::HookErrLog(add);
-    }
-    ~LogText() { UtilDebug::UnHookAll(); }
-    std::string Text() {
-        std::lock_guard<std::mutex> lk(m_mutex);
-        return m_text;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::string m_text;
-};
 
 void WriteText(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary);
@@ -44,7 +24,7 @@ void WriteText(const std::string& path, const std::string& text) {
 
 TEST(AppSettings, ReadsKnownKeysRestrictsTheFileAndNeverLogsValues) {
     glx::test::TempDir dir;
-    const std::string path = dir.File("GLX_Designer_Settings.json");
+    const std::string path = dir / "GLX_Designer_Settings.json";
     WriteText(path, R"({
         "password_encrypt_key": "dummy-pek-0001",
         "default_iv": "dummy-iv-0002",
@@ -63,7 +43,7 @@ TEST(AppSettings, ReadsKnownKeysRestrictsTheFileAndNeverLogsValues) {
         return std::string(std::istreambuf_iterator<char>(in), {});
     }();
 
-    LogText log;
+    test::LogCapture log;
     AppSettings s;
     s.Load(path);
     EXPECT_EQ(s.PasswordEncryptKey(), "dummy-pek-0001");
@@ -100,9 +80,9 @@ TEST(AppSettings, MissingOrBrokenFileLeavesEveryValueEmpty) {
     };
     for (const auto& [name, content] : files) {
         SCOPED_TRACE(name);
-        const std::string path = dir.File(name);
+        const std::string path = dir / name;
         if (content) WriteText(path, content);
-        LogText log;
+        test::LogCapture log;
         AppSettings s;
         s.Load(path);
         EXPECT_EQ(s.AccessToken(), "");
