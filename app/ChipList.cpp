@@ -1,11 +1,15 @@
 // The program's chip list: every chip and window, in the order they are created and booted.
 #include "Common.h"
 #include "Dealer.h"
+#include "ErrorCollectPanel.h"
+#include "FrameManager.h"
 #include "ProgressMonitor.h"
 #include "SimpleUtility.h"
 #include "TempDebugger.h"
 #include "ThreadPool.h"
 #include "WordingManager.h"
+#include "winActionResult.h"
+#include "winContainer.h"
 #include "winMain.h"
 
 namespace glx {
@@ -32,6 +36,19 @@ std::vector<ChipInfo> MakeChipList(mixinChip* app, std::function<void(mixinChip*
                                   EVT_NOTIFY_THREAD_API);
     };
     list.push_back(pool);
+
+    ChipInfo frameManager;
+    frameManager.creator = [](mixinChip*) -> mixinChip* {
+        return new FrameManager(CHIP_ID_FRAME_MANAGER, FrameManagerApiNames{
+                                                           .init = "api_frame_init",
+                                                           .change_begin = "api_frame_change_begin",
+                                                           .change_end = "api_frame_change_end",
+                                                           .changing = "api_frame_changing",
+                                                           .notify_changed = "api_frame_notify_changed",
+                                                           .is_changing = "api_frame_is_changing",
+                                                       });
+    };
+    list.push_back(frameManager);
     list.push_back(Entry<SimpleUtility>(std::string(CHIP_ID_SIMPLE_UTILITY)));
     list.push_back(Entry<ProgressMonitor>(std::string(CHIP_ID_PROGRESS_MONITOR)));
     list.push_back(Entry<WordingManager>(std::string(CHIP_ID_WORDING_MANAGER)));
@@ -45,6 +62,27 @@ std::vector<ChipInfo> MakeChipList(mixinChip* app, std::function<void(mixinChip*
     main.is_parent = true;
     main.on_created = std::move(keepMainWindow);
     list.push_back(main);
+
+    // Windows below receive the main window as their parent.
+    auto window = [](std::function<mixinChip*(wxWindow* parent)> make) {
+        ChipInfo info;
+        info.need_parent = true;
+        info.is_window = true;
+        info.creator = [make = std::move(make)](mixinChip* parent) { return make(dynamic_cast<wxWindow*>(parent)); };
+        return info;
+    };
+
+    list.push_back(window([](wxWindow* parent) -> mixinChip* {
+        ContainerOptions opt;
+        opt.content = {{MakePanelCreator<ErrorCollectPanel>(), CHIP_ID_ERROR_COLLECT_PANEL}};
+        opt.show_events = {WindowEvent(EVT_ERROR_MSG_READY)};
+        opt.hide_events = {WindowEvent(EVT_ERROR_VIEW_DONE)};
+        opt.notify_panel_open = true;
+        return new winContainer(parent, "Error Details", {-6, -1}, CHIP_ID_ERROR_COLLECT_WINDOW, std::move(opt));
+    }));
+    list.push_back(window([](wxWindow* parent) -> mixinChip* {
+        return new winActionResult(parent, "Action Result", CHIP_ID_ACTION_RESULT_WINDOW);
+    }));
     return list;
 }
 

@@ -4,10 +4,12 @@
 // in lib/Softchip; everything the application's chips exchange is declared here.
 #pragma once
 
+#include <any>
 #include <functional>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "ChipTypes.h"
 #include "ErrorInfo.h"
@@ -85,5 +87,96 @@ inline const Event<bool> EVT_TELVO_LOG_SWITCHED{"event_telvo_log_switched"};
 using XmlParseResult = std::pair<nlohmann::json, std::optional<std::string>>;
 inline const Api<XmlParseResult(const std::string&, const std::string&, const std::vector<std::string>&, bool)>
     API_PARSE_XML_STRING{"api_parse_xml_string"};
+
+}  // namespace glx
+
+// =====================================================================================
+// Container windows, user feedback and error reporting.
+// =====================================================================================
+
+class wxFrame;
+class wxIcon;
+
+namespace glx {
+
+inline constexpr const char* CHIP_ID_FRAME_MANAGER = "chip_frame_manager";
+inline constexpr const char* CHIP_ID_ERROR_COLLECT_WINDOW = "chip_error_collect_window";
+inline constexpr const char* CHIP_ID_ERROR_COLLECT_PANEL = "chip_error_collect_panel";
+inline constexpr const char* CHIP_ID_ACTION_RESULT_WINDOW = "chip_action_result_window";
+inline constexpr const char* CHIP_ID_APP_LIST_WINDOW = "chip_app_list_window";
+
+// Windows shown without modality; the main window keeps them in its show list.
+inline const std::vector<std::string> MODELESS_LIST = {CHIP_ID_APP_LIST_WINDOW, CHIP_ID_ERROR_COLLECT_WINDOW,
+                                                       CHIP_ID_ACTION_RESULT_WINDOW};
+
+// What a window hands its panels when it opens; each panel Part defines its own record and
+// reads it with std::any_cast. Empty: no arguments.
+using OpenArgs = std::any;
+
+// Arguments of a window's show events: position (null: where it is), modal flag, open arguments.
+struct ShowWindowArgs {
+    std::optional<std::pair<int, int>> pos;
+    bool modal = true;
+    OpenArgs open_args;
+};
+
+// What a container window tells its panels at boot: the frame and the status functions.
+struct ContainerInfo {
+    wxFrame* cw_window = nullptr;
+    std::function<void(const WordRef&)> cw_report_status;        // status-bar wording id + arguments
+    std::function<void(const std::string&, int)> cw_report_status_n;  // text, field from 1
+};
+
+// Per-window names: base + "_" + window chip id (events) or panel chip id (close confirm).
+inline const Event<const ContainerInfo&> EVT_NOTIFY_CONTAINER_WINDOW{"event_notify_container_window"};
+inline const Event<const OpenArgs&> EVT_NOTIFY_PANEL_OPEN{"event_notify_panel_open"};
+// Null lets the window close, an empty id refuses silently, any other error info refuses
+// with that warning shown.
+inline const Api<ErrorInfo()> API_CONFIRM_WIN_CLOSE{"api_confirm_win_close"};
+// The open API of a container window: (modal flag, open arguments).
+using OpenWindowApi = Api<void(bool, const OpenArgs&)>;
+
+inline const Event<wxWindow*> EVT_SUB_WINDOW_OPENED{"event_sub_window_opened"};
+inline const Event<wxWindow*> EVT_SUB_WINDOW_CLOSED{"event_sub_window_closed"};
+inline const Event<const std::string&, wxWindow*> EVT_MODELESS_WINDOW_CREATED{"event_modeless_window_created"};
+inline const Event<bool> EVT_MAIN_MINIMIZED{"event_main_minimized"};
+// Fired by panels at boot done: (window chip id, window).
+inline const Event<const std::string&, wxWindow*> EVT_WINDOW_READY{"event_window_ready"};
+
+// Main-window services for the windows.
+// Status-bar wording id with its arguments, shown in field 1; callable from any thread.
+inline const Api<void(const WordRef&)> API_REPORT_STATUS{"api_report_status"};
+inline const Api<bool()> API_IS_MAIN_GUI_THREAD{"api_is_main_gui_thread"};
+// (window chip id, flag): a window opened without modality locks the Change Language menu.
+inline const Api<void(const std::string&, bool)> API_ENABLE_CHANGE_LANG{"api_enable_change_lang"};
+// The application icon; null until the program has one.
+inline const Api<const wxIcon*()> API_GET_ICON{"api_get_icon"};
+inline const Api<std::vector<std::string>()> API_GET_SHOW_LIST{"api_get_show_list"};
+inline const Api<void(const std::vector<std::string>&)> API_SET_SHOW_LIST{"api_set_show_list"};
+
+// User feedback; modal boxes, callable from any thread (a worker waits for the answer).
+// (parent or null for the main window, error info).
+inline const Api<void(wxWindow*, const ErrorInfo&)> API_REPORT_ERROR{"api_report_error"};
+inline const Api<void(wxWindow*, const ErrorInfo&)> API_REPORT_WARNING{"api_report_warning"};
+// (parent, error info, title id, box style: 0 for OK only) -> the button pressed.
+inline const Api<int(wxWindow*, const ErrorInfo&, const std::string&, long)> API_REPORT_MESSAGE{"api_report_message"};
+// (parent, wording id with arguments) -> true for Yes; null when the texts cannot be read.
+inline const Api<std::optional<bool>(wxWindow*, const WordRef&)> API_DO_CONFIRM{"api_do_confirm"};
+// (parent, title id, message id, initial value) -> the text, or null on Cancel.
+inline const Api<std::optional<std::string>(wxWindow*, const std::string&, const std::string&, const std::string&)>
+    API_DO_CONSULT{"api_do_consult"};
+
+// Failures of device work: (failure code "ferror_...", name arguments: none, one text, or
+// item or app name and device address). May be fired on any thread.
+inline const Event<const std::string&, const std::vector<std::string>&> EVT_ERROR_HAPPENED{"event_error_happened"};
+// Shows the Error Details window (fired with a null position, modeless).
+inline const Event<const ShowWindowArgs&> EVT_ERROR_MSG_READY{"event_error_msg_ready"};
+inline const Event<> EVT_ERROR_VIEW_DONE{"event_error_view_done"};
+
+// Action result window: (result text, action or null, window title or null, export text or
+// null, silent flag). From any thread.
+inline const Api<void(const std::string&, const std::optional<std::string>&, const std::optional<std::string>&,
+                      const std::optional<std::string>&, bool)>
+    API_REPORT_RESULT{"api_report_result"};
 
 }  // namespace glx

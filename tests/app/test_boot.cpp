@@ -58,9 +58,11 @@ TEST(AppBoot, FirstStartLogsTheWholeRunAndWritesTheMemoryFile) {
     ASSERT_TRUE(mem["chip_main_window"].is_object());
     EXPECT_TRUE(mem["chip_main_window"]["window"]["pos"].is_array());
     EXPECT_EQ(mem["chip_main_window"]["pc_id"].get<std::string>().size(), 6u);
-    // The file is written the program's way: sorted keys, four blanks.
-    EXPECT_NE(ReadAll(dir / "GLX_Designer_Mem.json").find("{\n    \"chip_app\": {\n        \"dummy\": \"dummy\"\n    },"),
-              std::string::npos);
+    // The file is written the program's way: sorted keys ("chip_action_result_window" comes
+    // before "chip_app"), four blanks.
+    const std::string memText = ReadAll(dir / "GLX_Designer_Mem.json");
+    EXPECT_EQ(memText.rfind("{\n    \"chip_action_result_window\": {", 0), 0u);
+    EXPECT_NE(memText.find("\n    \"chip_app\": {\n        \"dummy\": \"dummy\"\n    },"), std::string::npos);
 
     // A second run appends to the same log and keeps the remembered PC ID.
     std::string pcId = mem["chip_main_window"]["pc_id"];
