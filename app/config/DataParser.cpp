@@ -1,0 +1,269 @@
+#include "DataParser.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "BuiltinApps.h"
+#include "LaunchIntent.h"
+#include "StrFormat.h"
+#include "UtilDebug.h"
+#include "UtilFileSystem.h"
+#include "WordingConst.h"
+
+namespace glx {
+
+DataParser::DataParser(const std::string& chipId) : mixinChip(chipId) {}
+
+bool DataParser::DefineInterface(ChipInterface& itf) {
+    itf.Provide(API_RELEASE_RAW_DATA, this, &DataParser::ReleaseRawData);
+    itf.Provide(API_EXTRACT_CSV_DATA, this, &DataParser::ExtractCsvData);
+    itf.Provide(API_GET_MACHINE_TYPE, std::function<std::string()>([this] { return GetMachineType(); }));
+    itf.Provide(API_SUBMIT_CFG_DATA, this, &DataParser::SubmitCfgData);
+
+    itf.Consume(API_RELEASE_CFG_DATA, m_svc.releaseCfgData);
+    itf.Consume(API_REPORT_SUBMIT_ERROR, m_svc.reportSubmitError);
+    itf.Consume(API_SUBMIT_RAW_DATA, m_svc.submitRawData);
+
+    itf.Consume(API_CSV_GET_VERSION, m_svc.csvGetVersion);
+    itf.Consume(API_CSV_LOAD_DATA_G1, m_svc.g1.load);
+    itf.Consume(API_CSV_FLUSH_DATA_G1, m_svc.g1.flush);
+    itf.Consume(API_CSV_UNPACK_WP_G1, m_svc.g1.unpackWp);
+    itf.Consume(API_CSV_UNPACK_LAYOUT_G1, m_svc.g1.unpackLayout);
+    itf.Consume(API_CSV_PACK_WP_G1, m_svc.g1.packWp);
+    itf.Consume(API_CSV_PACK_LAYOUT_G1, m_svc.g1.packLayout);
+    itf.Consume(API_CSV_LOAD_DATA_G2, m_svc.g2.load);
+    itf.Consume(API_CSV_FLUSH_DATA_G2, m_svc.g2.flush);
+    itf.Consume(API_CSV_UNPACK_WP_G2, m_svc.g2.unpackWp);
+    itf.Consume(API_CSV_UNPACK_LAYOUT_G2, m_svc.g2.unpackLayout);
+    itf.Consume(API_CSV_PACK_WP_G2, m_svc.g2.packWp);
+    itf.Consume(API_CSV_PACK_LAYOUT_G2, m_svc.g2.packLayout);
+    itf.Consume(API_CSV_UNPACK_NOTIFICATION_CFG_G2, m_svc.g2.unpackNotify);
+    itf.Consume(API_CSV_PACK_NOTIFICATION_CFG_G2, m_svc.g2.packNotify);
+
+    itf.Consume(API_DS_SAVE_TEMP_FILE, m_svc.saveTempFile);
+    itf.Consume(API_DS_LOAD_TEMP_FILE, m_svc.loadTempFile);
+    itf.Consume(API_DS_UNZIP_TEMP_FILE, m_svc.unzipTempFile);
+    itf.Consume(API_DS_SAVE_ICON_DATA, m_svc.saveIconData);
+    itf.Consume(API_DS_LOAD_ICON_DATA, m_svc.loadIconData);
+    itf.Consume(API_DS_SAVE_WP_IMAGE, m_svc.saveWpImage);
+
+    itf.Consume(API_SQLM_LOAD_DATABASE, m_svc.sqlmLoad);
+    itf.Consume(API_SQLM_CLOSE_DATABASE, m_svc.sqlmClose);
+    itf.Consume(API_SQLM_ENUM_FIELD_LIST, m_svc.sqlmEnumFields);
+    itf.Consume(API_SQLM_GET_ALL_AS_DICT, m_svc.sqlmGetAllAsDict);
+    itf.Consume(API_SQLM_INSERT_ONE_ROW, m_svc.sqlmInsert);
+    itf.Consume(API_SQLM_UPDATE_ONE_ROW, m_svc.sqlmUpdate);
+    itf.Consume(API_SQLM_DELETE_ONE_ROW, m_svc.sqlmDelete);
+
+    itf.Consume(API_WORD_GET_SET_RES, m_svc.wordGetSetRes);
+    itf.Consume(API_REPORT_ERROR, m_svc.reportError);
+
+    itf.Handle(EVT_BOOT_DONE, this, &DataParser::OnBootDone, "OnBootDone");
+    itf.Handle(EVT_RELEASE_DATA_BEGIN, this, &DataParser::OnReleaseDataBegin, "OnReleaseDataBegin");
+    itf.Handle(EVT_WINDOW_READY, this, &DataParser::OnWindowReady, "OnWindowReady");
+    itf.Handle(EVT_GRID_ARRAY_DECIDED, this, &DataParser::OnGridArrayDecided, "OnGridArrayDecided");
+    itf.Handle(EVT_PANEL_TYPE_DECIDED, this, &DataParser::OnPanelTypeDecided, "OnPanelTypeDecided");
+    itf.Handle(EVT_NOTIFY_NEW_ITEM_ID, this, &DataParser::OnNotifyNewItemId, "OnNotifyNewItemId");
+    itf.Handle(EVT_NOTIFY_KEPT_ITEM_IDS, this, &DataParser::OnNotifyKeptItemIds, "OnNotifyKeptItemIds");
+
+    itf.Fires(EVT_ERROR_HAPPENED);
+    itf.Fires(EVT_GRID_ARRAY_DECIDED);
+    itf.Fires(EVT_NOTIFICATION_MULTIGROUP_DECIDED);
+    itf.Fires(EVT_NOTIFY_SUBMIT_DONE);
+    return true;
+}
+
+void DataParser::OnBootDone() {
+    // The layout writer looks launcher rows up in the built-in table; build its index now rather
+    // than inside the first save.
+    const auto& table = Common::BUILT_IN_APP_TABLE_LIGHT();
+    GLX_DBG("Built-in app table ready: %d components.", table.size());
+}
+
+void DataParser::OnReleaseDataBegin(const DataSource& source, const std::vector<std::string>& items) {
+    GLX_DBG("Release of %d user items begins from %s.", items.size(), source.Describe());
+}
+
+void DataParser::OnWindowReady(const std::string& chipId, wxWindow* window) {
+    if (chipId == Common::CHIP_ID_DOWNLOAD_WINDOW) m_errorParents[chipId] = window;
+}
+
+const DataParser::Entry* DataParser::GetEntry(const std::string& key) const {
+    auto it = m_entries.find(key);
+    return it == m_entries.end() ? nullptr : &it->second;
+}
+
+SqlmOps DataParser::Ops() const {
+    SqlmOps ops;
+    ops.load = m_svc.sqlmLoad;
+    ops.close = m_svc.sqlmClose;
+    ops.enumFields = m_svc.sqlmEnumFields;
+    ops.getAllAsDict = m_svc.sqlmGetAllAsDict;
+    ops.insert = m_svc.sqlmInsert;
+    ops.update = m_svc.sqlmUpdate;
+    ops.remove = m_svc.sqlmDelete;
+    return ops;
+}
+
+LayoutWriteServices DataParser::WriteServices() const {
+    LayoutWriteServices s;
+    auto loadIcon = m_svc.loadIconData;
+    s.loadIconPng = [loadIcon](const std::string& name) -> std::optional<std::string> {
+        if (!loadIcon) return std::nullopt;
+        auto [png, err] = loadIcon(name);
+        if (err) return std::nullopt;
+        return png;
+    };
+    s.findBuiltInApp = [](const std::string& intent) -> std::optional<LauncherAppEntry> {
+        const BuiltinApp* app = Common::FindBuiltinApp(intent);
+        if (!app) return std::nullopt;
+        LauncherAppEntry e;
+        e.itemType = app->itemType;
+        if (app->iconType) e.iconType = *app->iconType;
+        if (app->iconPkg) e.iconPackage = std::string(*app->iconPkg);
+        if (app->iconRes) e.iconResource = std::string(*app->iconRes);
+        e.hasIcon = app->hasIcon;
+        e.isClassic = std::find(Common::CLASSIC_INTENT_LIST.begin(), Common::CLASSIC_INTENT_LIST.end(),
+                                app->intent) != Common::CLASSIC_INTENT_LIST.end();
+        return e;
+    };
+    s.findBrowser = [](const std::string& kind) -> std::optional<LauncherBrowserEntry> {
+        const BrowserInfo* b = Common::FindBrowserInfo(kind);
+        if (!b) return std::nullopt;
+        return LauncherBrowserEntry{std::string(b->package), std::string(b->resource), std::string(b->dft_icon_name)};
+    };
+    return s;
+}
+
+std::string DataParser::FolderOf(const std::string& path) {
+    return UtilFileSystem::FromPath(UtilFileSystem::ToPath(path).parent_path());
+}
+
+void DataParser::FireError(const std::string& code, const std::optional<std::string>& name) {
+    GLX_WRN("Failure \"%s\" with \"%s\".", code, name.value_or("null"));
+    std::vector<std::string> names;
+    if (name) names.push_back(*name);
+    Fire(EVT_ERROR_HAPPENED, code, names);
+}
+
+void DataParser::FireErrorWithWording(const std::string& code, const std::string& wordingId) {
+    std::optional<std::string> text;
+    if (m_svc.wordGetSetRes) {
+        auto [table, err] = m_svc.wordGetSetRes(WordingConst::COMMON, std::nullopt);
+        if (!err && table) {
+            auto it = table->find(wordingId);
+            if (it != table->end()) text = it->second;
+        }
+    }
+    if (!text) {
+        GLX_ERR("Failed in reading \"%s\" of the common wording set for \"%s\".", wordingId, code);
+        if (m_svc.reportError) m_svc.reportError(ErrorParent(), WordRef(INTERNAL_ERROR));
+        return;
+    }
+    FireError(code, text);
+}
+
+wxWindow* DataParser::ErrorParent() const {
+    auto it = m_errorParents.find(Common::CHIP_ID_DOWNLOAD_WINDOW);
+    return it == m_errorParents.end() ? nullptr : it->second;
+}
+
+// ---- Wallpaper scaling -------------------------------------------------------------------------
+
+std::optional<ScreenSize> DataParser::FitWallpaperSize(int w, int h, int pw, int ph) {
+    if (w <= 0 || h <= 0 || pw <= 0 || ph <= 0) return std::nullopt;
+    if (w <= pw && h <= ph) return ScreenSize{w, h};
+    const std::int64_t W = w, H = h, PW = pw, PH = ph;
+    std::int64_t nw = 0, nh = 0;
+    // w / pw >= h / ph, compared without division.
+    if (W * PH >= H * PW) {
+        nw = PW;
+        nh = H * PW / W;
+    } else {
+        nw = W * PH / H;
+        nh = PH;
+    }
+    if (nw <= 0 || nh <= 0) return std::nullopt;
+    return ScreenSize{static_cast<int>(nw), static_cast<int>(nh)};
+}
+
+namespace {
+
+// For each target index, the source indexes it covers with the share of each.
+struct Tap {
+    int src;
+    float weight;
+};
+
+std::vector<std::vector<Tap>> AreaTaps(int srcLen, int dstLen) {
+    std::vector<std::vector<Tap>> taps(static_cast<size_t>(dstLen));
+    const double scale = static_cast<double>(srcLen) / dstLen;
+    for (int d = 0; d < dstLen; ++d) {
+        double from = d * scale, to = (d + 1) * scale;
+        if (scale < 1.0) {  // enlarging: take the nearest source pixel
+            int s = std::min(srcLen - 1, static_cast<int>(from + scale / 2));
+            taps[static_cast<size_t>(d)].push_back({s, 1.0f});
+            continue;
+        }
+        for (int s = static_cast<int>(std::floor(from)); s < srcLen && s < to; ++s) {
+            double cover = std::min<double>(s + 1, to) - std::max<double>(s, from);
+            if (cover > 0) taps[static_cast<size_t>(d)].push_back({s, static_cast<float>(cover / scale)});
+        }
+    }
+    return taps;
+}
+
+unsigned char ToByte(float v) { return static_cast<unsigned char>(std::clamp(std::lround(v), 0L, 255L)); }
+
+}  // namespace
+
+ImageRef DataParser::ScaleImage(const PlainImage& src, int w, int h) {
+    if (!src.IsValid() || w <= 0 || h <= 0) return nullptr;
+    const bool alpha = src.HasAlpha();
+    const auto xs = AreaTaps(src.width, w);
+    const auto ys = AreaTaps(src.height, h);
+
+    // Horizontal pass into w x src.height, colours premultiplied so see-through pixels do not
+    // bleed their (meaningless) colour into the edge of the picture.
+    std::vector<float> mid(static_cast<size_t>(w) * static_cast<size_t>(src.height) * 4, 0.0f);
+    for (int y = 0; y < src.height; ++y) {
+        for (int x = 0; x < w; ++x) {
+            float acc[4] = {0, 0, 0, 0};
+            for (const Tap& t : xs[static_cast<size_t>(x)]) {
+                const size_t p = static_cast<size_t>(y) * static_cast<size_t>(src.width) + static_cast<size_t>(t.src);
+                const float a = alpha ? src.alpha[p] / 255.0f : 1.0f;
+                acc[0] += t.weight * src.rgb[p * 3] * a;
+                acc[1] += t.weight * src.rgb[p * 3 + 1] * a;
+                acc[2] += t.weight * src.rgb[p * 3 + 2] * a;
+                acc[3] += t.weight * a;
+            }
+            float* out = &mid[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4];
+            std::copy(acc, acc + 4, out);
+        }
+    }
+
+    auto img = std::make_shared<PlainImage>();
+    img->width = w;
+    img->height = h;
+    const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
+    img->rgb.resize(n * 3);
+    if (alpha) img->alpha.resize(n);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            float acc[4] = {0, 0, 0, 0};
+            for (const Tap& t : ys[static_cast<size_t>(y)]) {
+                const size_t q = static_cast<size_t>(t.src) * static_cast<size_t>(w) + static_cast<size_t>(x);
+                const float* in = &mid[q * 4];
+                for (int c = 0; c < 4; ++c) acc[c] += t.weight * in[c];
+            }
+            const size_t p = static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x);
+            const float a = acc[3];
+            for (int c = 0; c < 3; ++c) img->rgb[p * 3 + static_cast<size_t>(c)] = a > 0 ? ToByte(acc[c] / a) : 0;
+            if (alpha) img->alpha[p] = ToByte(a * 255.0f);
+        }
+    }
+    return img;
+}
+
+}  // namespace glx

@@ -1,0 +1,172 @@
+// The data parser: between the raw data set of the work area and the configuration set.
+//
+// Release: raw items from a device, a save file or an SD-card file are decoded (the preference
+// CSV through the codec of its generation, the launcher database inside it, the app-list archive,
+// the JSON documents) and handed to the configuration manager one configuration key at a time.
+// Submit: the configuration manager's values go back into raw items, re-using the device file
+// and launcher database read last, and on to the receiver of the request's type. Both directions
+// share the state below; it is what makes a save write back exactly what was loaded, changed
+// only where the user changed it.
+//
+// Talks to: the CSV codecs, the work area (files, icon and wallpaper stores, receivers), the
+// SQLite manager, the configuration manager, the wording manager and the main window's error
+// box, all through board APIs. Only one load or save action runs at a time, so nothing is locked.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Board.h"
+#include "ConfigNames.h"
+#include "LauncherDb.h"
+#include "PanelProfile.h"
+#include "ParserNames.h"
+#include "SqliteNames.h"
+#include "WorkAreaNames.h"
+
+namespace glx {
+
+class DataParser : public mixinChip {
+public:
+    // One generation's codec functions; the notification pair exists for G2 only.
+    struct CodecApis {
+        std::function<ErrorInfo(CsvTextStream&, const CsvSectionMap&, const std::string&)> load;
+        std::function<CsvDataResult(const std::string&)> flush;
+        std::function<CsvDataResult()> unpackWp;
+        std::function<CsvDataResult()> unpackLayout;
+        std::function<ErrorInfo(const std::string&)> packWp;
+        std::function<ErrorInfo(const std::string&)> packLayout;
+        std::function<CsvNotifyResult()> unpackNotify;
+        std::function<ErrorInfo(const NotifyConfig&)> packNotify;
+    };
+
+    // Everything the parser calls: bound by the board, or set directly where no board is wanted.
+    struct Services {
+        std::function<ErrorInfo(const std::string&, const CfgValue&, const ErrorInfo&)> releaseCfgData;
+        std::function<void(const std::string&, const ErrorInfo&)> reportSubmitError;
+        std::function<ErrorInfo(const RawSubmitSet&, const SubmitRequest&)> submitRawData;
+
+        std::function<CsvVersionResult(CsvTextStream&)> csvGetVersion;
+        CodecApis g1;
+        CodecApis g2;
+
+        std::function<TempPathResult(const std::string&, const std::string&, const std::optional<std::string>&)>
+            saveTempFile;
+        std::function<TempDataResult(const std::string&)> loadTempFile;
+        std::function<ErrorInfo(const std::string&, const std::optional<std::string>&)> unzipTempFile;
+        std::function<ErrorInfo(const std::string&, const std::string&)> saveIconData;
+        std::function<TempDataResult(const std::string&)> loadIconData;
+        std::function<ErrorInfo(const ImageRef&, const std::optional<std::string>&)> saveWpImage;
+
+        std::function<SqlError(const std::string&)> sqlmLoad;
+        std::function<SqlError()> sqlmClose;
+        std::function<SqlFieldListResult(const std::string&)> sqlmEnumFields;
+        std::function<SqlDictResult(const std::string&, const SqlColumns&, int)> sqlmGetAllAsDict;
+        std::function<SqlError(const std::string&, const SqlRow&, const SqlBlobColumns&)> sqlmInsert;
+        std::function<SqlError(const std::string&, const std::string&, const SqlValue&, const SqlRow&,
+                               const SqlBlobColumns&)>
+            sqlmUpdate;
+        std::function<SqlError(const std::string&, const std::string&, const SqlValue&)> sqlmDelete;
+
+        std::function<WordSetResult(const std::string&, const std::optional<std::string>&)> wordGetSetRes;
+        std::function<void(wxWindow*, const ErrorInfo&)> reportError;
+    };
+
+    // The last released (or submitted) value of one configuration key.
+    struct Entry {
+        CfgValue data;
+        ErrorInfo error;
+        DataSource source;
+    };
+
+    explicit DataParser(const std::string& chipId = CHIP_ID_DATA_PARSER);
+    bool DefineInterface(ChipInterface& itf) override;
+
+    // Provided APIs.
+    // Parses the item and releases its configuration keys in order; always null (each key's
+    // outcome goes to the configuration manager).
+    ErrorInfo ReleaseRawData(const std::string& name, const RawDataEntry& entry, const DataSource& source);
+    ErrorInfo ExtractCsvData(const std::string& bytes, RawDataSet& dataSet, bool checkConfigInfo);
+    std::string GetMachineType() const { return m_machineVersion; }
+    ErrorInfo SubmitCfgData(const CfgDataSet& data, const SubmitRequest& request, const std::string& encoding);
+
+    // Event handlers.
+    void OnBootDone();
+    void OnReleaseDataBegin(const DataSource& source, const std::vector<std::string>& items);
+    void OnWindowReady(const std::string& chipId, wxWindow* window);
+    void OnGridArrayDecided(const std::string& gridArray) { m_gridArray = Common::NormalizeGridArray(gridArray); }
+    void OnPanelTypeDecided(const std::string& panelType) { m_panelType = panelType; }
+    void OnNotifyNewItemId(std::int64_t id) { m_lowestNewItemId = id; }
+    void OnNotifyKeptItemIds(const std::vector<std::int64_t>& ids) { m_keptIds = {ids.begin(), ids.end()}; }
+
+    Services& GetServices() { return m_svc; }
+    // The parser data set: null for a key never released.
+    const Entry* GetEntry(const std::string& key) const;
+    const std::optional<std::string>& GetHeldDatabase() const { return m_heldDb; }
+    const std::optional<std::string>& GetHeldAppList() const { return m_heldAppList; }
+    const std::string& GetGridArray() const { return m_gridArray; }
+    const std::string& GetPanelType() const { return m_panelType; }
+
+    // The size a wallpaper of w x h takes on a page of pw x ph: unchanged when it fits, else
+    // shrunk to the page keeping its proportions (sides truncated); nullopt when a side would
+    // become 0.
+    static std::optional<ScreenSize> FitWallpaperSize(int w, int h, int pw, int ph);
+    // The picture resampled to w x h by area averaging (colours weighted by alpha).
+    static ImageRef ScaleImage(const PlainImage& image, int w, int h);
+
+private:
+    using Made = std::pair<std::optional<std::string>, ErrorInfo>;
+    struct SubmitHandler;
+
+    // Release side.
+    void Store(const std::string& key, CfgValue value, ErrorInfo error, const DataSource& source);
+    void Release(const std::string& key);
+    void ParseMaster(const RawDataEntry& entry, const DataSource& source);
+    void ExtractWallpaper(const ScreenProfile& profile, const DataSource& source);
+    void ExtractLayout(const DataSource& source);
+    void ParseAppList(const RawDataEntry& entry, const DataSource& source);
+    void ParseJsonItem(const std::string& key, const RawDataEntry& entry, const DataSource& source);
+    void ParseDealerDoc(const std::string& key, const std::string& topKey, const RawDataEntry& entry,
+                        const DataSource& source);
+    void ParseNotification(const RawDataEntry& entry, const DataSource& source);
+
+    // Submit side.
+    Made MakeMaster(const CfgDataSet& data);
+    Made MakeAppList(const CfgDataSet& data);
+    Made MakeJson(const CfgDataSet& data, const std::string& key, const char* topKey);
+    Made MakeNotification(const CfgDataSet& data);
+    Made MakeConfigInfo(const CfgDataSet& data);
+    void LogSubmit(const CfgDataSet& data, const SubmitRequest& request) const;
+
+    // Common.
+    void SelectGeneration(const std::string& version) { m_machineVersion = version; }
+    CodecApis& Codec() { return m_machineVersion == Common::ZANDOR_VERSION_G2 ? m_svc.g2 : m_svc.g1; }
+    SqlmOps Ops() const;
+    LayoutWriteServices WriteServices() const;
+    // The work folder, learnt from where the work area put a file.
+    static std::string FolderOf(const std::string& path);
+    void FireError(const std::string& code, const std::optional<std::string>& name);
+    // Fires the code with the common-set text of `wordingId` as its name; when the text cannot be
+    // read, reports internal_error over the error parent instead.
+    void FireErrorWithWording(const std::string& code, const std::string& wordingId);
+    wxWindow* ErrorParent() const;
+
+    Services m_svc;
+    std::map<std::string, Entry> m_entries;
+    std::string m_machineVersion = Common::ZANDOR_VERSION_G1;
+    std::string m_gridArray = Common::GRID_ARRAY_DEFAULT;
+    std::string m_panelType = Common::PANEL_TYPE_DEFAULT;
+    std::optional<std::string> m_heldDb;
+    std::optional<std::string> m_heldAppList;
+    std::int64_t m_lowestNewItemId = -1;
+    std::set<std::int64_t> m_keptIds;
+    std::map<std::string, wxWindow*> m_errorParents;
+};
+
+}  // namespace glx
