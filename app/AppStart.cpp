@@ -11,6 +11,7 @@
 #include "Common.h"
 #include "CommonHelpers.h"
 #include "Platform.h"
+#include "UtilDateTime.h"
 
 namespace glx {
 
@@ -18,13 +19,7 @@ namespace {
 
 // Local time as the C library's asctime writes it, without its line feed.
 std::string AscNow() {
-    std::time_t t = std::time(nullptr);
-    std::tm tmv{};
-#ifdef _WIN32
-    localtime_s(&tmv, &t);
-#else
-    localtime_r(&t, &tmv);
-#endif
+    std::tm tmv = UtilDateTime::LocalTime(std::time(nullptr));
     char buf[64];
     std::strftime(buf, sizeof buf, "%a %b %e %H:%M:%S %Y", &tmv);
     return buf;

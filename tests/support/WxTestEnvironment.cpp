@@ -15,7 +15,7 @@ class WxEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
         wxApp::SetInstance(new wxApp());
-        static char name[] = "test_shell";
+        static char name[] = "glx_gui_test";
         static char* argv[] = {name, nullptr};
         int argc = 1;
         ASSERT_TRUE(wxEntryStart(argc, argv)) << "no display for the GUI tests";
