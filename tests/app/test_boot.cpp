@@ -15,8 +15,15 @@ namespace {
 
 int RunProgram(const TempDir& dir, const std::string& args = "300") {
     std::string cmd = "cd '" + dir.path().string() + "' && '" GLX_AUTOTEST_BIN "' " + args + " >/dev/null 2>&1";
-    int status = std::system(cmd.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    // Other GUI suites start on the same virtual display at the same time; a run whose toolkit
+    // could not start is tried again (its log lines stay, as they would for a user).
+    for (int attempt = 0;; ++attempt) {
+        int status = std::system(cmd.c_str());
+        int rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (rc == 0 || attempt == 2 ||
+            ReadAll(dir / "GLX_Designer_Log.txt").find("The GUI could not be initialised") == std::string::npos)
+            return rc;
+    }
 }
 
 // Positions of `needles` in `text`, each searched after the previous one; npos when out of order.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/init.h>
+#include <wx/utils.h>
 
 namespace {
 
@@ -14,11 +15,18 @@ void AssertToFailure(const wxString& file, int line, const wxString& func, const
 class WxEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
-        wxApp::SetInstance(new wxApp());
         static char name[] = "glx_gui_test";
         static char* argv[] = {name, nullptr};
-        int argc = 1;
-        ASSERT_TRUE(wxEntryStart(argc, argv)) << "no display for the GUI tests";
+        // Many GUI test processes start at once on the shared virtual display; a toolkit start
+        // that loses that race is tried again rather than failing the whole suite.
+        bool started = false;
+        for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+            if (attempt > 0) wxMilliSleep(300);
+            wxApp::SetInstance(new wxApp());
+            int argc = 1;
+            started = wxEntryStart(argc, argv);
+        }
+        ASSERT_TRUE(started) << "no display for the GUI tests";
         wxSetAssertHandler(AssertToFailure);
     }
     void TearDown() override {
