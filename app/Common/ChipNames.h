@@ -6,6 +6,7 @@
 
 #include <any>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -178,5 +179,79 @@ inline const Event<> EVT_ERROR_VIEW_DONE{"event_error_view_done"};
 inline const Api<void(const std::string&, const std::optional<std::string>&, const std::optional<std::string>&,
                       const std::optional<std::string>&, bool)>
     API_REPORT_RESULT{"api_report_result"};
+
+}  // namespace glx
+
+// =====================================================================================
+// Main window, first start, common menu commands, keyboard and mouse monitors.
+// =====================================================================================
+
+namespace glx {
+
+inline constexpr const char* CHIP_ID_AGREEMENT_WINDOW = "chip_agreement_window";
+inline constexpr const char* CHIP_ID_AGREEMENT_PANEL = "chip_agreement_panel";
+inline constexpr const char* CHIP_ID_SELLER_WINDOW = "chip_seller_window";
+inline constexpr const char* CHIP_ID_SELLER_PANEL = "chip_seller_panel";
+inline constexpr const char* CHIP_ID_COMMON_MENU_HANDLER = "chip_common_menu_handler";
+inline constexpr const char* CHIP_ID_KEYBOARD_MONITOR = "chip_keyboard_monitor";
+inline constexpr const char* CHIP_ID_MOUSE_POS_MONITOR = "chip_mouse_pos_monitor";
+
+// Status-bar fields 2 and 3.
+inline const Api<void(const std::string&)> API_REPORT_ITEM_INFO{"api_report_item_info"};
+inline const Api<void(const std::string&)> API_REPORT_MOUSE_POS{"api_report_mouse_pos"};
+// For worker threads: (message, initial value, password flag, title, parent or null) -> the
+// text, or null on Cancel. Never called on the GUI thread.
+inline const Api<std::optional<std::string>(const std::string&, const std::string&, bool, const std::string&,
+                                            wxWindow*)>
+    API_ASYNC_INPUT{"api_async_input"};
+// (setting name "MeterPost", "DealerInfo" or "Bulletin", parent) -> null or an error info.
+inline const Api<ErrorInfo(const std::string&, wxWindow*)> API_SAVE_DEALER_CONFIG{"api_save_dealer_config"};
+// The PC ID.
+inline const Api<std::string()> API_GET_DEALER_CLIENT_INFO{"api_get_dealer_client_info"};
+// True when the wording follows the system language.
+inline const Event<bool> EVT_SYSTEM_LANG_SELECTED{"event_system_lang_selected"};
+
+// Configuration set announcements (the main window enables its commands on them).
+inline const Event<> EVT_CONFIG_DATA_READY{"event_config_data_ready"};
+inline const Event<> EVT_ALL_CONFIG_LOADED{"event_all_config_loaded"};
+inline const Event<> EVT_PRIORITY_CONFIG_LOADED{"event_priority_config_loaded"};
+// User item ("Wallpaper and Layout", ...) -> true when every value it needs is loaded.
+inline const Api<bool(const std::string&)> API_IS_CONFIG_VALID{"api_is_config_valid"};
+inline const Api<nlohmann::json(const std::string&)> API_GET_CONFIG_DATA{"api_get_config_data"};
+inline const Api<ErrorInfo()> API_SAVE_CONFIG_LOCAL{"api_save_config_local"};
+inline const Api<void()> API_SAVE_CONFIG_CARD{"api_save_config_card"};
+inline const Api<void()> API_OPEN_RAW_DATA_LOCAL{"api_open_raw_data_local"};
+// Starting folder of the save dialog (the local file manager's latest save folder).
+inline const Api<std::string()> API_GET_LATEST_SAVE_FOLDER{"api_get_latest_save_folder"};
+
+// First start.
+inline const Event<> EVT_AGREEMENT_READY{"event_agreement_ready"};
+// True for Agree, false for Cancel.
+inline const Event<bool> EVT_AGREEMENT_DONE{"event_agreement_done"};
+inline const Event<> EVT_AGREEMENT_AGREED{"event_agreement_agreed"};
+inline const Event<> EVT_AGREEMENT_CANCEL{"event_agreement_cancel"};
+// The stored seller text ("Indirect", "Direct", "Others" or "None").
+inline const Event<const std::string&> EVT_SELLER_DONE{"event_seller_done"};
+
+// Common menu commands.
+inline const Api<void()> API_COMMON_MENU_ABOUT{"api_common_menu_about"};
+inline const Api<void()> API_COMMON_MENU_VIEW_ERROR{"api_common_menu_view_error"};
+// App name keys: "MeterPost", "DealerDesk".
+inline const Api<void(const std::vector<std::string>&)> API_COMMON_MENU_GET_APP_LOG{"api_common_menu_get_app_log"};
+inline const Api<void()> API_COMMON_MENU_GET_SEND_HISTORY{"api_common_menu_get_send_history"};
+// Language name -> null or internal_error.
+inline const Api<ErrorInfo(const std::string&)> API_COMMON_MENU_CHANGE_LANGUAGE{"api_common_menu_change_language"};
+
+// Keyboard and mouse monitors.
+enum class ModifierKey { Ctrl, Alt, Shift };
+// (listener name, window, key code -> pass-on flag).
+inline const Api<void(const std::string&, wxWindow*, const std::map<int, bool>&)> API_REGISTER_KEYBOARD_MONITOR{
+    "api_register_keyboard_monitor"};
+inline const Event<int> EVT_KEY_DOWN{"event_key_down"};
+inline const Event<int> EVT_KEY_UP{"event_key_up"};
+// (window, reporter of client x and y, required modifier or none).
+using MousePosReporter = std::function<void(int, int)>;
+inline const Api<void(wxWindow*, const MousePosReporter&, const std::optional<ModifierKey>&)>
+    API_REGISTER_MOUSE_POS_MONITOR{"api_register_mouse_pos_monitor"};
 
 }  // namespace glx

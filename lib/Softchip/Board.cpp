@@ -158,7 +158,13 @@ MaybeError Board::StartChip(mixinChip* chip) {
     if (itf && !itf->bound) {
         for (const ConsumedApi& c : itf->out_api) {
             auto it = m_apiMap.find(c.name);
-            if (it == m_apiMap.end() || !it->second) return Format("No producer of API \"%s\" for chip \"%s\"", c.name, id);
+            if (it == m_apiMap.end() || !it->second) {
+                if (c.optional) {
+                    if (m_debug) UtilDebug::DBG(Format("No producer of optional API \"%s\" for chip \"%s\"", c.name, id));
+                    continue;
+                }
+                return Format("No producer of API \"%s\" for chip \"%s\"", c.name, id);
+            }
             const Producer& p = *it->second;
             if (!p.fn) return Format("Failed in binding API \"%s\" for chip \"%s\"", c.name, id);
             if (p.sig != c.sig)

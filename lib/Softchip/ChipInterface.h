@@ -26,6 +26,7 @@ struct ConsumedApi {
     std::type_index sig;
     std::string sigName;
     std::function<void(const std::shared_ptr<void>&)> bind;  // stores the producer's function
+    bool optional = false;  // a missing producer leaves the slot empty instead of stopping the boot
 };
 
 struct HandledEvent {
@@ -79,6 +80,16 @@ public:
                            [target](const std::shared_ptr<void>& fn) {
                                *target = *std::static_pointer_cast<std::function<R(A...)>>(fn);
                            }});
+        return *this;
+    }
+
+    // For features whose provider may be absent from a chip list (a reduced tool, a window not
+    // assembled in this edition): the slot stays empty when nobody provides the API, and the
+    // consumer checks it before calling. A provider with another signature still stops the boot.
+    template <typename R, typename... A>
+    ChipInterface& ConsumeOptional(const Api<R(A...)>& api, std::function<R(A...)>& slot) {
+        Consume(api, slot);
+        out_api.back().optional = true;
         return *this;
     }
 

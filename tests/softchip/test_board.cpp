@@ -66,6 +66,27 @@ TEST(Board, ConsumerBeforeProducerIsBoundAtStart) {
     EXPECT_EQ(consumer.twice(21), 42);
 }
 
+TEST(Board, OptionalConsumeStaysEmptyWithoutProducerButChecksSignature) {
+    TestChip alone("chip_alone", [](TestChip& c, ChipInterface& itf) { itf.ConsumeOptional(API_TWICE, c.twice); });
+    Board board;
+    ASSERT_FALSE(board.PlugInChip(&alone));
+    ASSERT_FALSE(board.Start());
+    EXPECT_FALSE(alone.twice);
+    EXPECT_EQ(alone.powered, 1);
+
+    TestChip producer("chip_producer", Producer());
+    TestChip wrong("chip_wrong", [](TestChip& c, ChipInterface& itf) {
+        static std::function<std::string(const std::string&)> slot;
+        itf.ConsumeOptional(Api<std::string(const std::string&)>("api_twice"), slot);
+    });
+    Board board2;
+    ASSERT_FALSE(board2.PlugInChip(&producer));
+    ASSERT_FALSE(board2.PlugInChip(&wrong));
+    auto err = board2.Start();
+    ASSERT_TRUE(err);
+    EXPECT_NE(err->find("signature mismatch"), std::string::npos);
+}
+
 TEST(Board, WiringErrorsNameTheApiAndTheChips) {
     struct Case {
         const char* what;
