@@ -1,6 +1,7 @@
 #include "DataParser.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 
@@ -214,7 +215,23 @@ std::vector<std::vector<Tap>> AreaTaps(int srcLen, int dstLen) {
     return taps;
 }
 
-unsigned char ToByte(float v) { return static_cast<unsigned char>(std::clamp(std::lround(v), 0L, 255L)); }
+// Rounds half away from zero and clamps to 0..255, as lround and a clamp would, without the
+// library call per channel. A float plus one half is exact in double.
+unsigned char ToByte(float v) {
+    if (!(v > 0.0f)) return 0;
+    if (v >= 255.0f) return 255;
+    return static_cast<unsigned char>(static_cast<long>(static_cast<double>(v) + 0.5));
+}
+
+// Alpha byte -> alpha / 255.0f, the same floats the division gives.
+const std::array<float, 256>& AlphaScale() {
+    static const std::array<float, 256> table = [] {
+        std::array<float, 256> t{};
+        for (int i = 0; i < 256; ++i) t[static_cast<size_t>(i)] = static_cast<float>(i) / 255.0f;
+        return t;
+    }();
+    return table;
+}
 
 }  // namespace
 
@@ -224,24 +241,30 @@ ImageRef DataParser::ScaleImage(const PlainImage& src, int w, int h) {
     const auto xs = AreaTaps(src.width, w);
     const auto ys = AreaTaps(src.height, h);
 
-    // Horizontal pass into w x src.height, colours premultiplied so see-through pixels do not
-    // bleed their (meaningless) colour into the edge of the picture.
-    std::vector<float> mid(static_cast<size_t>(w) * static_cast<size_t>(src.height) * 4, 0.0f);
-    for (int y = 0; y < src.height; ++y) {
+    // Horizontal pass into rows of w pixels, colours premultiplied so see-through pixels do
+    // not bleed their (meaningless) colour into the edge of the picture. The vertical taps
+    // move down the source monotonically, so only the source rows under the current output
+    // row are kept: a few rows instead of a float copy of the whole picture.
+    const size_t rowFloats = static_cast<size_t>(w) * 4;
+    const std::array<float, 256>& alphaScale = AlphaScale();
+    auto horizontal = [&](int y, float* row) {
         for (int x = 0; x < w; ++x) {
             float acc[4] = {0, 0, 0, 0};
             for (const Tap& t : xs[static_cast<size_t>(x)]) {
                 const size_t p = static_cast<size_t>(y) * static_cast<size_t>(src.width) + static_cast<size_t>(t.src);
-                const float a = alpha ? src.alpha[p] / 255.0f : 1.0f;
+                const float a = alpha ? alphaScale[src.alpha[p]] : 1.0f;
                 acc[0] += t.weight * src.rgb[p * 3] * a;
                 acc[1] += t.weight * src.rgb[p * 3 + 1] * a;
                 acc[2] += t.weight * src.rgb[p * 3 + 2] * a;
                 acc[3] += t.weight * a;
             }
-            float* out = &mid[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4];
-            std::copy(acc, acc + 4, out);
+            std::copy(acc, acc + 4, row + static_cast<size_t>(x) * 4);
         }
-    }
+    };
+    size_t window = 1;
+    for (const auto& taps : ys) window = std::max(window, taps.size());
+    std::vector<float> mid(window * rowFloats, 0.0f);  // source row r sits in slot r % window
+    int doneUpTo = -1;                                  // source rows up to here are in `mid`
 
     auto img = std::make_shared<PlainImage>();
     img->width = w;
@@ -250,11 +273,18 @@ ImageRef DataParser::ScaleImage(const PlainImage& src, int w, int h) {
     img->rgb.resize(n * 3);
     if (alpha) img->alpha.resize(n);
     for (int y = 0; y < h; ++y) {
+        const auto& taps = ys[static_cast<size_t>(y)];
+        if (!taps.empty()) {
+            // Rows before the first tap were used up by earlier output rows; a window row is
+            // overwritten only after the last output row that reads it.
+            for (int r = std::max(doneUpTo + 1, taps.front().src); r <= taps.back().src; ++r)
+                horizontal(r, &mid[(static_cast<size_t>(r) % window) * rowFloats]);
+            doneUpTo = std::max(doneUpTo, taps.back().src);
+        }
         for (int x = 0; x < w; ++x) {
             float acc[4] = {0, 0, 0, 0};
-            for (const Tap& t : ys[static_cast<size_t>(y)]) {
-                const size_t q = static_cast<size_t>(t.src) * static_cast<size_t>(w) + static_cast<size_t>(x);
-                const float* in = &mid[q * 4];
+            for (const Tap& t : taps) {
+                const float* in = &mid[(static_cast<size_t>(t.src) % window) * rowFloats + static_cast<size_t>(x) * 4];
                 for (int c = 0; c < 4; ++c) acc[c] += t.weight * in[c];
             }
             const size_t p = static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x);

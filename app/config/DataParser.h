@@ -92,7 +92,8 @@ public:
     // Parses the item and releases its configuration keys in order; always null (each key's
     // outcome goes to the configuration manager).
     ErrorInfo ReleaseRawData(const std::string& name, const RawDataEntry& entry, const DataSource& source);
-    ErrorInfo ExtractCsvData(const std::string& bytes, RawDataSet& dataSet, bool checkConfigInfo);
+    // Takes the bytes: a part that is the whole file keeps them without a copy.
+    ErrorInfo ExtractCsvData(std::string bytes, RawDataSet& dataSet, bool checkConfigInfo);
     std::string GetMachineType() const { return m_machineVersion; }
     ErrorInfo SubmitCfgData(const CfgDataSet& data, const SubmitRequest& request, const std::string& encoding);
 

@@ -118,7 +118,7 @@ void DataParser::ParseMaster(const RawDataEntry& entry, const DataSource& source
     if (!Contains(text, MASTER_MUST_PREF_ID)) return failAll(Text(NO_CONFIG));
     if (!m_svc.csvGetVersion) return failAll(WordRef(INTERNAL_ERROR));
 
-    CsvTextStream stream(text);
+    CsvTextStream stream = CsvTextStream::Borrow(text);
     CsvVersionResult version = m_svc.csvGetVersion(stream);
     if (version.error || version.version.empty())
         return failAll(version.error ? version.error : Text(ERR_INVALID_PANEL_TYPE));
@@ -343,7 +343,7 @@ void DataParser::ParseNotification(const RawDataEntry& entry, const DataSource& 
     if (!Contains(text, NOTIFICATION_MUST_PREF_ID)) return fail(Text(NO_CONFIG));
     if (!m_svc.csvGetVersion) return fail(WordRef(INTERNAL_ERROR));
 
-    CsvTextStream stream(text);
+    CsvTextStream stream = CsvTextStream::Borrow(text);
     CsvVersionResult version = m_svc.csvGetVersion(stream);
     if (version.error || version.version.empty())
         return fail(version.error ? version.error : Text(ERR_INVALID_PANEL_TYPE));
@@ -375,7 +375,7 @@ void DataParser::ParseNotification(const RawDataEntry& entry, const DataSource& 
 
 // ---- Split and classify --------------------------------------------------------------------
 
-ErrorInfo DataParser::ExtractCsvData(const std::string& bytes, RawDataSet& dataSet, bool checkConfigInfo) {
+ErrorInfo DataParser::ExtractCsvData(std::string bytes, RawDataSet& dataSet, bool checkConfigInfo) {
     if (!UtilBinary::IsValidUtf8(bytes)) return Text(ERR_DECODE_MASTER);
     const bool hasHome = Contains(bytes, MASTER_MUST_PREF_ID);
     const bool hasNotify = Contains(bytes, NOTIFICATION_MUST_PREF_ID);
@@ -400,13 +400,13 @@ ErrorInfo DataParser::ExtractCsvData(const std::string& bytes, RawDataSet& dataS
             Fire(EVT_GRID_ARRAY_DECIDED, grid);
         }
         if (!hasNotify) {
-            dataSet[DS_DATA_MASTER] = RawDataEntry{bytes, std::nullopt};
+            dataSet[DS_DATA_MASTER] = RawDataEntry{std::move(bytes), std::nullopt};
             return std::nullopt;
         }
     }
     Fire(EVT_NOTIFICATION_MULTIGROUP_DECIDED, Contains(bytes, NOTIFICATION_MULTIGROUP_PREF_ID));
     if (!hasHome) {
-        dataSet[DS_DATA_NOTIFICATION_CONFIG] = RawDataEntry{bytes, std::nullopt};
+        dataSet[DS_DATA_NOTIFICATION_CONFIG] = RawDataEntry{std::move(bytes), std::nullopt};
         return std::nullopt;
     }
     CsvSplitResult parts = SplitCsvData(bytes);

@@ -144,7 +144,7 @@ inline constexpr const char* CHIP_ID_DATA_PARSER = "chip_data_parser";
 
 // (device CSV bytes, raw data set to fill, check-config-info flag): splits the file into its
 // master and notification items; an error (plain text, NO_CONFIG or a wording id) or null.
-inline const Api<ErrorInfo(const std::string&, RawDataSet&, bool)> API_EXTRACT_CSV_DATA{"api_extract_csv_data"};
+inline const Api<ErrorInfo(std::string, RawDataSet&, bool)> API_EXTRACT_CSV_DATA{"api_extract_csv_data"};
 // "G1" or "G2": the generation of the last master or notification CSV read.
 inline const Api<std::string()> API_GET_MACHINE_TYPE{"api_get_machine_type"};
 // (values by configuration key, request, text encoding): makes the raw data set and hands it to

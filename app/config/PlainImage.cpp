@@ -47,12 +47,18 @@ std::pair<ImageRef, ErrorText> UtilPng::Decode(std::string_view png) {
     if (!withAlpha) {
         out->rgb = std::move(pixels);
     } else {
-        out->rgb.resize(n * 3);
+        // The colour plane is packed within the decoded buffer (writing never passes reading),
+        // so only the alpha plane takes new memory.
         out->alpha.resize(n);
+        unsigned char* p = pixels.data();
         for (size_t i = 0; i < n; ++i) {
-            std::memcpy(&out->rgb[i * 3], &pixels[i * 4], 3);
-            out->alpha[i] = pixels[i * 4 + 3];
+            out->alpha[i] = p[i * 4 + 3];
+            p[i * 3] = p[i * 4];
+            p[i * 3 + 1] = p[i * 4 + 1];
+            p[i * 3 + 2] = p[i * 4 + 2];
         }
+        pixels.resize(n * 3);
+        out->rgb = std::move(pixels);
     }
     return {std::move(out), std::nullopt};
 }
@@ -76,14 +82,19 @@ std::pair<std::string, ErrorText> UtilPng::Encode(const PlainImage& image) {
     g.img.width = static_cast<png_uint_32>(image.width);
     g.img.height = static_cast<png_uint_32>(image.height);
     g.img.format = image.HasAlpha() ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
-    png_alloc_size_t size = 0;
-    // The first pass only measures.
-    if (!png_image_write_to_memory(&g.img, nullptr, &size, 0, pixels, 0, nullptr))
-        return {{}, Format("Failed in encoding PNG data due to:\n <%s>", g.Message())};
+    // One pass into a buffer of the largest size the file can take (the pixels stored
+    // uncompressed): compressing once to measure and again to write doubled the time.
+    const png_alloc_size_t room = PNG_IMAGE_PNG_SIZE_MAX(g.img);
+    png_alloc_size_t size = room;
     std::string out(size, '\0');
-    if (!png_image_write_to_memory(&g.img, out.data(), &size, 0, pixels, 0, nullptr))
-        return {{}, Format("Failed in encoding PNG data due to:\n <%s>", g.Message())};
+    bool written = png_image_write_to_memory(&g.img, out.data(), &size, 0, pixels, 0, nullptr);
+    if (!written && size > room) {  // a zlib that outgrew the bound: the size needed is known now
+        out.assign(size, '\0');
+        written = png_image_write_to_memory(&g.img, out.data(), &size, 0, pixels, 0, nullptr);
+    }
+    if (!written) return {{}, Format("Failed in encoding PNG data due to:\n <%s>", g.Message())};
     out.resize(size);
+    if (out.capacity() > size + size / 4) out.shrink_to_fit();
     return {std::move(out), std::nullopt};
 }
 

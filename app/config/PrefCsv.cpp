@@ -114,6 +114,29 @@ ValueField FindValueField(std::string_view line) {
 }
 
 // The value of a line: a quoted last field unescaped, anything else with its quotes removed.
+// A value without quotes inside (a picture's megabytes of hex among them) is handed out as a
+// view into the line; `scratch` holds the unescaped text otherwise.
+std::string_view ReadValueView(std::string_view line, std::string& scratch) {
+    ValueField f = FindValueField(line);
+    std::string_view field = line.substr(f.start);
+    if (f.quoted) field = field.substr(1, field.size() - 2);
+    if (field.find('"') == npos) return field;
+    scratch.clear();
+    scratch.reserve(field.size());
+    size_t i = 0;
+    while (i < field.size()) {
+        size_t q = field.find('"', i);
+        if (q == npos) {
+            scratch.append(field.substr(i));
+            break;
+        }
+        scratch.append(field.substr(i, q - i));
+        if (f.quoted) scratch.push_back('"');  // the first of a doubled pair
+        i = q + (f.quoted ? 2 : 1);
+    }
+    return scratch;
+}
+
 std::string ReadValue(std::string_view line) {
     ValueField f = FindValueField(line);
     std::string_view field = line.substr(f.start);
@@ -231,13 +254,13 @@ void CsvCipher::Wipe() {
 std::optional<std::string> CsvCipher::Encrypt(std::string_view text) const {
     if (!IsOn()) return std::nullopt;
     CipherResult r = UtilEncryption::AESEncrypt2(text, m_key, true, m_iv);
-    return r.value;
+    return std::move(r.value);
 }
 
 std::optional<std::string> CsvCipher::Decrypt(std::string_view hex) const {
     if (!IsOn()) return std::nullopt;
     CipherResult r = UtilEncryption::AESDecrypt2(hex, m_key, true, m_iv);
-    return r.value;
+    return std::move(r.value);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -423,14 +446,23 @@ CsvDataResult PrefCsv::ReadBase64(std::string_view prefId, const char* what) con
             GLX_ERR("No %s line (pref id %s) in the preference data.", what, prefId);
             return {std::nullopt, InternalError()};
         }
-        std::string value = ReadValue(sec->lines[idx]);
+        std::string scratch;
+        std::string_view value = ReadValueView(sec->lines[idx], scratch);
+        std::optional<std::string> plain;
         if (sec->cipher.IsOn()) {
-            auto plain = sec->cipher.Decrypt(value);
+            plain = sec->cipher.Decrypt(value);
             if (!plain) {
                 GLX_ERR("The %s value does not decrypt.", what);
                 return {std::nullopt, InternalError()};
             }
-            value = std::move(*plain);
+            std::string().swap(scratch);
+            // The decrypted text is ours: decode it where it lies instead of into a copy.
+            const size_t chars = plain->size();
+            if (!UtilEncryption::Base64DecryptInPlace(*plain)) {
+                GLX_ERR("The %s value is not valid Base64 (%d characters).", what, chars);
+                return {std::nullopt, InternalError()};
+            }
+            return {std::move(plain), std::nullopt};
         }
         auto bytes = UtilEncryption::Base64Decrypt(value);
         if (!bytes) {

@@ -5,8 +5,10 @@
 // fact: header sizes, pref ids and the texts the data parser passes in to pick a section.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <string>
@@ -131,24 +133,71 @@ inline std::string_view FindNotifyPrefId(std::string_view key) {
 // LF, CR LF or a lone CR; the end characters are not part of the line. Call only while
 // `pos < text.size()`.
 inline std::string_view NextCsvLine(std::string_view text, size_t& pos) {
-    size_t start = pos;
-    size_t end = text.find_first_of("\r\n", start);
+    const size_t start = pos;
+    const char* data = text.data();
+    const size_t n = text.size();
+    // A data line can be megabytes long: look for the line end with memchr, in windows that
+    // grow with the line, so that neither short lines nor a file without one of the two end
+    // characters make the search run far past the line.
+    size_t end = std::string_view::npos;
+    size_t from = start;
+    size_t window = 256;
+    while (from < n) {
+        const size_t len = std::min(window, n - from);
+        const auto* lf = static_cast<const char*>(std::memchr(data + from, '\n', len));
+        const auto* cr = static_cast<const char*>(std::memchr(data + from, '\r', lf ? lf - (data + from) : len));
+        if (cr || lf) {
+            end = static_cast<size_t>((cr ? cr : lf) - data);
+            break;
+        }
+        from += len;
+        if (window < (size_t{1} << 20)) window *= 2;
+    }
     if (end == std::string_view::npos) {
-        pos = text.size();
+        pos = n;
         return text.substr(start);
     }
     pos = end + 1;
-    if (text[end] == '\r' && pos < text.size() && text[pos] == '\n') ++pos;
+    if (text[end] == '\r' && pos < n && text[pos] == '\n') ++pos;
     return text.substr(start, end - start);
 }
 
 // A preference file read line by line. The codec calls share one stream: the generation
 // detection leaves it after the header's empty line, and the load reads the rest. The lines
-// handed out are views into the stream's own text and live as long as the stream.
+// handed out are views into the stream's text and live as long as the stream (and, for a
+// borrowed text, as long as that text).
 class CsvTextStream {
 public:
     CsvTextStream() = default;
-    explicit CsvTextStream(std::string text) : m_text(std::move(text)) {}
+    explicit CsvTextStream(std::string text) : m_owned(std::move(text)), m_text(m_owned) {}
+    // Reads `text` in place; the caller keeps it alive and unchanged while the stream is used.
+    static CsvTextStream Borrow(std::string_view text) {
+        CsvTextStream s;
+        s.m_text = text;
+        s.m_borrowed = true;
+        return s;
+    }
+    CsvTextStream(const CsvTextStream& other) { *this = other; }
+    CsvTextStream& operator=(const CsvTextStream& other) {
+        if (this != &other) {
+            m_owned = other.m_owned;
+            m_borrowed = other.m_borrowed;
+            m_text = m_borrowed ? other.m_text : std::string_view(m_owned);
+            m_pos = other.m_pos;
+        }
+        return *this;
+    }
+    CsvTextStream(CsvTextStream&& other) noexcept { *this = std::move(other); }
+    CsvTextStream& operator=(CsvTextStream&& other) noexcept {
+        if (this != &other) {
+            m_owned = std::move(other.m_owned);
+            m_borrowed = other.m_borrowed;
+            m_text = m_borrowed ? other.m_text : std::string_view(m_owned);
+            m_pos = other.m_pos;
+            other.m_text = std::string_view(other.m_owned);
+        }
+        return *this;
+    }
 
     // The next line without its line end; nullopt once the text is used up.
     std::optional<std::string_view> ReadLine() {
@@ -157,10 +206,12 @@ public:
     }
     bool AtEnd() const { return m_pos >= m_text.size(); }
     size_t Position() const { return m_pos; }
-    const std::string& Text() const { return m_text; }
+    std::string_view Text() const { return m_text; }
 
 private:
-    std::string m_text;
+    std::string m_owned;
+    std::string_view m_text;
+    bool m_borrowed = false;
     size_t m_pos = 0;
 };
 

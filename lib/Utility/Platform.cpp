@@ -7,6 +7,7 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#include <io.h>
 #else
 #include <pthread.h>
 #include <sys/stat.h>
@@ -121,6 +122,32 @@ std::string GetTimeZoneName() {
     tzset();
     return tzname[0] ? std::string(tzname[0]) : std::string();
 #endif
+}
+
+std::FILE* DetachStdoutForResults(const std::string& logFile) {
+    std::fflush(stdout);
+#ifdef _WIN32
+    int fd = _dup(_fileno(stdout));
+    if (fd < 0) return nullptr;
+    std::FILE* results = _fdopen(fd, "wb");
+    if (!results) {
+        _close(fd);
+        return nullptr;
+    }
+#else
+    int fd = dup(fileno(stdout));
+    if (fd < 0) return nullptr;
+    std::FILE* results = fdopen(fd, "w");
+    if (!results) {
+        close(fd);
+        return nullptr;
+    }
+#endif
+    if (!std::freopen(logFile.c_str(), "wb", stdout)) {
+        std::fclose(results);
+        return nullptr;
+    }
+    return results;
 }
 
 }  // namespace glx::platform

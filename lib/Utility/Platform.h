@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <utility>
 
@@ -33,5 +34,10 @@ bool RestrictToOwner(const std::string& path);
 
 // Name of the local standard time zone, UTF-8.
 std::string GetTimeZoneName();
+
+// For console tools whose standard output carries their result: opens a second stream on the
+// process's standard output and points stdout (where the log goes) at `logFile` instead.
+// Returns the result stream, or null when that fails.
+std::FILE* DetachStdoutForResults(const std::string& logFile);
 
 }  // namespace glx::platform

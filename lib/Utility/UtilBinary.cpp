@@ -1,6 +1,8 @@
 #include "UtilBinary.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "StrFormat.h"
 #include "UtilDebug.h"
@@ -254,8 +256,18 @@ std::optional<std::string> UtilBinary::Utf16BEToText(std::string_view bytes) {
 }
 
 bool UtilBinary::IsValidUtf8(std::string_view text) {
+    // Device files are megabytes of ASCII: skip it a word at a time and decode only the rest.
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+    const size_t n = text.size();
     size_t i = 0;
-    while (i < text.size()) {
+    while (i < n) {
+        while (i + 8 <= n) {
+            std::uint64_t word;
+            std::memcpy(&word, text.data() + i, sizeof word);
+            if (word & kHighBits) break;
+            i += 8;
+        }
+        if (i >= n) break;
         if (DecodeUtf8(text, i) < 0) return false;
     }
     return true;

@@ -3,6 +3,8 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -55,33 +57,38 @@ std::optional<std::string> ResolveIv(std::string_view iv, std::string& out) {
     return std::nullopt;
 }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
+// Byte -> value of a hex digit (either case), or -1.
+constexpr std::array<signed char, 256> kHexValue = [] {
+    std::array<signed char, 256> t{};
+    t.fill(-1);
+    for (int i = 0; i < 10; ++i) t[static_cast<size_t>('0' + i)] = static_cast<signed char>(i);
+    for (int i = 0; i < 6; ++i) {
+        t[static_cast<size_t>('a' + i)] = static_cast<signed char>(10 + i);
+        t[static_cast<size_t>('A' + i)] = static_cast<signed char>(10 + i);
+    }
+    return t;
+}();
 
 std::optional<std::string> HexDecode(std::string_view hex) {
     if (hex.size() % 2 != 0) return std::nullopt;
-    std::string out;
-    out.reserve(hex.size() / 2);
-    for (size_t i = 0; i < hex.size(); i += 2) {
-        int hi = HexValue(hex[i]);
-        int lo = HexValue(hex[i + 1]);
-        if (hi < 0 || lo < 0) return std::nullopt;
-        out.push_back(static_cast<char>(hi * 16 + lo));
+    std::string out(hex.size() / 2, '\0');
+    const auto* in = reinterpret_cast<const unsigned char*>(hex.data());
+    for (size_t i = 0, o = 0; o < out.size(); i += 2, ++o) {
+        const int hi = kHexValue[in[i]];
+        const int lo = kHexValue[in[i + 1]];
+        if ((hi | lo) < 0) return std::nullopt;
+        out[o] = static_cast<char>((hi << 4) | lo);
     }
     return out;
 }
 
 std::string HexLower(std::string_view bytes) {
     static constexpr char digits[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(bytes.size() * 2);
+    std::string out(bytes.size() * 2, '\0');
+    size_t o = 0;
     for (unsigned char b : bytes) {
-        out.push_back(digits[b >> 4]);
-        out.push_back(digits[b & 0x0F]);
+        out[o++] = digits[b >> 4];
+        out[o++] = digits[b & 0x0F];
     }
     return out;
 }
@@ -97,13 +104,18 @@ std::string Digest(const EVP_MD* md, std::string_view data) {
     return out;
 }
 
-// Runs one whole CBC pass; the library adds or checks the PKCS#7 padding.
-CipherResult RunCipher(bool encrypt, std::string_view input, std::string_view key, std::string_view iv) {
+CipherCtx StartCipher(bool encrypt, std::string_view key, std::string_view iv) {
     const EVP_CIPHER* cipher = CipherForKey(key.size());
     CipherCtx ctx(EVP_CIPHER_CTX_new());
-    if (!cipher || !ctx) return CipherResult::Fail(UtilEncryption::ERR_LIBRARY);
-    if (EVP_CipherInit_ex(ctx.get(), cipher, nullptr, U(key), U(iv), encrypt ? 1 : 0) != 1)
-        return CipherResult::Fail(UtilEncryption::ERR_LIBRARY);
+    if (!cipher || !ctx) return nullptr;
+    if (EVP_CipherInit_ex(ctx.get(), cipher, nullptr, U(key), U(iv), encrypt ? 1 : 0) != 1) return nullptr;
+    return ctx;
+}
+
+// Runs one whole CBC pass; the library adds or checks the PKCS#7 padding.
+CipherResult RunCipher(bool encrypt, std::string_view input, std::string_view key, std::string_view iv) {
+    CipherCtx ctx = StartCipher(encrypt, key, iv);
+    if (!ctx) return CipherResult::Fail(UtilEncryption::ERR_LIBRARY);
     if (input.size() > static_cast<size_t>(INT32_MAX) - 32) return CipherResult::Fail(UtilEncryption::ERR_LIBRARY);
 
     Wiped out;
@@ -121,6 +133,61 @@ CipherResult RunCipher(bool encrypt, std::string_view input, std::string_view ke
     return r;
 }
 
+// One CBC pass written straight out as lower-case hex: the cipher bytes pass through a small
+// buffer instead of a copy of the whole text.
+CipherResult EncryptToHex(std::string_view input, std::string_view key, std::string_view iv) {
+    static constexpr char digits[] = "0123456789abcdef";
+    CipherCtx ctx = StartCipher(true, key, iv);
+    if (!ctx) return CipherResult::Fail(UtilEncryption::ERR_LIBRARY);
+    if (input.size() > static_cast<size_t>(INT32_MAX) - 32) return CipherResult::Fail(UtilEncryption::ERR_LIBRARY);
+    const size_t block = static_cast<size_t>(UtilEncryption::GetAESBlockSize());
+    std::string out;
+    out.resize((input.size() / block + 1) * block * 2);  // PKCS#7 always adds 1 to 16 bytes
+    size_t o = 0;
+    constexpr size_t kChunk = 64 * 1024;
+    unsigned char buf[kChunk + 32];
+    auto emit = [&](int len) {
+        for (int i = 0; i < len; ++i) {
+            out[o++] = digits[buf[i] >> 4];
+            out[o++] = digits[buf[i] & 0x0F];
+        }
+    };
+    for (size_t pos = 0; pos < input.size(); pos += kChunk) {
+        const size_t n = std::min(kChunk, input.size() - pos);
+        int len = 0;
+        if (EVP_CipherUpdate(ctx.get(), buf, &len, U(input) + pos, static_cast<int>(n)) != 1)
+            return CipherResult::Fail(UtilEncryption::ERR_LIBRARY);
+        emit(len);
+    }
+    int len = 0;
+    if (EVP_CipherFinal_ex(ctx.get(), buf, &len) != 1) return CipherResult::Fail(UtilEncryption::ERR_LIBRARY);
+    emit(len);
+    out.resize(o);
+    return CipherResult::Ok(std::move(out));
+}
+
+// Decrypts `data` in place, which the library allows for identical buffers: a multi-megabyte
+// cipher then needs no second buffer. `data` holds the plain text on success; on failure it is
+// wiped by its owner.
+CipherResult DecryptInPlace(Wiped& data, std::string_view key, std::string_view iv) {
+    CipherCtx ctx = StartCipher(false, key, iv);
+    if (!ctx) return CipherResult::Fail(UtilEncryption::ERR_LIBRARY);
+    if (data.s.size() > static_cast<size_t>(INT32_MAX) - 32) return CipherResult::Fail(UtilEncryption::ERR_LIBRARY);
+    int len = 0;
+    if (EVP_CipherUpdate(ctx.get(), U(data.s), &len, U(data.s), static_cast<int>(data.s.size())) != 1)
+        return CipherResult::Fail(UtilEncryption::ERR_LIBRARY);
+    int total = len;
+    // The library holds back the last block until the padding is checked; it lands after
+    // what Update wrote, which is at least one block short of the input.
+    if (EVP_CipherFinal_ex(ctx.get(), U(data.s) + total, &len) != 1)
+        return CipherResult::Fail(UtilEncryption::ERR_PADDING);
+    total += len;
+    data.s.resize(static_cast<size_t>(total));
+    CipherResult r = CipherResult::Ok(std::move(data.s));
+    data.s.clear();
+    return r;
+}
+
 }  // namespace
 
 std::optional<std::string> UtilEncryption::CheckAESKeyLength(std::string_view key) {
@@ -134,9 +201,8 @@ CipherResult UtilEncryption::AESEncrypt2(std::string_view text, std::string_view
         if (auto err = CheckAESKeyLength(key)) return CipherResult::Fail(*err);
         std::string ivBytes;
         if (auto err = ResolveIv(iv, ivBytes)) return CipherResult::Fail(*err);
-        CipherResult r = RunCipher(true, text, key, ivBytes);
-        if (r.ok() && needAscii) r.value = HexLower(*r.value);
-        return r;
+        if (!needAscii) return RunCipher(true, text, key, ivBytes);
+        return EncryptToHex(text, key, ivBytes);
     } catch (...) {
         return CipherResult::Fail(ERR_LIBRARY);
     }
@@ -148,18 +214,19 @@ CipherResult UtilEncryption::AESDecrypt2(std::string_view code, std::string_view
         if (auto err = CheckAESKeyLength(key)) return CipherResult::Fail(*err);
         std::string ivBytes;
         if (auto err = ResolveIv(iv, ivBytes)) return CipherResult::Fail(*err);
-        std::string raw;
+        Wiped raw;
         if (isAscii) {
             auto decoded = HexDecode(code);
             if (!decoded) return CipherResult::Fail(ERR_HEX);
-            raw = std::move(*decoded);
+            raw.s = std::move(*decoded);
         } else {
-            raw.assign(code);
+            raw.s.assign(code);
         }
         // An empty cipher is a multiple of 16 too, but holds no padding block.
         const size_t block = static_cast<size_t>(GetAESBlockSize());
-        if (raw.empty() || raw.size() % block != 0) return CipherResult::Fail(Format(ERR_CIPHER_LENGTH, raw.size()));
-        CipherResult r = RunCipher(false, raw, key, ivBytes);
+        if (raw.s.empty() || raw.s.size() % block != 0)
+            return CipherResult::Fail(Format(ERR_CIPHER_LENGTH, raw.s.size()));
+        CipherResult r = DecryptInPlace(raw, key, ivBytes);
         if (r.ok() && !UtilBinary::IsValidUtf8(*r.value)) {
             OPENSSL_cleanse(r.value->data(), r.value->size());
             return CipherResult::Fail(ERR_UTF8);
@@ -183,61 +250,80 @@ std::string UtilEncryption::MakeMD5(std::string_view message, bool needString) {
 namespace {
 constexpr char kB64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-int B64Value(char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-}
+// Byte -> value of a Base64 letter, or -1 (padding and stray characters alike).
+constexpr std::array<signed char, 256> kB64Value = [] {
+    std::array<signed char, 256> t{};
+    t.fill(-1);
+    for (int i = 0; i < 64; ++i) t[static_cast<unsigned char>(kB64[i])] = static_cast<signed char>(i);
+    return t;
+}();
 }  // namespace
 
 std::string UtilEncryption::Base64Encrypt(std::string_view data) {
-    std::string out;
-    out.reserve((data.size() + 2) / 3 * 4);
+    std::string out((data.size() + 2) / 3 * 4, '\0');
+    const auto* in = reinterpret_cast<const unsigned char*>(data.data());
     size_t i = 0;
+    size_t o = 0;
     for (; i + 3 <= data.size(); i += 3) {
-        unsigned v = (static_cast<unsigned char>(data[i]) << 16) | (static_cast<unsigned char>(data[i + 1]) << 8) |
-                     static_cast<unsigned char>(data[i + 2]);
-        out.push_back(kB64[(v >> 18) & 63]);
-        out.push_back(kB64[(v >> 12) & 63]);
-        out.push_back(kB64[(v >> 6) & 63]);
-        out.push_back(kB64[v & 63]);
+        const unsigned v = (static_cast<unsigned>(in[i]) << 16) | (static_cast<unsigned>(in[i + 1]) << 8) | in[i + 2];
+        out[o++] = kB64[(v >> 18) & 63];
+        out[o++] = kB64[(v >> 12) & 63];
+        out[o++] = kB64[(v >> 6) & 63];
+        out[o++] = kB64[v & 63];
     }
-    size_t rest = data.size() - i;
+    const size_t rest = data.size() - i;
     if (rest > 0) {
-        unsigned v = static_cast<unsigned char>(data[i]) << 16;
-        if (rest == 2) v |= static_cast<unsigned char>(data[i + 1]) << 8;
-        out.push_back(kB64[(v >> 18) & 63]);
-        out.push_back(kB64[(v >> 12) & 63]);
-        out.push_back(rest == 2 ? kB64[(v >> 6) & 63] : '=');
-        out.push_back('=');
+        unsigned v = static_cast<unsigned>(in[i]) << 16;
+        if (rest == 2) v |= static_cast<unsigned>(in[i + 1]) << 8;
+        out[o++] = kB64[(v >> 18) & 63];
+        out[o++] = kB64[(v >> 12) & 63];
+        out[o++] = rest == 2 ? kB64[(v >> 6) & 63] : '=';
+        out[o++] = '=';
     }
     return out;
 }
 
-std::optional<std::string> UtilEncryption::Base64Decrypt(std::string_view code) {
+namespace {
+
+// Decodes `n` characters at `in` into `out`; the byte count, or nullopt. Writing never passes
+// reading (three bytes out for every four characters in), so `out` may be `in`.
+std::optional<size_t> DecodeBase64(const unsigned char* in, size_t n, char* out) {
     // Line breaks and other stray characters are dropped; "=" may only close the text, and
     // must bring the last group to exactly four characters.
-    std::string out;
-    out.reserve(code.size() / 4 * 3 + 3);
+    size_t o = 0;
     unsigned acc = 0;
     int inGroup = 0;
     int pads = 0;
-    for (char c : code) {
-        if (c == '=') {
+    size_t i = 0;
+    while (i < n) {
+        // Whole groups of four letters, the usual case, go straight through.
+        if (inGroup == 0 && pads == 0) {
+            while (i + 4 <= n) {
+                const int a = kB64Value[in[i]], b = kB64Value[in[i + 1]], c = kB64Value[in[i + 2]],
+                          d = kB64Value[in[i + 3]];
+                if ((a | b | c | d) < 0) break;
+                const unsigned v = (static_cast<unsigned>(a) << 18) | (static_cast<unsigned>(b) << 12) |
+                                   (static_cast<unsigned>(c) << 6) | static_cast<unsigned>(d);
+                out[o++] = static_cast<char>((v >> 16) & 0xFF);
+                out[o++] = static_cast<char>((v >> 8) & 0xFF);
+                out[o++] = static_cast<char>(v & 0xFF);
+                i += 4;
+            }
+            if (i >= n) break;
+        }
+        const unsigned char ch = in[i++];
+        if (ch == '=') {
             ++pads;
             continue;
         }
-        int v = B64Value(c);
+        const int v = kB64Value[ch];
         if (v < 0) continue;
         if (pads > 0) return std::nullopt;  // data after padding
         acc = (acc << 6) | static_cast<unsigned>(v);
         if (++inGroup == 4) {
-            out.push_back(static_cast<char>((acc >> 16) & 0xFF));
-            out.push_back(static_cast<char>((acc >> 8) & 0xFF));
-            out.push_back(static_cast<char>(acc & 0xFF));
+            out[o++] = static_cast<char>((acc >> 16) & 0xFF);
+            out[o++] = static_cast<char>((acc >> 8) & 0xFF);
+            out[o++] = static_cast<char>(acc & 0xFF);
             acc = 0;
             inGroup = 0;
         }
@@ -248,17 +334,34 @@ std::optional<std::string> UtilEncryption::Base64Decrypt(std::string_view code) 
             break;
         case 2:
             if (pads != 2) return std::nullopt;
-            out.push_back(static_cast<char>((acc >> 4) & 0xFF));
+            out[o++] = static_cast<char>((acc >> 4) & 0xFF);
             break;
         case 3:
             if (pads != 1) return std::nullopt;
-            out.push_back(static_cast<char>((acc >> 10) & 0xFF));
-            out.push_back(static_cast<char>((acc >> 2) & 0xFF));
+            out[o++] = static_cast<char>((acc >> 10) & 0xFF);
+            out[o++] = static_cast<char>((acc >> 2) & 0xFF);
             break;
         default:  // a single leftover character cannot encode a byte
             return std::nullopt;
     }
+    return o;
+}
+
+}  // namespace
+
+std::optional<std::string> UtilEncryption::Base64Decrypt(std::string_view code) {
+    std::string out(code.size() / 4 * 3 + 3, '\0');
+    auto size = DecodeBase64(reinterpret_cast<const unsigned char*>(code.data()), code.size(), out.data());
+    if (!size) return std::nullopt;
+    out.resize(*size);
     return out;
+}
+
+bool UtilEncryption::Base64DecryptInPlace(std::string& code) {
+    auto size = DecodeBase64(reinterpret_cast<const unsigned char*>(code.data()), code.size(), code.data());
+    if (!size) return false;
+    code.resize(*size);
+    return true;
 }
 
 std::string UtilEncryption::CreateAESIv(std::string_view key) {

@@ -59,6 +59,9 @@ public:
     static std::string Base64Encrypt(std::string_view data);
     // Characters outside the alphabet are skipped; wrong padding gives nullopt.
     static std::optional<std::string> Base64Decrypt(std::string_view code);
+    // The same decoding over the text itself, for texts of megabytes: true and `code` holds the
+    // bytes, or false and `code` is left partly overwritten.
+    static bool Base64DecryptInPlace(std::string& code);
 
     // 16-byte IV derived from a key: its first 16 bytes, or the key repeated to 16 bytes.
     // An empty key gives "".

@@ -292,9 +292,20 @@ std::pair<std::string, ErrorText> UtilFileSystem::ReadFile(const std::string& fi
         std::ifstream in(p, std::ios::binary);
         if (!in) return {{}, Format(READ_ERROR, file, OpenFailReason(p, errno))};
         std::string data;
-        std::vector<char> buf(CHUNK);
-        while (in.read(buf.data(), static_cast<std::streamsize>(buf.size())) || in.gcount() > 0)
-            data.append(buf.data(), static_cast<size_t>(in.gcount()));
+        // Read straight into a string of the file's size: a device file is megabytes, and
+        // growing by appends would copy it several times and leave twice its size taken.
+        const std::uintmax_t expected = fs::file_size(p, ec);
+        if (!ec && expected > 0 && expected < static_cast<std::uintmax_t>(data.max_size())) {
+            data.resize(static_cast<size_t>(expected));
+            in.read(data.data(), static_cast<std::streamsize>(data.size()));
+            data.resize(static_cast<size_t>(in.gcount()));
+        }
+        // Whatever the size did not announce (a growing file, a pipe) comes in chunks.
+        if (!in.eof() && !in.bad()) {
+            std::vector<char> buf(CHUNK);
+            while (in.read(buf.data(), static_cast<std::streamsize>(buf.size())) || in.gcount() > 0)
+                data.append(buf.data(), static_cast<size_t>(in.gcount()));
+        }
         if (in.bad()) return {{}, Format(READ_ERROR, file, ErrnoText(errno))};
         if (!binary && data.find('\r') != std::string::npos) {
             std::string text;

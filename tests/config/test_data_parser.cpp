@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -316,6 +318,102 @@ std::vector<std::string> Lines(const std::string& text) {
     size_t pos = 0;
     while (pos < text.size()) out.emplace_back(NextCsvLine(text, pos));
     return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Wallpaper scaling
+
+// The scaler written the plain way: a float copy of the whole picture after the horizontal pass.
+// The scaler proper keeps only a window of rows; the pixels must come out the same.
+ImageRef ScaleReference(const PlainImage& src, int w, int h) {
+    struct Tap {
+        int src;
+        float weight;
+    };
+    auto taps = [](int srcLen, int dstLen) {
+        std::vector<std::vector<Tap>> out(static_cast<size_t>(dstLen));
+        const double scale = static_cast<double>(srcLen) / dstLen;
+        for (int d = 0; d < dstLen; ++d) {
+            double from = d * scale, to = (d + 1) * scale;
+            if (scale < 1.0) {
+                out[static_cast<size_t>(d)].push_back({std::min(srcLen - 1, static_cast<int>(from + scale / 2)), 1.0f});
+                continue;
+            }
+            for (int s = static_cast<int>(std::floor(from)); s < srcLen && s < to; ++s) {
+                double cover = std::min<double>(s + 1, to) - std::max<double>(s, from);
+                if (cover > 0) out[static_cast<size_t>(d)].push_back({s, static_cast<float>(cover / scale)});
+            }
+        }
+        return out;
+    };
+    auto toByte = [](float v) { return static_cast<unsigned char>(std::clamp(std::lround(v), 0L, 255L)); };
+    const bool alpha = src.HasAlpha();
+    const auto xs = taps(src.width, w), ys = taps(src.height, h);
+    std::vector<float> mid(static_cast<size_t>(w) * static_cast<size_t>(src.height) * 4, 0.0f);
+    for (int y = 0; y < src.height; ++y)
+        for (int x = 0; x < w; ++x) {
+            float acc[4] = {0, 0, 0, 0};
+            for (const Tap& t : xs[static_cast<size_t>(x)]) {
+                const size_t p = static_cast<size_t>(y) * static_cast<size_t>(src.width) + static_cast<size_t>(t.src);
+                const float a = alpha ? src.alpha[p] / 255.0f : 1.0f;
+                acc[0] += t.weight * src.rgb[p * 3] * a;
+                acc[1] += t.weight * src.rgb[p * 3 + 1] * a;
+                acc[2] += t.weight * src.rgb[p * 3 + 2] * a;
+                acc[3] += t.weight * a;
+            }
+            std::copy(acc, acc + 4, &mid[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4]);
+        }
+    auto img = std::make_shared<PlainImage>();
+    img->width = w;
+    img->height = h;
+    img->rgb.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 3);
+    if (alpha) img->alpha.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            float acc[4] = {0, 0, 0, 0};
+            for (const Tap& t : ys[static_cast<size_t>(y)]) {
+                const float* in = &mid[(static_cast<size_t>(t.src) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4];
+                for (int c = 0; c < 4; ++c) acc[c] += t.weight * in[c];
+            }
+            const size_t p = static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x);
+            for (int c = 0; c < 3; ++c) img->rgb[p * 3 + static_cast<size_t>(c)] = acc[3] > 0 ? toByte(acc[c] / acc[3]) : 0;
+            if (alpha) img->alpha[p] = toByte(acc[3] * 255.0f);
+        }
+    return img;
+}
+
+TEST(DataParserScale, ScaledPixelsMatchTheWholePictureComputation) {
+    struct Case {
+        int sw, sh, w, h;
+    };
+    // Shrinking by odd ratios, enlarging, mixed, very tall taps, unchanged.
+    const Case cases[] = {{37, 23, 16, 9}, {5, 4, 13, 11}, {30, 7, 12, 19}, {9, 200, 4, 3},
+                          {200, 3, 3, 200}, {17, 17, 17, 17}, {1400, 78, 1005, 56}};
+    std::mt19937 rng(11);
+    for (const Case& c : cases) {
+        for (bool alpha : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << " -> " << c.w << "x" << c.h << " alpha " << alpha);
+            PlainImage src;
+            src.width = c.sw;
+            src.height = c.sh;
+            src.rgb.resize(static_cast<size_t>(c.sw * c.sh * 3));
+            for (auto& b : src.rgb) b = static_cast<unsigned char>(rng());
+            if (alpha) {
+                src.alpha.resize(static_cast<size_t>(c.sw * c.sh));
+                // Fully clear, fully opaque and partial values all occur.
+                for (auto& a : src.alpha) a = static_cast<unsigned char>(rng() % 3 == 0 ? 0 : rng() % 2 ? 255 : rng());
+            }
+            ImageRef got = DataParser::ScaleImage(src, c.w, c.h);
+            ImageRef want = ScaleReference(src, c.w, c.h);
+            ASSERT_TRUE(got);
+            EXPECT_EQ(got->width, c.w);
+            EXPECT_EQ(got->height, c.h);
+            EXPECT_TRUE(got->rgb == want->rgb);
+            EXPECT_TRUE(got->alpha == want->alpha);
+        }
+    }
+    PlainImage empty;
+    EXPECT_FALSE(DataParser::ScaleImage(empty, 4, 4));
 }
 
 // ---------------------------------------------------------------------------------------------

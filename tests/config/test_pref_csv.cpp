@@ -633,6 +633,43 @@ TEST(PrefCsvSplit, MergeFailsWhenAPartHasNoSection) {
 // ---------------------------------------------------------------------------------------------
 // Size
 
+TEST(PrefCsvLines, LineEndsAreFoundAtAnyLengthAndStreamsKeepTheirText) {
+    // Lengths around the search windows (256 bytes, doubling), each end style, a last line
+    // with and without its end.
+    const size_t lengths[] = {0, 1, 255, 256, 257, 767, 768, 5000, 70000};
+    for (const std::string eol : {"\n", "\r\n", "\r"}) {
+        for (bool trailing : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (eol == "\n" ? "LF" : eol == "\r" ? "CR" : "CRLF") << trailing);
+            std::vector<std::string> expected;
+            std::string text;
+            for (size_t i = 0; i < std::size(lengths); ++i) {
+                expected.emplace_back(lengths[i], static_cast<char>('a' + i));
+                text += expected.back();
+                if (i + 1 < std::size(lengths) || trailing) text += eol;
+            }
+            std::vector<std::string> got;
+            size_t pos = 0;
+            while (pos < text.size()) got.emplace_back(NextCsvLine(text, pos));
+            if (!trailing && expected.back().empty()) expected.pop_back();
+            EXPECT_EQ(got, expected);
+        }
+    }
+
+    // An owning stream moved or copied part-way keeps reading its own text; a borrowed one
+    // reads the caller's.
+    CsvTextStream owned(std::string("one\r\ntwo\r\nthree"));
+    ASSERT_EQ(owned.ReadLine(), "one");
+    CsvTextStream copy = owned;
+    CsvTextStream moved = std::move(owned);
+    EXPECT_EQ(moved.ReadLine(), "two");
+    EXPECT_EQ(copy.ReadLine(), "two");
+    EXPECT_EQ(moved.ReadLine(), "three");
+    EXPECT_TRUE(moved.AtEnd());
+    const std::string text = "x\ny";
+    CsvTextStream borrowed = CsvTextStream::Borrow(text);
+    EXPECT_EQ(borrowed.ReadLine()->data(), text.data());
+}
+
 TEST(PrefCsv, MegabyteLinesAreHandledInLinearTime) {
     const auto start = std::chrono::steady_clock::now();
     const std::string png = Bytes(4 * 1024 * 1024, 1);

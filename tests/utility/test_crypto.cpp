@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 
 #include "UtilBinary.h"
@@ -110,6 +111,50 @@ TEST_F(Crypto, DefaultIvComesFromSettingsOnly) {
 
     EXPECT_FALSE(UtilEncryption::SetDefaultIv("short"));
     EXPECT_FALSE(UtilEncryption::HasDefaultIv());
+}
+
+TEST_F(Crypto, LongInputsRoundTrip) {
+    // Megabyte values go through the table decoders and the in-place decryption: texts of
+    // many blocks, either hex case, raw ciphers, and UTF-8 that straddles word boundaries.
+    std::string text;
+    for (int i = 0; text.size() < 70000; ++i) text += (i % 7 == 0) ? "データ" : std::string(1 + i % 13, static_cast<char>('A' + i % 26));
+    for (const std::string& key : {kKey128, kKey256}) {
+        const std::string hex = *UtilEncryption::AESEncrypt2(text, key, true, kIv).value;
+        std::string upper = hex;
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        EXPECT_TRUE(UtilEncryption::AESDecrypt2(hex, key, true, kIv).value == text);
+        EXPECT_TRUE(UtilEncryption::AESDecrypt2(upper, key, true, kIv).value == text);
+        const std::string raw = *UtilEncryption::AESEncrypt2(text, key, false, kIv).value;
+        EXPECT_TRUE(UtilEncryption::AESDecrypt2(raw, key, false, kIv).value == text);
+        EXPECT_TRUE(UtilBinary::Bin2Str(raw, false, 0, true) == upper);  // hex is streamed in chunks
+        std::string damaged = hex;
+        damaged[damaged.size() / 2] = 'g';
+        EXPECT_EQ(UtilEncryption::AESDecrypt2(damaged, key, true, kIv).error, "Invalid hex text.");
+    }
+
+    std::string bytes;
+    for (int i = 0; i < 3001; ++i) bytes.push_back(static_cast<char>(i * 37));
+    const std::string code = UtilEncryption::Base64Encrypt(bytes);
+    std::string wrapped;  // line breaks every 76 characters put the groups out of step
+    for (size_t i = 0; i < code.size(); i += 75) wrapped += code.substr(i, 75) + "\r\n";
+    for (const std::string& c : {code, wrapped}) {
+        EXPECT_TRUE(UtilEncryption::Base64Decrypt(c) == bytes);
+        std::string inPlace = c;
+        ASSERT_TRUE(UtilEncryption::Base64DecryptInPlace(inPlace));
+        EXPECT_TRUE(inPlace == bytes);
+    }
+    std::string bad = code + "A";
+    EXPECT_FALSE(UtilEncryption::Base64DecryptInPlace(bad));
+
+    // Invalid sequences after long ASCII runs, at and around the 8-byte steps.
+    for (size_t lead : {7u, 8u, 9u, 15u, 16u, 64u}) {
+        SCOPED_TRACE(lead);
+        const std::string ascii(lead, 'a');
+        EXPECT_TRUE(UtilBinary::IsValidUtf8(ascii + "データ" + ascii));
+        EXPECT_FALSE(UtilBinary::IsValidUtf8(ascii + "\xC3\x28" + ascii));
+        EXPECT_FALSE(UtilBinary::IsValidUtf8(ascii + "\xE3\x83"));
+        EXPECT_FALSE(UtilBinary::IsValidUtf8(ascii + "\xFF" + ascii));
+    }
 }
 
 TEST_F(Crypto, DecryptFailuresAreErrorResults) {

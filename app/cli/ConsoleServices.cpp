@@ -1,0 +1,170 @@
+#include "ConsoleServices.h"
+
+#include <algorithm>
+
+#include "ErrorReport.h"
+#include "StrFormat.h"
+#include "WallpaperPlacement.h"
+#include "WordingConst.h"
+
+namespace glx::cli {
+
+namespace {
+constexpr const char* NO_KEY_TEXT = "No decryption key found.";
+}
+
+ConsoleServices::ConsoleServices(std::istream& keyInput, std::FILE* err)
+    : mixinChip(CHIP_ID_CONSOLE), m_keyInput(keyInput), m_err(err) {}
+
+bool ConsoleServices::DefineInterface(ChipInterface& itf) {
+    auto boxed = [this](const char* kind) {
+        return std::function<void(wxWindow*, const ErrorInfo&)>([this, kind](wxWindow*, const ErrorInfo& info) {
+            if (!info) return;
+            std::string text = Text(info);
+            {
+                std::lock_guard<std::mutex> lk(m_mutex);
+                m_said.errors.push_back(text);
+            }
+            UtilDebug::WRN(Format("Console %s: %s", kind, text));
+        });
+    };
+    itf.Provide(API_REPORT_ERROR, boxed("error"));
+    itf.Provide(API_REPORT_WARNING, boxed("warning"));
+    itf.Provide(API_REPORT_MESSAGE,
+                std::function<int(wxWindow*, const ErrorInfo&, const std::string&, long)>(
+                    [this](wxWindow*, const ErrorInfo& info, const std::string&, long) {
+                        if (info && m_verbose) Print(Text(info));
+                        return 0;
+                    }));
+    itf.Provide(API_DO_CONFIRM,
+                std::function<std::optional<bool>(wxWindow*, const WordRef&)>([this](wxWindow*, const WordRef& q) {
+                    std::string text = Text(q);
+                    if (!m_overwrite) {
+                        std::lock_guard<std::mutex> lk(m_mutex);
+                        m_said.errors.push_back(text + " (use --force to replace it)");
+                    }
+                    return std::optional<bool>(m_overwrite);
+                }));
+    itf.Provide(API_DO_CONSULT,
+                std::function<std::optional<std::string>(wxWindow*, const std::string&, const std::string&,
+                                                         const std::string&)>(
+                    [](wxWindow*, const std::string&, const std::string&, const std::string&) {
+                        return std::optional<std::string>();
+                    }));
+    itf.Provide(API_SAFE_RUN, std::function<bool(const std::function<void()>&)>([this](const std::function<void()>& fn) {
+                    try {
+                        fn();
+                        return true;
+                    } catch (...) {
+                        UtilDebug::ERR("Exception in console run: " + UtilDebug::GetExceptionMsg());
+                        std::lock_guard<std::mutex> lk(m_mutex);
+                        m_said.errors.push_back(Text(WordRef(INTERNAL_ERROR)));
+                        return false;
+                    }
+                }));
+    itf.Provide(API_REPORT_STATUS, std::function<void(const WordRef&)>([this](const WordRef& status) {
+                    std::string text = StatusText(status);
+                    {
+                        std::lock_guard<std::mutex> lk(m_mutex);
+                        m_said.statuses.push_back(text);
+                    }
+                    if (m_verbose) Print(text);
+                }));
+    itf.Provide(API_REPORT_STATUS_N, std::function<void(const std::string&, int)>([this](const std::string& t, int) {
+                    if (m_verbose && !t.empty()) Print(t);
+                }));
+    itf.Provide(API_IS_MAIN_GUI_THREAD, std::function<bool()>([] { return true; }));
+    itf.Provide(API_REPORT_RESULT,
+                std::function<void(const std::string&, const std::optional<std::string>&,
+                                   const std::optional<std::string>&, const std::optional<std::string>&, bool)>(
+                    [this](const std::string& report, const std::optional<std::string>&,
+                           const std::optional<std::string>&, const std::optional<std::string>&, bool) {
+                        std::lock_guard<std::mutex> lk(m_mutex);
+                        m_said.results.push_back(report);
+                    }));
+    itf.Provide(API_REPORT_DOWNLOAD_RESULT,
+                std::function<void(const std::string&, const std::vector<std::string>&, const ReleaseResultMap&)>(
+                    [this](const std::string&, const std::vector<std::string>& items, const ReleaseResultMap& result) {
+                        std::lock_guard<std::mutex> lk(m_mutex);
+                        m_said.releaseItems = items;
+                        m_said.releaseResult = result;
+                    }));
+    itf.Provide(API_CONSULT_DECRYPT_KEY, std::function<DecryptKeyResult()>([this] { return ConsultDecryptKey(); }));
+    itf.Provide(API_SCREEN_GET_CFG_LIST, std::function<nlohmann::json()>([this] {
+                    nlohmann::json list = nlohmann::json::array();
+                    nlohmann::json pages = m_pages ? m_pages() : nlohmann::json();
+                    if (!pages.is_array()) return list;
+                    for (const auto& page : pages)
+                        list.push_back(page.contains("item_list") ? page["item_list"] : nlohmann::json::array());
+                    return list;
+                }));
+    itf.Provide(API_MAKE_PREVIEW_INFO,
+                std::function<PreviewInfoResult(const ImageRef&, const std::string&, const ScreenRect&, int)>(
+                    [](const ImageRef& image, const std::string& layout, const ScreenRect& scope, int ratio) {
+                        return MakePreviewInfo(image, layout, scope, ratio);
+                    }));
+    itf.Handle(EVT_ERROR_HAPPENED, "OnErrorHappened",
+               std::function<void(const std::string&, const std::vector<std::string>&)>(
+                   [this](const std::string& code, const std::vector<std::string>& names) {
+                       std::lock_guard<std::mutex> lk(m_mutex);
+                       std::string line = code;
+                       for (const std::string& n : names) line += " " + n;
+                       UtilDebug::WRN("Failure code: " + line);
+                   }));
+    itf.Consume(API_WORD_GET_SET_RES, m_getSetRes);
+    itf.Consume(API_WORD_GET_COMMON_RES, m_getCommonRes);
+    return true;
+}
+
+std::string ConsoleServices::Text(const ErrorInfo& info) const {
+    if (!info) return {};
+    if (m_getSetRes) {
+        auto [table, err] = m_getSetRes(WordingConst::MSG_POPUP, std::string(WordingConst::LANG_ENGLISH));
+        if (table && table->count(info->id)) {
+            if (auto text = ErrorInfoText(*table, *info)) return *text;
+        }
+    }
+    // Plain texts of the log and release results are English already.
+    return info->id;
+}
+
+std::string ConsoleServices::StatusText(const WordRef& status) const {
+    if (m_getSetRes) {
+        auto [table, err] = m_getSetRes(WordingConst::MSG_STATUSBAR, std::string(WordingConst::LANG_ENGLISH));
+        if (table && table->count(status.id)) {
+            if (auto text = ErrorInfoText(*table, status)) return *text;
+        }
+    }
+    return status.id;
+}
+
+DecryptKeyResult ConsoleServices::ConsultDecryptKey() {
+    UtilDebug::DBG("Requesting encryption key from standard input.");
+    if (!m_keyAsked) {
+        m_keyAsked = true;
+        std::string line;
+        if (std::getline(m_keyInput, line)) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (!line.empty()) m_key = std::move(line);
+        }
+    }
+    if (!m_key) {
+        UtilDebug::WRN(NO_KEY_TEXT);
+        return {std::nullopt, WordRef(NO_KEY_TEXT)};
+    }
+    return {m_key, std::nullopt};
+}
+
+ConsoleServices::Said ConsoleServices::Take() {
+    std::lock_guard<std::mutex> lk(m_mutex);
+    Said out = std::move(m_said);
+    m_said = Said();
+    return out;
+}
+
+void ConsoleServices::Print(const std::string& line) const {
+    std::fprintf(m_err, "%s\n", line.c_str());
+    std::fflush(m_err);
+}
+
+}  // namespace glx::cli

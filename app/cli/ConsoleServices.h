@@ -1,0 +1,79 @@
+// The user-facing services of the program in console form, for the command-line tool.
+//
+// The configuration chips talk to the user through the main window's feedback APIs (error boxes,
+// status bar, questions, the decryption key). Here the same APIs print English texts on standard
+// error and answer questions without a dialog: the decryption key comes from standard input
+// (never from the command line, where other users of the machine could read it), an overwrite
+// question is answered by the --force flag. Everything said is also recorded, so the commands
+// can tell whether a load or a save failed and with which text.
+//
+// It also stands in for the two designer services a save needs when no designer is running: the
+// screen model's configuration list (the pages exactly as loaded) and the wallpaper placement.
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <istream>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Board.h"
+#include "ChipNames.h"
+#include "ConfigManagerNames.h"
+#include "ConfigNames.h"
+
+namespace glx::cli {
+
+inline constexpr const char* CHIP_ID_CONSOLE = "chip_console";
+
+class ConsoleServices : public mixinChip {
+public:
+    ConsoleServices(std::istream& keyInput, std::FILE* err);
+
+    bool DefineInterface(ChipInterface& itf) override;
+
+    // Answer to "replace the existing file?".
+    void SetOverwriteAllowed(bool allowed) { m_overwrite = allowed; }
+    // Status texts are printed only when verbose; they are always recorded.
+    void SetVerbose(bool verbose) { m_verbose = verbose; }
+    // The loaded pages, for the stand-in of the screen model.
+    void SetPageSource(std::function<nlohmann::json()> pages) { m_pages = std::move(pages); }
+
+    // English text of an error info (a popup-message id with arguments, or a plain text).
+    std::string Text(const ErrorInfo& info) const;
+    std::string StatusText(const WordRef& status) const;
+
+    // What was said since the last Clear.
+    struct Said {
+        std::vector<std::string> errors;    // error and warning boxes, failure codes
+        std::vector<std::string> statuses;  // status-bar texts
+        std::vector<std::string> results;   // result reports
+        std::optional<ReleaseResultMap> releaseResult;
+        std::vector<std::string> releaseItems;
+    };
+    Said Take();
+
+    // Prints a line on standard error.
+    void Print(const std::string& line) const;
+
+private:
+    DecryptKeyResult ConsultDecryptKey();
+
+    std::istream& m_keyInput;
+    std::FILE* m_err;
+    bool m_overwrite = false;
+    bool m_verbose = false;
+    bool m_keyAsked = false;
+    std::optional<std::string> m_key;
+    std::function<nlohmann::json()> m_pages;
+
+    std::function<WordSetResult(const std::string&, const std::optional<std::string>&)> m_getSetRes;
+    std::function<WordSetResult(const std::optional<std::string>&)> m_getCommonRes;
+
+    mutable std::mutex m_mutex;
+    Said m_said;
+};
+
+}  // namespace glx::cli

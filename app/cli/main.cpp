@@ -1,0 +1,294 @@
+// glx-cli: the configuration core on the command line.
+//
+//   glx-cli inspect FILE [--export-dir DIR]
+//   glx-cli convert IN OUT [--wallpaper PNG [--wallpaper-layout L]] [--notification KEY=VALUE]... [--force]
+//
+// Exit status: 0 success, 1 failure (the English text of what failed on standard error), 2 usage.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "CliSession.h"
+#include "ConsoleServices.h"
+#include "PlainImage.h"
+#include "Platform.h"
+#include "UtilDebug.h"
+#include "UtilEncryption.h"
+#include "UtilFileSystem.h"
+#include "UtilJson.h"
+
+namespace fs = std::filesystem;
+using glx::cli::CliSession;
+using glx::cli::StepErrors;
+
+namespace {
+
+constexpr int EXIT_OK = 0;
+constexpr int EXIT_FAILED = 1;
+constexpr int EXIT_USAGE = 2;
+
+// Standard output as it was when the tool started; stdout itself carries the log.
+std::FILE* g_results = stdout;
+
+const char* const MAIN_HELP =
+    "Usage: glx-cli COMMAND [OPTIONS]\n"
+    "\n"
+    "Reads and writes GLX Designer configurations without the designer window.\n"
+    "\n"
+    "Commands:\n"
+    "  inspect FILE       print the configuration held by a save file or an SD-card\n"
+    "                     preference CSV as JSON\n"
+    "  convert IN OUT     convert between a save file (.DZN_CFG) and an SD-card\n"
+    "                     preference CSV (.csv), optionally changing values\n"
+    "\n"
+    "Run \"glx-cli COMMAND --help\" for the options of a command.\n"
+    "When a file is encrypted, the key is read from the first line of standard input.\n";
+
+const char* const INSPECT_HELP =
+    "Usage: glx-cli inspect FILE [--export-dir DIR]\n"
+    "\n"
+    "FILE is a save file (.DZN_CFG) or an SD-card preference CSV. The configuration\n"
+    "is printed on standard output as JSON; pictures appear as width, height and the\n"
+    "SHA-256 of their RGBA pixels.\n"
+    "\n"
+    "Options:\n"
+    "  --export-dir DIR   also write the pictures as PNG files into DIR\n"
+    "                     (wallpaper.png, icons/NAME)\n"
+    "  -v, --verbose      print the program's status messages on standard error\n"
+    "  -h, --help         show this help\n"
+    "\n"
+    "An encrypted preference CSV asks for its key on the first line of standard input.\n";
+
+const char* const CONVERT_HELP =
+    "Usage: glx-cli convert IN OUT [OPTIONS]\n"
+    "\n"
+    "Loads IN (a save file or an SD-card preference CSV) and saves it as OUT: an\n"
+    "SD-card preference CSV when OUT ends in .csv, else a save file (\".DZN_CFG\" is\n"
+    "appended when OUT lacks it). Lines of the preference CSV that no option changes\n"
+    "are written back byte for byte.\n"
+    "\n"
+    "Options:\n"
+    "  --wallpaper PNG          replace the wallpaper with this picture\n"
+    "  --wallpaper-layout L     how the picture covers the page: center (default),\n"
+    "                           stretch, fit, fill or tile\n"
+    "  --notification KEY=VALUE change one e-mail notification value (repeatable);\n"
+    "                           only a save file carries notification settings\n"
+    "  --force                  replace an existing OUT.DZN_CFG without asking\n"
+    "  -v, --verbose            print the program's status messages on standard error\n"
+    "  -h, --help               show this help\n";
+
+int Usage(const std::string& message, const char* help) {
+    std::fprintf(stderr, "glx-cli: %s\n\n%s", message.c_str(), help);
+    return EXIT_USAGE;
+}
+
+int Fail(const StepErrors& errors) {
+    for (const std::string& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
+    return EXIT_FAILED;
+}
+
+bool EndsWithNoCase(const std::string& s, const std::string& tail) {
+    if (s.size() < tail.size()) return false;
+    return strcasecmp(s.c_str() + s.size() - tail.size(), tail.c_str()) == 0;
+}
+
+// Width, height and the SHA-256 of the RGBA pixels (alpha 255 where the picture has none).
+// The stored picture is hashed as it is: a PNG of it would decode to the same pixels.
+nlohmann::json PictureSummary(const glx::PlainImage& image) {
+    const size_t n = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
+    std::string rgba(n * 4, '\0');
+    const unsigned char* rgb = image.rgb.data();
+    const bool alpha = !image.alpha.empty();
+    for (size_t i = 0; i < n; ++i) {
+        rgba[i * 4] = static_cast<char>(rgb[i * 3]);
+        rgba[i * 4 + 1] = static_cast<char>(rgb[i * 3 + 1]);
+        rgba[i * 4 + 2] = static_cast<char>(rgb[i * 3 + 2]);
+        rgba[i * 4 + 3] = static_cast<char>(alpha ? image.alpha[i] : 255);
+    }
+    return {{"width", image.width}, {"height", image.height}, {"sha256", glx::UtilEncryption::SHA256Hash(rgba, true)}};
+}
+
+struct Exporter {
+    std::optional<fs::path> dir;
+    StepErrors errors;
+    void Write(const fs::path& rel, const std::string& png) {
+        if (!dir) return;
+        std::error_code ec;
+        fs::create_directories((*dir / rel).parent_path(), ec);
+        if (auto err = glx::UtilFileSystem::WriteFile(glx::UtilFileSystem::FromPath(*dir / rel), png, true))
+            errors.push_back("Cannot write \"" + glx::UtilFileSystem::FromPath(*dir / rel) + "\".");
+    }
+};
+
+// Adds "icon_image" to every record whose "icon" names a stored icon.
+void DescribeIcons(nlohmann::json& node, CliSession& session, Exporter& out) {
+    if (node.is_array()) {
+        for (auto& child : node) DescribeIcons(child, session, out);
+        return;
+    }
+    if (!node.is_object()) return;
+    for (auto& [key, value] : node.items())
+        if (value.is_array() || value.is_object()) DescribeIcons(value, session, out);
+    auto icon = node.find("icon");
+    if (icon == node.end() || !icon->is_string()) return;
+    const std::string name = icon->get<std::string>();
+    glx::ImageRef image = session.IconImage(name);
+    if (!image) return;
+    if (out.dir) {
+        auto png = session.IconPng(name);
+        if (!png) return;
+        out.Write(fs::path("icons") / glx::UtilFileSystem::ToPath(name), *png);
+    }
+    node["icon_image"] = PictureSummary(*image);
+}
+
+int Inspect(const std::vector<std::string>& args) {
+    std::optional<std::string> file, exportDir;
+    bool verbose = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "-h" || a == "--help") {
+            std::fputs(INSPECT_HELP, g_results);
+            return EXIT_OK;
+        } else if (a == "--export-dir") {
+            if (++i >= args.size()) return Usage("--export-dir needs a folder.", INSPECT_HELP);
+            exportDir = args[i];
+        } else if (a == "-v" || a == "--verbose") {
+            verbose = true;
+        } else if (!a.empty() && a[0] == '-') {
+            return Usage("unknown option " + a + ".", INSPECT_HELP);
+        } else if (!file) {
+            file = a;
+        } else {
+            return Usage("too many arguments.", INSPECT_HELP);
+        }
+    }
+    if (!file) return Usage("no FILE given.", INSPECT_HELP);
+
+    CliSession session(std::cin, stderr);
+    session.Console().SetVerbose(verbose);
+    if (auto err = session.Boot()) return Fail({*err});
+    if (StepErrors e = session.Load(*file); !e.empty()) return Fail(e);
+
+    Exporter out;
+    if (exportDir) out.dir = glx::UtilFileSystem::ToPath(*exportDir);
+    nlohmann::json set = session.ConfigurationSet();
+    for (const char* name : {"layout", "program_list", "app_list"}) DescribeIcons(set[name], session, out);
+    if (set["wallpaper"].is_object()) {
+        const auto& fn = set["wallpaper"]["filename"];
+        const std::string name = fn.is_string() ? fn.get<std::string>() : "wallpaper.png";
+        // Encoding the wallpaper is what takes the time here: only an export needs the PNG.
+        glx::ImageRef image = session.WallpaperImage(name);
+        std::optional<std::string> png;
+        if (image && out.dir) png = session.WallpaperPng(name);
+        if (image && (png || !out.dir)) {
+            set["wallpaper"]["image"] = PictureSummary(*image);
+            if (png) out.Write(glx::UtilFileSystem::ToPath(name), *png);
+        } else {
+            set["wallpaper"]["image"] = nullptr;
+        }
+    }
+    if (!out.errors.empty()) return Fail(out.errors);
+    auto [text, jerr] = glx::UtilJson::SaveToJsonString(set);
+    if (jerr) return Fail({*jerr});
+    std::fwrite(text.data(), 1, text.size(), g_results);
+    std::fputc('\n', g_results);
+    std::fflush(g_results);
+    return EXIT_OK;
+}
+
+int Convert(const std::vector<std::string>& args) {
+    std::vector<std::string> files;
+    std::optional<std::string> wallpaper;
+    std::string layout = "center";
+    std::map<std::string, std::string> notification;
+    bool force = false, verbose = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "-h" || a == "--help") {
+            std::fputs(CONVERT_HELP, g_results);
+            return EXIT_OK;
+        } else if (a == "--wallpaper") {
+            if (++i >= args.size()) return Usage("--wallpaper needs a PNG file.", CONVERT_HELP);
+            wallpaper = args[i];
+        } else if (a == "--wallpaper-layout") {
+            if (++i >= args.size()) return Usage("--wallpaper-layout needs a layout name.", CONVERT_HELP);
+            layout = args[i];
+        } else if (a == "--notification") {
+            if (++i >= args.size()) return Usage("--notification needs KEY=VALUE.", CONVERT_HELP);
+            size_t eq = args[i].find('=');
+            if (eq == std::string::npos || eq == 0) return Usage("--notification needs KEY=VALUE.", CONVERT_HELP);
+            notification[args[i].substr(0, eq)] = args[i].substr(eq + 1);
+        } else if (a == "--force") {
+            force = true;
+        } else if (a == "-v" || a == "--verbose") {
+            verbose = true;
+        } else if (!a.empty() && a[0] == '-') {
+            return Usage("unknown option " + a + ".", CONVERT_HELP);
+        } else {
+            files.push_back(a);
+        }
+    }
+    if (files.size() != 2) return Usage("convert needs IN and OUT.", CONVERT_HELP);
+    const std::string& in = files[0];
+    const std::string& outFile = files[1];
+    const bool toCard = EndsWithNoCase(outFile, ".csv");
+    if (toCard && !notification.empty())
+        return Usage("an SD-card preference CSV carries no notification settings; save to a .DZN_CFG file.",
+                     CONVERT_HELP);
+
+    std::optional<std::string> wallpaperPng;
+    if (wallpaper) {
+        auto [bytes, err] = glx::UtilFileSystem::ReadFile(*wallpaper, true);
+        if (err) return Fail({"Cannot read \"" + *wallpaper + "\"."});
+        wallpaperPng = std::move(bytes);
+    }
+
+    CliSession session(std::cin, stderr);
+    session.Console().SetVerbose(verbose);
+    if (auto err = session.Boot()) return Fail({*err});
+    if (StepErrors e = session.Load(in, toCard); !e.empty()) return Fail(e);
+    if (wallpaperPng) {
+        if (StepErrors e = session.ReplaceWallpaper(*wallpaperPng, layout); !e.empty()) return Fail(e);
+    }
+    if (!notification.empty()) {
+        if (StepErrors e = session.ChangeNotification(notification); !e.empty()) return Fail(e);
+    }
+    StepErrors e = toCard ? session.SaveCard(outFile) : session.SaveLocal(outFile, force);
+    if (!e.empty()) return Fail(e);
+    return EXIT_OK;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The program logs on stdout; here the log goes to a file in the temporary folder, and
+    // stdout keeps only the tool's results.
+    const std::string logFile = glx::UtilFileSystem::FromPath(glx::UtilFileSystem::ToPath(glx::platform::GetTempWorkingDir()) / "glx-cli.log");
+    if (std::FILE* results = glx::platform::DetachStdoutForResults(logFile)) {
+        g_results = results;
+    } else {
+        glx::UtilDebug::SetDebugOutput(false);
+    }
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty()) return Usage("no command given.", MAIN_HELP);
+    const std::string command = args.front();
+    args.erase(args.begin());
+    if (command == "-h" || command == "--help") {
+        std::fputs(MAIN_HELP, g_results);
+        return EXIT_OK;
+    }
+    try {
+        if (command == "inspect") return Inspect(args);
+        if (command == "convert") return Convert(args);
+    } catch (const std::exception& ex) {
+        std::fprintf(stderr, "internal error: %s\n", ex.what());
+        return EXIT_FAILED;
+    }
+    return Usage("unknown command \"" + command + "\".", MAIN_HELP);
+}

@@ -1,0 +1,283 @@
+// The command-line tool: loads and saves through the program's own paths, and the process
+// contract (JSON on stdout only, English failures on stderr, exit status 0/1/2, key on stdin).
+#include <gtest/gtest.h>
+
+#include <array>
+#include <set>
+#include <cstdio>
+#include <sstream>
+
+#include "BuiltinApps.h"
+#include "CliSession.h"
+#include "ConsoleServices.h"
+#include "LauncherDbWriter.h"
+#include "PlainImage.h"
+#include "PrefCsvWriter.h"
+#include "TestFiles.h"
+#include "UtilEncryption.h"
+#include "UtilFileSystem.h"
+#include "UtilJson.h"
+
+using namespace glx;
+using namespace glx::test;
+using glx::cli::CliSession;
+using glx::cli::StepErrors;
+
+namespace {
+
+const std::string kKey = "Dealer#Key-2024";
+const std::string kNotesIntent = "#Intent;component=com.example.notes/.Main;end";
+
+std::string B64(const std::string& s) { return UtilEncryption::Base64Encrypt(s); }
+
+std::string Png(int w, int h, unsigned char shade) {
+    PlainImage img;
+    img.width = w;
+    img.height = h;
+    img.rgb.assign(static_cast<size_t>(w) * static_cast<size_t>(h) * 3, shade);
+    img.alpha.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 255);
+    return UtilPng::Encode(img).first;
+}
+
+std::string Database() {
+    return LauncherDbWriter::Current()
+        .Add(FavoriteRow::App(17, 0, 0, 0, "Quick Copy", std::string(Common::QUICK_COPY_INTENT)).Icon(Png(74, 74, 17)))
+        .Add(FavoriteRow::App(5, 0, 1, 0, "Notes", kNotesIntent))
+        .Add(FavoriteRow::Folder(10, 1, 0, 0, "Tools"))
+        .Add(FavoriteRow::App(11, 0, 0, 0, "Inside", kNotesIntent).In(10))
+        .Build();
+}
+
+const std::vector<PrefRow> kNotifyRows{
+    {"7", "877416243", "Toner low, order now"},
+    {"7", "877425233", "Sales"},
+    {"7", "877426332", "sales@dealer.example"},
+};
+
+PrefCsvWriter G2Device(const std::string& db, const std::string& png, const std::string& key = "") {
+    PrefCsvWriter w = PrefCsvWriter::G2();
+    if (!key.empty()) w.Encrypted(key);  // before the sections: their lines are encrypted as added
+    w.Section("#general", {{"2", "100141", "1"}});
+    w.Section("#notify", kNotifyRows);
+    w.Section("# home screen 10200000", {{"11", "10200000", B64(db)}, {"11", "10200005", B64(png)}, {"11", "10200009", "keep"}});
+    return w;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::string line;
+    for (char c : text) {
+        if (c == '\n') {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            out.push_back(line);
+            line.clear();
+        } else {
+            line += c;
+        }
+    }
+    if (!line.empty()) out.push_back(line);
+    return out;
+}
+
+// Lines of `after` that differ from `before` (same count expected).
+std::vector<size_t> ChangedLines(const std::string& before, const std::string& after) {
+    auto a = Lines(before), b = Lines(after);
+    EXPECT_EQ(a.size(), b.size()) << "before:\n" << before.substr(0, 3000) << "\nafter:\n" << after.substr(0, 3000);
+    std::vector<size_t> out;
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        if (a[i] != b[i]) out.push_back(i);
+    return out;
+}
+
+std::string ZipMember(const std::string& zip, const std::string& name) {
+    auto [data, err] = UtilFileSystem::ReadFileInZipFile(zip, name);
+    EXPECT_FALSE(err) << name;
+    return data;
+}
+
+class CliTest : public ::testing::Test {
+protected:
+    void Boot(const std::string& keyLine = "") {
+        keys.str(keyLine);
+        session = std::make_unique<CliSession>(keys, stderr);
+        ASSERT_FALSE(session->Boot());
+    }
+    TempDir dir;
+    std::istringstream keys;
+    std::unique_ptr<CliSession> session;
+};
+
+TEST_F(CliTest, PreferenceCsvIsInspectedAsTheProgramLoadsIt) {
+    WriteAll(dir / "device.csv", G2Device(Database(), Png(1024, 560, 90)).Build());
+    Boot();
+    ASSERT_EQ(session->Load((dir / "device.csv")), StepErrors{});
+    nlohmann::json set = session->ConfigurationSet();
+
+    for (std::string_view name : {"profile", "layout", "wallpaper", "priority", "program_list", "meter_post",
+                                  "dealer_info", "bulletin", "smtp", "notification", "config_info", "app_list"})
+        EXPECT_TRUE(set.contains(std::string(name))) << name;
+    const nlohmann::json& pages = set["layout"];
+    ASSERT_TRUE(pages.is_array());
+    ASSERT_GE(pages.size(), 2u);
+    ASSERT_EQ(pages[0]["item_list"].size(), 2u);
+    std::set<std::string> titles;
+    for (const auto& item : pages[0]["item_list"]) titles.insert(item["text"].get<std::string>());
+    EXPECT_EQ(titles, (std::set<std::string>{"Quick Copy", "Notes"}));
+    ASSERT_EQ(pages[1]["item_list"].size(), 1u);  // the folder; its child stays inside it
+    EXPECT_EQ(pages[1]["item_list"][0]["type"], "folder");
+    EXPECT_EQ(set["wallpaper"]["scope"], nlohmann::json::array({0, 0, 1024, 560}));
+    EXPECT_EQ(set["notification"].size(), kNotifyRows.size());
+    auto png = session->WallpaperPng("wallpaper.png");
+    ASSERT_TRUE(png);
+    EXPECT_EQ(UtilPng::Decode(*png).first->width, 1024);
+}
+
+TEST_F(CliTest, ConvertChangesOnlyTheLinesConcerned) {
+    const std::string original = G2Device(Database(), Png(1024, 560, 90)).Build();
+    WriteAll(dir / "device.csv", original);
+    WriteAll(dir / "new.png", Png(1024, 560, 200));
+
+    // Wallpaper replaced, written as an SD-card file: only the wallpaper line differs.
+    Boot();
+    ASSERT_EQ(session->Load((dir / "device.csv"), true), StepErrors{});
+    ASSERT_EQ(session->ReplaceWallpaper(ReadAll(dir / "new.png"), "center"), StepErrors{});
+    ASSERT_EQ(session->SaveCard((dir / "out.csv")), StepErrors{});
+    std::string written = ReadAll(dir / "out.csv");
+    auto changed = ChangedLines(original, written);
+    ASSERT_EQ(changed.size(), 1u);
+    EXPECT_NE(Lines(written)[changed[0]].find("10200005"), std::string::npos);
+    for (size_t i = 0; i < PrefCsvWriter::G2().Header().size(); ++i) EXPECT_EQ(Lines(original)[i], Lines(written)[i]);
+
+    // A notification value changed, written as a save file: the save file's CSV differs from
+    // the device's in that one line.
+    Boot();
+    ASSERT_EQ(session->Load((dir / "device.csv")), StepErrors{});
+    nlohmann::json notify = session->ConfigurationSet()["notification"];
+    ASSERT_TRUE(notify.is_object()) << notify.dump();
+    const std::string key = notify.begin().key();
+    ASSERT_EQ(session->ChangeNotification({{key, "New text, \"quoted\""}}), StepErrors{});
+    EXPECT_EQ(session->ChangeNotification({{"no_such_key", "x"}}).size(), 1u);
+    ASSERT_EQ(session->SaveLocal((dir / "saved"), false), StepErrors{});
+    const std::string csv = ZipMember((dir / "saved.DZN_CFG"), "layout.csv");
+    changed = ChangedLines(original, csv);
+    ASSERT_EQ(changed.size(), 1u) << csv.substr(0, 1200);
+
+    // And the save file reads back with the change.
+    Boot();
+    ASSERT_EQ(session->Load((dir / "saved.DZN_CFG")), StepErrors{});
+    EXPECT_EQ(session->ConfigurationSet()["notification"][key], "New text, \"quoted\"");
+}
+
+TEST_F(CliTest, SaveNeverReplacesAChangedNameSilently) {
+    WriteAll(dir / "device.csv", G2Device(Database(), Png(1024, 560, 90)).Build());
+    WriteAll(dir / "backup.zip.DZN_CFG", "keep me");
+    Boot();
+    ASSERT_EQ(session->Load((dir / "device.csv")), StepErrors{});
+    EXPECT_FALSE(session->SaveLocal((dir / "backup.zip"), false).empty());
+    EXPECT_EQ(ReadAll(dir / "backup.zip.DZN_CFG"), "keep me");
+    EXPECT_EQ(session->SaveLocal((dir / "backup.zip"), true), StepErrors{});
+    EXPECT_NE(ReadAll(dir / "backup.zip.DZN_CFG"), "keep me");
+}
+
+TEST_F(CliTest, EncryptedFileTakesTheKeyFromInput) {
+    WriteAll(dir / "enc.csv", G2Device(Database(), Png(1024, 560, 90), kKey).Build());
+    Boot(kKey + "\n");
+    EXPECT_EQ(session->Load((dir / "enc.csv")), StepErrors{});
+    EXPECT_EQ(session->ConfigurationSet()["layout"][0]["item_list"].size(), 2u);
+
+    Boot("Wrong-Key\n");
+    EXPECT_FALSE(session->Load((dir / "enc.csv")).empty());
+    Boot("");
+    EXPECT_FALSE(session->Load((dir / "enc.csv")).empty());
+}
+
+TEST_F(CliTest, BadInputsFailAndSayWhy) {
+    const std::string db = Database(), png = Png(1024, 560, 90);
+    std::string truncated = db.substr(0, db.size() / 2);
+    std::string badPng = png;
+    badPng.replace(40, 40, std::string(40, 'x'));
+    struct Case {
+        const char* what;
+        std::string content;
+    };
+    const std::vector<Case> cases = {
+        {"header of a wrong length", PrefCsvWriter::WithHeaderLines(9).Section("#home", {{"11", "10200000", B64(db)}}).Build()},
+        {"no layout line", PrefCsvWriter::G2().Section("#home", {{"11", "10200005", B64(png)}}).Build()},
+        {"no wallpaper line", PrefCsvWriter::G2().Section("#home", {{"11", "10200000", B64(db)}}).Build()},
+        {"corrupt Base64", PrefCsvWriter::G2()
+                               .Section("#home", {{"11", "10200000", "@@@not base64@@@"}, {"11", "10200005", B64(png)}})
+                               .Build()},
+        {"truncated database", G2Device(truncated, png).Build()},
+        {"not a database", G2Device("plain text, not SQLite", png).Build()},
+        {"PNG that does not decode", G2Device(db, badPng).Build()},
+        {"empty file", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteAll(dir / "bad.csv", c.content);
+        Boot();
+        StepErrors errors = session->Load((dir / "bad.csv"));
+        ASSERT_FALSE(errors.empty());
+        for (const std::string& e : errors) EXPECT_FALSE(e.empty());
+    }
+
+    Boot();
+    EXPECT_FALSE(session->Load((dir / "missing.csv")).empty());
+}
+
+// ---- The process ----------------------------------------------------------------------------
+
+struct CliRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+CliRun RunCli(const std::string& args, const std::string& input, const TempDir& dir) {
+    const std::string inFile = (dir / "stdin.txt"), errFile = (dir / "stderr.txt");
+    WriteAll(dir / "stdin.txt", input);
+    std::string cmd = std::string(GLX_CLI_BIN) + " " + args + " < '" + inFile + "' 2> '" + errFile + "'";
+    CliRun r;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        std::array<char, 4096> buf{};
+        size_t n;
+        while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+        int st = pclose(p);
+        r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    }
+    r.err = ReadAll(dir / "stderr.txt");
+    return r;
+}
+
+TEST(CliProcess, ExitStatusOutputAndKeyInput) {
+    TempDir dir;
+    WriteAll(dir / "enc.csv", G2Device(Database(), Png(1024, 560, 90), kKey).Build());
+    const std::string enc = "'" + (dir / "enc.csv") + "'";
+
+    CliRun ok = RunCli("inspect " + enc + " --export-dir '" + (dir / "pics") + "'", kKey + "\n", dir);
+    ASSERT_EQ(ok.status, 0) << ok.err;
+    auto [json, jerr] = UtilJson::LoadFromString(ok.out);  // stdout holds the JSON and nothing else
+    ASSERT_FALSE(jerr) << ok.out.substr(0, 500);
+    EXPECT_EQ(json["wallpaper"]["image"]["width"], 1024);
+    EXPECT_EQ(json["wallpaper"]["image"]["sha256"].get<std::string>().size(), 64u);
+    EXPECT_TRUE(std::filesystem::exists(dir / "pics/wallpaper.png"));
+    EXPECT_EQ(ok.out.find(kKey), std::string::npos);
+
+    CliRun wrong = RunCli("inspect " + enc, "nope\n", dir);
+    EXPECT_EQ(wrong.status, 1);
+    EXPECT_FALSE(wrong.err.empty());
+    EXPECT_TRUE(wrong.out.empty());
+
+    for (const char* usage : {"", "inspect", "frobnicate x", "inspect a b", "convert onlyone", "inspect --bogus x",
+                              "convert a b --notification novalue"}) {
+        SCOPED_TRACE(usage);
+        EXPECT_EQ(RunCli(usage, "", dir).status, 2);
+    }
+    for (const char* help : {"--help", "inspect --help", "convert --help"}) {
+        CliRun h = RunCli(help, "", dir);
+        EXPECT_EQ(h.status, 0);
+        EXPECT_NE(h.out.find("Usage: glx-cli"), std::string::npos);
+    }
+}
+
+}  // namespace
