@@ -1,9 +1,22 @@
 // The program's chip list: every chip and window, in the order they are created and booted.
+#include "AgreementPanel.h"
+#include "Artwork.h"
+#include "CSVPacker.h"
 #include "Common.h"
+#include "CommonMenuHandler.h"
+#include "ConfigManager.h"
+#include "DataIOCardManager.h"
+#include "DataIOLocalManager.h"
+#include "DataParser.h"
+#include "DataSourceDaemon.h"
 #include "Dealer.h"
 #include "ErrorCollectPanel.h"
 #include "FrameManager.h"
+#include "InputMonitors.h"
 #include "ProgressMonitor.h"
+#include "SQLiteManagerChip.h"
+#include "SellerPanel.h"
+#include "ShellDialogs.h"
 #include "SimpleUtility.h"
 #include "TempDebugger.h"
 #include "ThreadPool.h"
@@ -20,6 +33,47 @@ ChipInfo Entry(Args... args) {
     ChipInfo info;
     info.creator = [=](mixinChip*) -> mixinChip* { return new T(args...); };
     return info;
+}
+
+// Built-in pictures (reserved and built-in app icons) for the configuration manager.
+ImageRef EmbeddedPicture(const std::string& name) {
+    const std::string* png = FindArtwork(name);
+    if (!png) return nullptr;
+    return UtilPng::Decode(*png).first;
+}
+
+// The configuration core: work area, preference CSV packers, launcher database, data parser,
+// configuration manager and the local-file and SD-card sources. Their file dialogs are the
+// shell's, parented by the toolkit's top window.
+void AddConfigurationChips(std::vector<ChipInfo>& list) {
+    list.push_back(Entry<DataSourceDaemon>(std::string(CHIP_ID_DATA_SOURCE_DAEMON)));
+    list.push_back(Entry<CSVPackerG1>(std::string(CHIP_ID_CSV_PACKER_G1)));
+    list.push_back(Entry<CSVPackerG2>(std::string(CHIP_ID_CSV_PACKER_G2)));
+    list.push_back(Entry<SQLiteManagerChip>(std::string(CHIP_ID_SQLITE_MANAGER)));
+    list.push_back(Entry<DataParser>(std::string(CHIP_ID_DATA_PARSER)));
+
+    ChipInfo config;
+    config.creator = [](mixinChip*) -> mixinChip* {
+        auto* chip = new ConfigManager(CHIP_ID_CONFIG_MANAGER);
+        chip->SetSaveFileDialogFn([](const std::string& folder, const std::string& title, const std::string& name,
+                                     const std::string& filter) {
+            return ShellDialogs::SaveFile(nullptr, folder, title, name, filter);
+        });
+        chip->SetEmbeddedImageFn(EmbeddedPicture);
+        return chip;
+    };
+    list.push_back(config);
+
+    ChipInfo local;
+    local.creator = [](mixinChip*) -> mixinChip* {
+        auto* chip = new DataIOLocalManager(CHIP_ID_DATA_IO_LOCAL_MANAGER);
+        chip->SetOpenFileDialog([](const std::string& folder, const std::string& title, const std::string& filter) {
+            return ShellDialogs::OpenFile(nullptr, folder, title, filter);
+        });
+        return chip;
+    };
+    list.push_back(local);
+    list.push_back(Entry<DataIOCardManager>(std::string(CHIP_ID_DATA_IO_CARD_MANAGER)));
 }
 }  // namespace
 
@@ -49,10 +103,15 @@ std::vector<ChipInfo> MakeChipList(mixinChip* app, std::function<void(mixinChip*
                                                        });
     };
     list.push_back(frameManager);
+    list.push_back(
+        Entry<CommonMenuHandler>(std::string(CHIP_ID_COMMON_MENU_HANDLER), std::string(Common::PACKAGE_MODE)));
     list.push_back(Entry<SimpleUtility>(std::string(CHIP_ID_SIMPLE_UTILITY)));
     list.push_back(Entry<ProgressMonitor>(std::string(CHIP_ID_PROGRESS_MONITOR)));
     list.push_back(Entry<WordingManager>(std::string(CHIP_ID_WORDING_MANAGER)));
     list.push_back(Entry<TempDebugger>(std::string(CHIP_ID_TEMP_DEBUGGER)));
+    list.push_back(Entry<KeyCatcherChip>(std::string(CHIP_ID_KEYBOARD_MONITOR)));
+    list.push_back(Entry<MousePosMonitorChip>(std::string(CHIP_ID_MOUSE_POS_MONITOR)));
+    AddConfigurationChips(list);
 
     ChipInfo main;
     main.creator = [](mixinChip*) -> mixinChip* {
@@ -72,6 +131,9 @@ std::vector<ChipInfo> MakeChipList(mixinChip* app, std::function<void(mixinChip*
         return info;
     };
 
+    // First start: the agreement, then the seller choice.
+    list.push_back(window([](wxWindow* parent) -> mixinChip* { return CreateAgreementWindow(parent); }));
+    list.push_back(window([](wxWindow* parent) -> mixinChip* { return CreateSellerWindow(parent); }));
     list.push_back(window([](wxWindow* parent) -> mixinChip* {
         ContainerOptions opt;
         opt.content = {{MakePanelCreator<ErrorCollectPanel>(), CHIP_ID_ERROR_COLLECT_PANEL}};

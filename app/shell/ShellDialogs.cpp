@@ -83,4 +83,12 @@ std::optional<std::string> ShellDialogs::SaveFile(wxWindow* parent, const std::s
     return UtilWxGUI::OpenSingleFile(folder, title, defaultName, filter, true, overwritePrompt, parent);
 }
 
+std::optional<std::string> ShellDialogs::OpenFile(wxWindow* parent, const std::string& folder,
+                                                  const std::string& title, const std::string& filter) {
+    DialogRequest r{.kind = DialogRequest::Kind::OpenFile, .parent = parent, .title = title, .folder = folder,
+                    .filter = filter};
+    if (auto a = Ask(r)) return a->text;
+    return UtilWxGUI::OpenSingleFile(folder, title, "", filter, false, false, parent);
+}
+
 }  // namespace glx

@@ -14,7 +14,7 @@ class wxWindow;
 namespace glx {
 
 struct DialogRequest {
-    enum class Kind { Error, Warning, Message, Confirm, Consult, SaveFile };
+    enum class Kind { Error, Warning, Message, Confirm, Consult, SaveFile, OpenFile };
     Kind kind = Kind::Message;
     wxWindow* parent = nullptr;
     std::string title;
@@ -22,9 +22,9 @@ struct DialogRequest {
     long style = 0;              // Message: box style
     std::string initial;         // Consult: initial value
     bool password = false;       // Consult: masked input
-    std::string folder;          // SaveFile: start folder
+    std::string folder;          // SaveFile, OpenFile: start folder
     std::string default_name;    // SaveFile
-    std::string filter;          // SaveFile
+    std::string filter;          // SaveFile, OpenFile
     bool overwrite_prompt = true;
 };
 
@@ -52,6 +52,9 @@ public:
     static std::optional<std::string> SaveFile(wxWindow* parent, const std::string& folder, const std::string& title,
                                                const std::string& defaultName, const std::string& filter,
                                                bool overwritePrompt = true);
+    // Open dialog for an existing file; the chosen path or null.
+    static std::optional<std::string> OpenFile(wxWindow* parent, const std::string& folder, const std::string& title,
+                                               const std::string& filter);
 
 private:
     static std::optional<DialogAnswer> Ask(const DialogRequest& request);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cctype>
+
 #include <nlohmann/json.hpp>
 
 #include "TestFiles.h"
@@ -113,4 +115,92 @@ TEST(AppBoot, FullLogFileIsRotatedAtStart) {
     std::string log = ReadAll(dir / "GLX_Designer_Log.txt");
     EXPECT_EQ(log.find("xxxxxxxx"), std::string::npos);
     EXPECT_NE(log.find("Log file size 20971520 exceeded max value 20971520."), std::string::npos);
+}
+
+// The first start on a PC: the agreement is asked before the main window ever shows, and the
+// answer is tied to the PC through the memory file.
+
+namespace {
+
+bool IsAgreementRecord(const nlohmann::json& v) {
+    if (!v.is_string() || v.get<std::string>().size() != 32) return false;
+    for (char c : v.get<std::string>())
+        if (!std::isdigit(static_cast<unsigned char>(c)) && !(c >= 'A' && c <= 'F')) return false;
+    return true;
+}
+
+}  // namespace
+
+TEST(AppFirstStart, CancelEndsTheProgramCleanlyWithoutAgreementRecord) {
+    // Cancel, and a close request from the window manager, which counts as Cancel.
+    for (const char* args : {"300 --cancel", "300 --no-answer"}) {
+        SCOPED_TRACE(args);
+        TempDir dir;
+        ASSERT_EQ(RunProgram(dir, args), 0);
+        std::string log = ReadAll(dir / "GLX_Designer_Log.txt");
+        FindInOrder(log, {"Sending event of start working.", "Software agreement is not ready. Consult user.",
+                          "Autotest: agreement window shown.", "Software agreement is not agreed. Just exit.",
+                          "App is being closed...", "After MainLoop of <Dealer@GUIAppMaker>"});
+        EXPECT_EQ(log.find("Autotest: main window shown."), std::string::npos);
+        EXPECT_EQ(log.find("Autotest: gave up"), std::string::npos);
+        // Nothing goes wrong on the way out.
+        EXPECT_EQ(log.find("ERROR:[", log.find("Sending event of start working.")), std::string::npos);
+
+        nlohmann::json main = ReadJson(dir / "GLX_Designer_Mem.json")["chip_main_window"];
+        ASSERT_TRUE(main.contains("agreement_data"));
+        EXPECT_TRUE(main["agreement_data"].is_null());
+    }
+}
+
+TEST(AppFirstStart, AgreeAndSellerShowTheMainWindowAndTheNextStartGoesStraightThere) {
+    TempDir dir;
+    ASSERT_EQ(RunProgram(dir, "300 --agree direct"), 0);
+    std::string log = ReadAll(dir / "GLX_Designer_Log.txt");
+    FindInOrder(log, {"Autotest: agreement window shown.", "Software agreement is agreed.",
+                      "Autotest: seller window shown.", "Seller: Direct.", "Seller is selected.",
+                      "Autotest: main window shown.", "App is being closed..."});
+    nlohmann::json main = ReadJson(dir / "GLX_Designer_Mem.json")["chip_main_window"];
+    EXPECT_TRUE(IsAgreementRecord(main["agreement_data"])) << main["agreement_data"];
+    EXPECT_EQ(main["seller"], "Direct");
+
+    // Cancel would end this run without a main window, were the agreement asked again.
+    ASSERT_EQ(RunProgram(dir, "300 --cancel"), 0);
+    std::string second = ReadAll(dir / "GLX_Designer_Log.txt").substr(log.size());
+    FindInOrder(second, {"Sending event of start working.", "Autotest: main window shown.", "App is being closed..."});
+    EXPECT_EQ(second.find("Software agreement is not ready."), std::string::npos);
+    EXPECT_EQ(second.find("Autotest: agreement window shown."), std::string::npos);
+    nlohmann::json again = ReadJson(dir / "GLX_Designer_Mem.json")["chip_main_window"];
+    EXPECT_EQ(again["agreement_data"], main["agreement_data"]);
+    EXPECT_EQ(again["seller"], "Direct");
+}
+
+TEST(AppFirstStart, MemoryFileFromAnotherPcAsksAgainAndResetsTheFolders) {
+    TempDir dir;
+    const std::string otherPc = "0123456789ABCDEF0123456789ABCDEF";
+    WriteAll(dir / "GLX_Designer_Mem.json", nlohmann::json{
+                                                 {"memory_version", "0.0.0.1_20150429"},
+                                                 {"chip_main_window",
+                                                  {{"agreement_data", otherPc},
+                                                   {"seller", "Indirect"},
+                                                   {"pc_id", "123456"},
+                                                   {"save_dealer_cfg_folder", "/elsewhere/dealer"},
+                                                   {"latest_open_folder", "/elsewhere/apps"}}},
+                                                 {"chip_action_result_window", {{"latest_save_dir", "/elsewhere/x"}}},
+                                             }.dump());
+    ASSERT_EQ(RunProgram(dir, "300 --agree others"), 0);
+    std::string log = ReadAll(dir / "GLX_Designer_Log.txt");
+    FindInOrder(log, {"Software agreement is not ready. Consult user.",
+                      "Software agreement is different from the previous one, need to create a new PC ID",
+                      "Autotest: agreement window shown.", "Seller: Others.", "Autotest: main window shown."});
+
+    nlohmann::json mem = ReadJson(dir / "GLX_Designer_Mem.json");
+    nlohmann::json main = mem["chip_main_window"];
+    EXPECT_EQ(main["save_dealer_cfg_folder"], ".");
+    EXPECT_EQ(main["latest_open_folder"], ".");
+    EXPECT_EQ(mem["chip_action_result_window"]["latest_save_dir"], ".");
+    EXPECT_NE(main["pc_id"], "123456");
+    EXPECT_EQ(main["pc_id"].get<std::string>().size(), 6u);
+    EXPECT_EQ(main["seller"], "Others");
+    EXPECT_TRUE(IsAgreementRecord(main["agreement_data"]));
+    EXPECT_NE(main["agreement_data"], otherPc);
 }

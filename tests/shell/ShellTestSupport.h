@@ -135,4 +135,37 @@ public:
     std::optional<bool> confirmAnswer = true;
 };
 
+// The common menu commands the main window consumes, recording the calls. The device-log
+// commands are optional in the main window; `withDeviceLogs` false leaves them out.
+class FakeCommonMenu : public mixinChip {
+public:
+    explicit FakeCommonMenu(bool withDeviceLogs = true) : mixinChip("chip_common_menu_handler"), m_logs(withDeviceLogs) {}
+    bool DefineInterface(ChipInterface& itf) override {
+        itf.Provide(API_COMMON_MENU_ABOUT, std::function<void()>([this] { calls.push_back("about"); }));
+        itf.Provide(API_COMMON_MENU_VIEW_ERROR, std::function<void()>([this] { calls.push_back("view_error"); }));
+        itf.Provide(API_COMMON_MENU_CHANGE_LANGUAGE,
+                    std::function<ErrorInfo(const std::string&)>([this](const std::string& lang) -> ErrorInfo {
+                        calls.push_back("language:" + lang);
+                        if (onChangeLanguage) onChangeLanguage(lang);
+                        return std::nullopt;
+                    }));
+        if (m_logs) {
+            itf.Provide(API_COMMON_MENU_GET_APP_LOG,
+                        std::function<void(const std::vector<std::string>&)>([this](const std::vector<std::string>& a) {
+                            std::string s = "app_log:";
+                            for (const auto& x : a) s += x + ";";
+                            calls.push_back(s);
+                        }));
+            itf.Provide(API_COMMON_MENU_GET_SEND_HISTORY,
+                        std::function<void()>([this] { calls.push_back("send_history"); }));
+        }
+        return true;
+    }
+    std::vector<std::string> calls;
+    std::function<void(const std::string&)> onChangeLanguage;
+
+private:
+    bool m_logs;
+};
+
 }  // namespace glx::test

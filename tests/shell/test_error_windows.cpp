@@ -35,6 +35,7 @@ protected:
         main = new winMain("main", {-6, -2, -1}, CHIP_ID_MAIN_WINDOW);
         ASSERT_FALSE(board.PlugInChip(&driver));
         ASSERT_FALSE(board.PlugInChip(&wording));
+        ASSERT_FALSE(board.PlugInChip(&commonMenu));
         ASSERT_FALSE(board.PlugInChip(main));
     }
     void Start() {
@@ -48,6 +49,7 @@ protected:
     Board board;
     BootDriver driver;
     WordingManager wording{CHIP_ID_WORDING_MANAGER};
+    glx::test::FakeCommonMenu commonMenu;
     winMain* main = nullptr;
     ScriptedDialogs dialogs;
 };
