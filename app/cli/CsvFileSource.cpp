@@ -56,7 +56,7 @@ ErrorInfo CsvFileSource::Load(const std::string& file, bool forCard) {
     if (jsonErr) return WordRef(INTERNAL_ERROR);
     data[DS_DATA_PRIORITY] = {std::move(priority), std::nullopt};
     data[DS_DATA_APP_LIST] = {std::nullopt, std::nullopt};
-    ReleaseData(data, DataSource::File(DS_TYPE_CARD, file), {});
+    ReleaseData(std::move(data), DataSource::File(DS_TYPE_CARD, file), {});
     UtilDebug::DBG(Format(LOAD_END_FMT, DS_TYPE_CARD));
     return std::nullopt;
 }

@@ -4,6 +4,7 @@
 //   glx-cli convert IN OUT [--wallpaper PNG [--wallpaper-layout L]] [--notification KEY=VALUE]... [--force]
 //
 // Exit status: 0 success, 1 failure (the English text of what failed on standard error), 2 usage.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -98,19 +99,27 @@ bool EndsWithNoCase(const std::string& s, const std::string& tail) {
 }
 
 // Width, height and the SHA-256 of the RGBA pixels (alpha 255 where the picture has none).
-// The stored picture is hashed as it is: a PNG of it would decode to the same pixels.
+// The stored picture is hashed as it is: a PNG of it would decode to the same pixels. The
+// RGBA form is made and hashed a row at a time, so the picture is never held twice.
 nlohmann::json PictureSummary(const glx::PlainImage& image) {
-    const size_t n = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
-    std::string rgba(n * 4, '\0');
+    const size_t width = static_cast<size_t>(std::max(image.width, 0));
+    const size_t height = static_cast<size_t>(std::max(image.height, 0));
     const unsigned char* rgb = image.rgb.data();
-    const bool alpha = !image.alpha.empty();
-    for (size_t i = 0; i < n; ++i) {
-        rgba[i * 4] = static_cast<char>(rgb[i * 3]);
-        rgba[i * 4 + 1] = static_cast<char>(rgb[i * 3 + 1]);
-        rgba[i * 4 + 2] = static_cast<char>(rgb[i * 3 + 2]);
-        rgba[i * 4 + 3] = static_cast<char>(alpha ? image.alpha[i] : 255);
+    const unsigned char* alpha = image.alpha.empty() ? nullptr : image.alpha.data();
+    std::vector<unsigned char> row(width * 4);
+    glx::SHA256Stream sha;
+    for (size_t y = 0; y < height; ++y) {
+        const size_t first = y * width;
+        for (size_t x = 0; x < width; ++x) {
+            const size_t i = first + x;
+            row[x * 4] = rgb[i * 3];
+            row[x * 4 + 1] = rgb[i * 3 + 1];
+            row[x * 4 + 2] = rgb[i * 3 + 2];
+            row[x * 4 + 3] = alpha ? alpha[i] : 255;
+        }
+        sha.Update(row.data(), row.size());
     }
-    return {{"width", image.width}, {"height", image.height}, {"sha256", glx::UtilEncryption::SHA256Hash(rgba, true)}};
+    return {{"width", image.width}, {"height", image.height}, {"sha256", sha.Final(true)}};
 }
 
 struct Exporter {
@@ -170,6 +179,11 @@ int Inspect(const std::vector<std::string>& args) {
     }
     if (!file) return Usage("no FILE given.", INSPECT_HELP);
 
+    // An inspection holds a device file and its pictures, tens of megabytes, for a fraction of a
+    // second: filling fresh memory page by page would cost more than the decoding itself. (A
+    // conversion holds more at once and keeps the library's usual heap, which gives memory back
+    // between its steps.)
+    glx::platform::PrepareHeapForLargeBuffers(size_t{64} << 20);
     CliSession session(std::cin, stderr);
     session.Console().SetVerbose(verbose);
     if (auto err = session.Boot()) return Fail({*err});

@@ -138,7 +138,7 @@ void DataIOCardManager::OnImportCardSelected(const std::string& file) {
     data[DS_DATA_PRIORITY] = {std::move(priority), std::nullopt};
     // A card file has no app list; the old one must not stay with the new layout.
     data[DS_DATA_APP_LIST] = {std::nullopt, std::nullopt};
-    ReleaseData(data, DataSource::File(DS_TYPE_CARD, file), {});
+    ReleaseData(std::move(data), DataSource::File(DS_TYPE_CARD, file), {});
     Status("data_loaded");
     UtilDebug::DBG(Format(LOAD_END_FMT, DS_TYPE_CARD));
 }

@@ -155,7 +155,7 @@ void DataIOLocalManager::OpenRawDataLocal() {
         // The release events still come, so the listeners see a load that brought nothing.
         ReleaseData({}, source, {});
     } else {
-        ReleaseData(data, source, {});
+        ReleaseData(std::move(data), source, {});
         Status("data_loaded");
     }
     UtilDebug::DBG(Format(LOAD_END_FMT, DS_TYPE_LOCAL));

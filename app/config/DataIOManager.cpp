@@ -51,7 +51,7 @@ void mixinDataIOManager::DefineReleaseInterface(ChipInterface& itf) {
     itf.Fires(EVT_RELEASE_DATA_DONE);
 }
 
-void mixinDataIOManager::ReleaseData(const RawDataSet& data, const DataSource& source,
+void mixinDataIOManager::ReleaseData(RawDataSet data, const DataSource& source,
                                      std::vector<std::string> items, ReleaseResultDetail* resultDetail) {
     if (items.empty()) items = ItemsOf(data);
     GLX_DBG("Releasing %d raw data items from %s.", static_cast<int>(data.size()), source.Describe());
@@ -60,8 +60,11 @@ void mixinDataIOManager::ReleaseData(const RawDataSet& data, const DataSource& s
     const bool fillDetail = resultDetail && !resultDetail->empty();
     for (const auto& [name, entry] : CandidateRefs(data)) {
         ErrorInfo err = WordRef(INTERNAL_ERROR);
-        if (m_refreshRawData) err = m_refreshRawData(name, *entry, source);
-        else GLX_ERR("No work area to release \"%s\" to.", name);
+        // The set's own entries are handed over; the shared "not found" entry is copied.
+        auto own = data.find(name);
+        if (!m_refreshRawData) GLX_ERR("No work area to release \"%s\" to.", name);
+        else if (own != data.end()) err = m_refreshRawData(name, std::move(own->second), source);
+        else err = m_refreshRawData(name, *entry, source);
         if (err) GLX_ERR("Data refreshing of \"%s\" failed.", name);
         if (fillDetail) {
             auto [it, added] = resultDetail->emplace(name, !err);

@@ -36,15 +36,16 @@ public:
 
     // Releases the set: begin event, one refresh per candidate, done event. An empty item list
     // becomes the items of the set. With a non-empty result detail, each released name's entry
-    // is and-ed with "released without error".
-    void ReleaseData(const RawDataSet& data, const DataSource& source, std::vector<std::string> items,
+    // is and-ed with "released without error". The entries are handed on: pass the set by
+    // move when it is not needed afterwards.
+    void ReleaseData(RawDataSet data, const DataSource& source, std::vector<std::string> items,
                      ReleaseResultDetail* resultDetail = nullptr);
 
 protected:
     // Consumes the refresh API and declares the two release events; call from DefineInterface.
     void DefineReleaseInterface(ChipInterface& itf);
 
-    std::function<ErrorInfo(const std::string&, const RawDataEntry&, const DataSource&)> m_refreshRawData;
+    std::function<ErrorInfo(const std::string&, RawDataEntry, const DataSource&)> m_refreshRawData;
 };
 
 }  // namespace glx

@@ -91,7 +91,7 @@ public:
     // Provided APIs.
     // Parses the item and releases its configuration keys in order; always null (each key's
     // outcome goes to the configuration manager).
-    ErrorInfo ReleaseRawData(const std::string& name, const RawDataEntry& entry, const DataSource& source);
+    ErrorInfo ReleaseRawData(const std::string& name, RawDataEntry entry, const DataSource& source);
     // Takes the bytes: a part that is the whole file keeps them without a copy.
     ErrorInfo ExtractCsvData(std::string bytes, RawDataSet& dataSet, bool checkConfigInfo);
     std::string GetMachineType() const { return m_machineVersion; }
@@ -128,14 +128,15 @@ private:
     // Release side.
     void Store(const std::string& key, CfgValue value, ErrorInfo error, const DataSource& source);
     void Release(const std::string& key);
-    void ParseMaster(const RawDataEntry& entry, const DataSource& source);
+    // The preference file parsers take the entry: the codec keeps the file text it loads.
+    void ParseMaster(RawDataEntry entry, const DataSource& source);
     void ExtractWallpaper(const ScreenProfile& profile, const DataSource& source);
     void ExtractLayout(const DataSource& source);
     void ParseAppList(const RawDataEntry& entry, const DataSource& source);
     void ParseJsonItem(const std::string& key, const RawDataEntry& entry, const DataSource& source);
     void ParseDealerDoc(const std::string& key, const std::string& topKey, const RawDataEntry& entry,
                         const DataSource& source);
-    void ParseNotification(const RawDataEntry& entry, const DataSource& source);
+    void ParseNotification(RawDataEntry entry, const DataSource& source);
 
     // Submit side.
     Made MakeMaster(const CfgDataSet& data);

@@ -37,7 +37,7 @@ std::set<std::string> ArchiveBaseNames(const std::string& zipData) {
 
 }  // namespace
 
-ErrorInfo DataParser::ReleaseRawData(const std::string& name, const RawDataEntry& entry, const DataSource& source) {
+ErrorInfo DataParser::ReleaseRawData(const std::string& name, RawDataEntry entry, const DataSource& source) {
     GLX_DBG("Releasing raw data \"%s\" from %s (%s).", name, source.Describe(),
             entry.data ? Format("%d bytes", entry.data->size()) : std::string("no data"));
 
@@ -65,7 +65,7 @@ ErrorInfo DataParser::ReleaseRawData(const std::string& name, const RawDataEntry
     }
 
     try {
-        if (name == DS_DATA_MASTER) ParseMaster(entry, source);
+        if (name == DS_DATA_MASTER) ParseMaster(std::move(entry), source);
         else if (name == DS_DATA_APP_LIST) ParseAppList(entry, source);
         else if (name == DS_DATA_PRIORITY) ParseJsonItem(CFG_KEY_PRIORITY, entry, source);
         else if (name == DS_DATA_METERPOST_CONFIG) ParseDealerDoc(CFG_KEY_METER_POST, METERPOST_TOP_KEY, entry, source);
@@ -73,7 +73,7 @@ ErrorInfo DataParser::ReleaseRawData(const std::string& name, const RawDataEntry
             ParseDealerDoc(CFG_KEY_DEALER_INFO, DEALER_INFO_TOP_KEY, entry, source);
         else if (name == DS_DATA_BULLETIN_CONFIG) ParseDealerDoc(CFG_KEY_BULLETIN, BULLETIN_TOP_KEY, entry, source);
         else if (name == DS_DATA_SMTP_CONFIG) ParseDealerDoc(CFG_KEY_SMTP, SMTP_TOP_KEY, entry, source);
-        else if (name == DS_DATA_NOTIFICATION_CONFIG) ParseNotification(entry, source);
+        else if (name == DS_DATA_NOTIFICATION_CONFIG) ParseNotification(std::move(entry), source);
         else ParseJsonItem(CFG_KEY_CONFIG_INFO, entry, source);
     } catch (...) {
         GLX_ERR("Failed in parsing \"%s\": %s", name, UtilDebug::GetExceptionMsg());
@@ -104,7 +104,7 @@ void DataParser::Release(const std::string& key) {
 
 // ---- Master data ---------------------------------------------------------------------------
 
-void DataParser::ParseMaster(const RawDataEntry& entry, const DataSource& source) {
+void DataParser::ParseMaster(RawDataEntry entry, const DataSource& source) {
     // The layout and wallpaper of the last load are no longer what a save starts from.
     m_heldDb.reset();
     m_keptIds.clear();
@@ -118,7 +118,8 @@ void DataParser::ParseMaster(const RawDataEntry& entry, const DataSource& source
     if (!Contains(text, MASTER_MUST_PREF_ID)) return failAll(Text(NO_CONFIG));
     if (!m_svc.csvGetVersion) return failAll(WordRef(INTERNAL_ERROR));
 
-    CsvTextStream stream = CsvTextStream::Borrow(text);
+    // The stream takes the text: the codec keeps it and its lines stay views into it.
+    CsvTextStream stream(std::move(*entry.data));
     CsvVersionResult version = m_svc.csvGetVersion(stream);
     if (version.error || version.version.empty())
         return failAll(version.error ? version.error : Text(ERR_INVALID_PANEL_TYPE));
@@ -197,7 +198,6 @@ void DataParser::ExtractLayout(const DataSource& source) {
         auto [db, err] = codec.unpackLayout ? codec.unpackLayout()
                                             : CsvDataResult{std::nullopt, WordRef(INTERNAL_ERROR)};
         if (err || !db) return fail(ERR_UNPACK_LAYOUT);
-        m_heldDb = *db;
 
         if (!m_svc.saveTempFile) return fail(ERR_SAVE_TEMP_FILE);
         auto [path, serr] = m_svc.saveTempFile(DB_FILE_NAME, *db, std::nullopt);
@@ -237,6 +237,7 @@ void DataParser::ExtractLayout(const DataSource& source) {
             rows.push_back(std::move(out));
         }
         GLX_DBG("Layout of %d rows extracted.", rows.size());
+        m_heldDb = std::move(*db);  // what a later save starts from
         Store(CFG_KEY_LAYOUT, CfgValue::Json(std::move(rows)), std::nullopt, source);
     } catch (...) {
         GLX_ERR("%s %s", ERR_EXTRACT_LAYOUT, UtilDebug::GetExceptionMsg());
@@ -335,7 +336,7 @@ void DataParser::ParseDealerDoc(const std::string& key, const std::string& topKe
 
 // ---- Notification data ---------------------------------------------------------------------
 
-void DataParser::ParseNotification(const RawDataEntry& entry, const DataSource& source) {
+void DataParser::ParseNotification(RawDataEntry entry, const DataSource& source) {
     auto fail = [&](const ErrorInfo& err) { Store(CFG_KEY_NOTIFICATION, {}, err, source); };
     if (!entry.data) return fail(entry.error);
     const std::string& text = *entry.data;
@@ -343,7 +344,7 @@ void DataParser::ParseNotification(const RawDataEntry& entry, const DataSource& 
     if (!Contains(text, NOTIFICATION_MUST_PREF_ID)) return fail(Text(NO_CONFIG));
     if (!m_svc.csvGetVersion) return fail(WordRef(INTERNAL_ERROR));
 
-    CsvTextStream stream = CsvTextStream::Borrow(text);
+    CsvTextStream stream(std::move(*entry.data));
     CsvVersionResult version = m_svc.csvGetVersion(stream);
     if (version.error || version.version.empty())
         return fail(version.error ? version.error : Text(ERR_INVALID_PANEL_TYPE));

@@ -285,7 +285,7 @@ void DataSourceDaemon::OnBootDone() {
 
 void DataSourceDaemon::OnAppClosing() { m_work.Remove(); }
 
-ErrorInfo DataSourceDaemon::RefreshRawData(const std::string& name, const RawDataEntry& entry,
+ErrorInfo DataSourceDaemon::RefreshRawData(const std::string& name, RawDataEntry entry,
                                            const DataSource& source) {
     GLX_DBG("Refreshing raw data \"%s\" from %s (%s).", name, source.Describe(),
             entry.data ? Format("%d bytes", entry.data->size()) : std::string("no data"));
@@ -296,7 +296,7 @@ ErrorInfo DataSourceDaemon::RefreshRawData(const std::string& name, const RawDat
         Fire(EVT_SCREEN_CONFIG_LOADING);
     }
     if (!m_releaseRawData) return Failed(Format("No data parser to release \"%s\" to.", name));
-    return m_releaseRawData(name, entry, source);
+    return m_releaseRawData(name, std::move(entry), source);
 }
 
 ErrorInfo DataSourceDaemon::RegisterDataIO(const std::string& type, const DataIOReceiver& receiver) {

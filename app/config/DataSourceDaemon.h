@@ -111,7 +111,7 @@ public:
     void OnAppClosing();
 
     // Raw data routing.
-    ErrorInfo RefreshRawData(const std::string& name, const RawDataEntry& entry, const DataSource& source);
+    ErrorInfo RefreshRawData(const std::string& name, RawDataEntry entry, const DataSource& source);
     ErrorInfo RegisterDataIO(const std::string& type, const DataIOReceiver& receiver);
     ErrorInfo SubmitRawData(const RawSubmitSet& data, const SubmitRequest& request);
 
@@ -150,7 +150,7 @@ private:
     std::mutex m_receiverMutex;
     std::map<std::string, DataIOReceiver> m_receivers;
 
-    std::function<ErrorInfo(const std::string&, const RawDataEntry&, const DataSource&)> m_releaseRawData;
+    std::function<ErrorInfo(const std::string&, RawDataEntry, const DataSource&)> m_releaseRawData;
 };
 
 }  // namespace glx

@@ -179,10 +179,27 @@ std::string WriteValue(std::string_view line, std::string_view value) {
     return out;
 }
 
+// The line with its value field replaced by the lower-case hex of `bytes` in quotes: what
+// WriteValue gives for the hex text, without holding that text besides the line.
+std::string WriteHexValue(std::string_view line, std::string_view bytes) {
+    static constexpr char digits[] = "0123456789abcdef";
+    ValueField f = FindValueField(line);
+    std::string out(f.start + bytes.size() * 2 + 2, '\0');
+    line.copy(out.data(), f.start);
+    size_t o = f.start;
+    out[o++] = '"';
+    for (unsigned char b : bytes) {
+        out[o++] = digits[b >> 4];
+        out[o++] = digits[b & 0x0F];
+    }
+    out[o] = '"';
+    return out;
+}
+
 // Index of the first line whose pref id (tolerant form) is `target`, or npos.
-size_t FindPrefLine(const std::vector<std::string>& lines, std::string_view target) {
+size_t FindPrefLine(const std::vector<CsvLine>& lines, std::string_view target) {
     for (size_t i = 0; i < lines.size(); ++i) {
-        auto id = TolerantPrefId(lines[i]);
+        auto id = TolerantPrefId(lines[i].Text());
         if (id && *id == target) return i;
     }
     return npos;
@@ -257,6 +274,12 @@ std::optional<std::string> CsvCipher::Encrypt(std::string_view text) const {
     return std::move(r.value);
 }
 
+std::optional<std::string> CsvCipher::EncryptToBytes(std::string_view text) const {
+    if (!IsOn()) return std::nullopt;
+    CipherResult r = UtilEncryption::AESEncrypt2(text, m_key, false, m_iv);
+    return std::move(r.value);
+}
+
 std::optional<std::string> CsvCipher::Decrypt(std::string_view hex) const {
     if (!IsOn()) return std::nullopt;
     CipherResult r = UtilEncryption::AESDecrypt2(hex, m_key, true, m_iv);
@@ -314,6 +337,15 @@ ErrorInfo PrefCsv::LoadImpl(CsvTextStream& stream, const CsvSectionMap& sections
 
     CsvSection sec;
     sec.header = sections.sec_header;
+    // An owned text is shared and the kept lines stay views into it; a borrowed one may go
+    // when the load returns, so its kept lines are copied.
+    sec.text = stream.SharedText();
+    auto take = [&sec](std::string_view line) {
+        if (sec.text)
+            sec.lines.emplace_back(line);
+        else
+            sec.lines.emplace_back(std::string(line));
+    };
     const bool encrypted =
         m_profile.can_encrypt && sec.header[m_profile.encrypt_line - 1] == Common::CSV_ENCRYPTED_FLAG;
     if (encrypted) {
@@ -350,7 +382,7 @@ ErrorInfo PrefCsv::LoadImpl(CsvTextStream& stream, const CsvSectionMap& sections
         std::string_view line = Trim(*raw);
         if (line.empty()) continue;
         if (line[0] == '#') {
-            sec.lines.emplace_back(line);
+            take(line);
             isComment.push_back(true);
             continue;
         }
@@ -378,7 +410,7 @@ ErrorInfo PrefCsv::LoadImpl(CsvTextStream& stream, const CsvSectionMap& sections
             ++dropped;
             continue;
         }
-        sec.lines.emplace_back(line);
+        take(line);
         isComment.push_back(false);
     }
     if (undecryptable > 0) GLX_WRN("%d encrypted CSV data lines do not decrypt with the key given.", undecryptable);
@@ -416,7 +448,7 @@ CsvDataResult PrefCsv::Flush(std::string_view item) const {
         const std::string_view sep = m_profile.line_sepa;
         size_t size = 0;
         for (const auto& l : sec->header) size += l.size() + sep.size();
-        for (const auto& l : sec->lines) size += l.size() + sep.size();
+        for (const auto& l : sec->lines) size += l.Text().size() + sep.size();
         std::string out;
         out.reserve(size);
         for (const auto& l : sec->header) {
@@ -427,7 +459,7 @@ CsvDataResult PrefCsv::Flush(std::string_view item) const {
         // empty line; the last line gets none.
         for (const auto& l : sec->lines) {
             out.append(sep);
-            out.append(l);
+            out.append(l.Text());
         }
         return {std::move(out), std::nullopt};
     });
@@ -447,7 +479,7 @@ CsvDataResult PrefCsv::ReadBase64(std::string_view prefId, const char* what) con
             return {std::nullopt, InternalError()};
         }
         std::string scratch;
-        std::string_view value = ReadValueView(sec->lines[idx], scratch);
+        std::string_view value = ReadValueView(sec->lines[idx].Text(), scratch);
         std::optional<std::string> plain;
         if (sec->cipher.IsOn()) {
             plain = sec->cipher.Decrypt(value);
@@ -488,14 +520,17 @@ ErrorInfo PrefCsv::WriteBase64(std::string_view prefId, std::string_view bytes, 
         }
         std::string value = UtilEncryption::Base64Encrypt(bytes);
         if (sec.cipher.IsOn()) {
-            auto code = sec.cipher.Encrypt(value);
+            // Megabytes of picture: the cipher is written as hex straight into the new line.
+            auto code = sec.cipher.EncryptToBytes(value);
             if (!code) {
                 GLX_ERR("The %s value does not encrypt.", what);
                 return InternalError();
             }
-            value = std::move(*code);
+            std::string().swap(value);
+            sec.lines[idx] = CsvLine(WriteHexValue(sec.lines[idx].Text(), *code));
+            return std::nullopt;
         }
-        sec.lines[idx] = WriteValue(sec.lines[idx], value);
+        sec.lines[idx] = CsvLine(WriteValue(sec.lines[idx].Text(), value));
         return std::nullopt;
     });
 }
@@ -526,7 +561,7 @@ CsvNotifyResult PrefCsv::UnpackNotification() const {
                 GLX_WRN("No notification line for \"%s\".", key);
                 continue;
             }
-            std::string value = ReadValue(sec->lines[idx]);
+            std::string value = ReadValue(sec->lines[idx].Text());
             if (sec->cipher.IsOn()) {
                 auto plain = sec->cipher.Decrypt(value);
                 if (!plain) {
@@ -570,7 +605,7 @@ ErrorInfo PrefCsv::PackNotification(const NotifyConfig& config) {
                 }
                 stored = std::move(*code);
             }
-            sec.lines[idx] = WriteValue(sec.lines[idx], stored);
+            sec.lines[idx] = CsvLine(WriteValue(sec.lines[idx].Text(), stored));
         }
         return std::nullopt;
     });

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +37,8 @@ public:
     bool IsOn() const { return !m_key.empty(); }
     // Lower-case hex of the cipher; nullopt on failure.
     std::optional<std::string> Encrypt(std::string_view text) const;
+    // The cipher as raw bytes (what Encrypt gives as hex); nullopt on failure.
+    std::optional<std::string> EncryptToBytes(std::string_view text) const;
     // Plain text of a hex cipher (either case); nullopt when it does not decrypt.
     std::optional<std::string> Decrypt(std::string_view hex) const;
 
@@ -48,11 +51,30 @@ private:
 // Asks for the decryption key; see API_CONSULT_DECRYPT_KEY.
 using CsvKeyProvider = std::function<DecryptKeyResult()>;
 
-// One loaded data section with the header and key material of the load that made it.
+// One line of a loaded section: a view into the file text the section keeps, or a text of its
+// own once a pack has changed it (or when the load only borrowed the file text).
+class CsvLine {
+public:
+    explicit CsvLine(std::string_view view) : m_view(view) {}
+    explicit CsvLine(std::string text) : m_own(std::move(text)), m_isOwn(true) {}
+
+    std::string_view Text() const { return m_isOwn ? std::string_view(m_own) : m_view; }
+    bool operator==(std::string_view other) const { return Text() == other; }
+
+private:
+    std::string_view m_view;
+    std::string m_own;
+    bool m_isOwn = false;
+};
+
+// One loaded data section with the header and key material of the load that made it. The
+// lines are mostly views into `text`, the file as loaded, which lives as long as the section:
+// a device file is megabytes of picture data, so it is held once instead of line by line.
 struct CsvSection {
     std::vector<std::string> header;
-    std::vector<std::string> lines;
+    std::vector<CsvLine> lines;
     CsvCipher cipher;
+    std::shared_ptr<const std::string> text;  // null when every line has its own text
 };
 
 class PrefCsv {

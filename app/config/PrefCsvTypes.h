@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -164,37 +165,31 @@ inline std::string_view NextCsvLine(std::string_view text, size_t& pos) {
 
 // A preference file read line by line. The codec calls share one stream: the generation
 // detection leaves it after the header's empty line, and the load reads the rest. The lines
-// handed out are views into the stream's text and live as long as the stream (and, for a
-// borrowed text, as long as that text).
+// handed out are views into the stream's text. A stream made from a string owns that text and
+// shares it with whoever keeps it (`SharedText`), so the views may outlive the stream; a
+// borrowed text lives only as long as its owner keeps it.
 class CsvTextStream {
 public:
     CsvTextStream() = default;
-    explicit CsvTextStream(std::string text) : m_owned(std::move(text)), m_text(m_owned) {}
+    explicit CsvTextStream(std::string text)
+        : m_owned(std::make_shared<const std::string>(std::move(text))), m_text(*m_owned) {}
     // Reads `text` in place; the caller keeps it alive and unchanged while the stream is used.
     static CsvTextStream Borrow(std::string_view text) {
         CsvTextStream s;
         s.m_text = text;
-        s.m_borrowed = true;
         return s;
     }
-    CsvTextStream(const CsvTextStream& other) { *this = other; }
-    CsvTextStream& operator=(const CsvTextStream& other) {
-        if (this != &other) {
-            m_owned = other.m_owned;
-            m_borrowed = other.m_borrowed;
-            m_text = m_borrowed ? other.m_text : std::string_view(m_owned);
-            m_pos = other.m_pos;
-        }
-        return *this;
-    }
+    // Copies share the text (it never changes) and read on from the same position.
+    CsvTextStream(const CsvTextStream&) = default;
+    CsvTextStream& operator=(const CsvTextStream&) = default;
     CsvTextStream(CsvTextStream&& other) noexcept { *this = std::move(other); }
     CsvTextStream& operator=(CsvTextStream&& other) noexcept {
         if (this != &other) {
             m_owned = std::move(other.m_owned);
-            m_borrowed = other.m_borrowed;
-            m_text = m_borrowed ? other.m_text : std::string_view(m_owned);
+            m_text = other.m_text;
             m_pos = other.m_pos;
-            other.m_text = std::string_view(other.m_owned);
+            other.m_text = {};
+            other.m_pos = 0;
         }
         return *this;
     }
@@ -207,11 +202,12 @@ public:
     bool AtEnd() const { return m_pos >= m_text.size(); }
     size_t Position() const { return m_pos; }
     std::string_view Text() const { return m_text; }
+    // The text this stream owns, for keeping views into `Text()` alive; null for a borrowed text.
+    const std::shared_ptr<const std::string>& SharedText() const { return m_owned; }
 
 private:
-    std::string m_owned;
+    std::shared_ptr<const std::string> m_owned;
     std::string_view m_text;
-    bool m_borrowed = false;
     size_t m_pos = 0;
 };
 

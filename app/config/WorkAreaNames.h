@@ -150,15 +150,16 @@ inline constexpr const char* CHIP_ID_DATA_SOURCE_DAEMON = "chip_data_source_daem
 
 // Raw data routing.
 // (raw data name, entry, data source): resets the stores for a master item, then hands the
-// item to the data parser and returns its result.
-inline const Api<ErrorInfo(const std::string&, const RawDataEntry&, const DataSource&)> API_REFRESH_RAW_DATA{
+// item to the data parser and returns its result. The entry is handed over, so a device file
+// of megabytes travels to the parser without a copy.
+inline const Api<ErrorInfo(const std::string&, RawDataEntry, const DataSource&)> API_REFRESH_RAW_DATA{
     "api_refresh_raw_data"};
 // (request type, receiver): internal_error unless the type is "network", "local" or "card".
 inline const Api<ErrorInfo(const std::string&, const DataIOReceiver&)> API_REGISTER_DATA_IO{"api_register_data_io"};
 // Calls the receiver of the request's type with the set and the request's arguments.
 inline const Api<ErrorInfo(const RawSubmitSet&, const SubmitRequest&)> API_SUBMIT_RAW_DATA{"api_submit_raw_data"};
 // Provided by the data parser; declared here until its own names exist.
-inline const Api<ErrorInfo(const std::string&, const RawDataEntry&, const DataSource&)> API_RELEASE_RAW_DATA{
+inline const Api<ErrorInfo(const std::string&, RawDataEntry, const DataSource&)> API_RELEASE_RAW_DATA{
     "api_release_raw_data"};
 
 // Work folder. Every file and sub-folder name must be a bare name of letters, digits, ".", "_"

@@ -2,14 +2,20 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <string_view>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #ifdef _WIN32
 #include <windows.h>
 #include <io.h>
 #else
 #include <pthread.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -148,6 +154,29 @@ std::FILE* DetachStdoutForResults(const std::string& logFile) {
         return nullptr;
     }
     return results;
+}
+
+void PrepareHeapForLargeBuffers(size_t bytes) {
+#if defined(__GLIBC__)
+    // The library keeps blocks of this size and above out of the heap; 32 MB is its limit.
+    constexpr int kLargestHeapBlock = 32 << 20;
+    if (mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock) != 1) return;
+    mallopt(M_TRIM_THRESHOLD, static_cast<int>(std::min<size_t>(bytes * 2, INT32_MAX)));
+    mallopt(M_TOP_PAD, static_cast<int>(std::min<size_t>(bytes, INT32_MAX)));
+    // A block bigger than what the heap has free grows it by `bytes` now (pages stay untouched
+    // until used).
+    void* probe = std::malloc(size_t{1} << 20);
+    if (!probe) return;
+#ifdef MADV_HUGEPAGE
+    constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
+    const auto from = (reinterpret_cast<std::uintptr_t>(probe) + kLargePage - 1) & ~(kLargePage - 1);
+    const auto to = reinterpret_cast<std::uintptr_t>(sbrk(0)) & ~(kLargePage - 1);
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#endif
+    std::free(probe);
+#else
+    (void)bytes;
+#endif
 }
 
 }  // namespace glx::platform

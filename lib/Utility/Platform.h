@@ -40,4 +40,11 @@ std::string GetTimeZoneName();
 // Returns the result stream, or null when that fails.
 std::FILE* DetachStdoutForResults(const std::string& logFile);
 
+// For short-lived tools that work on buffers of megabytes: keeps large blocks in one heap of
+// about `bytes` that is grown once, stays mapped when blocks are freed (a freed buffer is
+// reused instead of fresh memory) and is backed by large pages where the system offers them,
+// so filling new memory costs one fault per large page instead of one per small page.
+// Changes no result; does nothing where the C library has no such controls.
+void PrepareHeapForLargeBuffers(size_t bytes);
+
 }  // namespace glx::platform

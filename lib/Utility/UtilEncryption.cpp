@@ -242,6 +242,28 @@ std::string UtilEncryption::SHA256Hash(std::string_view key, bool needAscii) {
     return needAscii ? HexLower(d) : d;
 }
 
+struct SHA256Stream::Ctx {
+    EVP_MD_CTX* md = EVP_MD_CTX_new();
+    bool ok = md && EVP_DigestInit_ex(md, EVP_sha256(), nullptr) == 1;
+    ~Ctx() { EVP_MD_CTX_free(md); }
+};
+
+SHA256Stream::SHA256Stream() : m_ctx(std::make_unique<Ctx>()) {}
+SHA256Stream::~SHA256Stream() = default;
+
+void SHA256Stream::Update(const void* data, size_t size) {
+    if (m_ctx->ok && size > 0) m_ctx->ok = EVP_DigestUpdate(m_ctx->md, data, size) == 1;
+}
+
+std::string SHA256Stream::Final(bool needAscii) {
+    std::string d(32, '\0');
+    unsigned int len = 0;
+    if (!m_ctx->ok || EVP_DigestFinal_ex(m_ctx->md, U(d), &len) != 1) return {};
+    m_ctx->ok = false;
+    d.resize(len);
+    return needAscii ? HexLower(d) : d;
+}
+
 std::string UtilEncryption::MakeMD5(std::string_view message, bool needString) {
     std::string d = Digest(EVP_md5(), message);
     return needString ? UtilBinary::Bin2Str(d, false, 16, true) : d;

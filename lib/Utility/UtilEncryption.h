@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,27 @@ struct CipherResult {
     bool ok() const { return value.has_value(); }
     static CipherResult Ok(std::string v) { return {std::move(v), std::nullopt}; }
     static CipherResult Fail(std::string e) { return {std::nullopt, std::move(e)}; }
+};
+
+// SHA-256 over data handed in pieces, for data that is never held in one piece (the pixels
+// of a picture, row by row). Gives the same digest as UtilEncryption::SHA256Hash of the pieces
+// joined.
+class SHA256Stream {
+public:
+    SHA256Stream();
+    ~SHA256Stream();
+    SHA256Stream(const SHA256Stream&) = delete;
+    SHA256Stream& operator=(const SHA256Stream&) = delete;
+
+    void Update(const void* data, size_t size);
+    void Update(std::string_view data) { Update(data.data(), data.size()); }
+    // 32-byte digest, or 64 lower-case hex digits when `needAscii`; "" after a library
+    // failure. Ends the stream: call once.
+    std::string Final(bool needAscii = false);
+
+private:
+    struct Ctx;
+    std::unique_ptr<Ctx> m_ctx;
 };
 
 class UtilEncryption {

@@ -52,6 +52,13 @@ ErrorInfo LoadNotify(PrefCsv& csv, const std::string& text, const CsvKeyProvider
     return LoadInto(csv, text, Common::CSV_DATA_TYPE_NOTIFICATION, key);
 }
 
+// The lines of the master section as texts.
+std::vector<std::string> MasterLines(const PrefCsv& csv) {
+    std::vector<std::string> out;
+    for (const CsvLine& l : csv.Section(PrefCsv::Part::Master)->lines) out.emplace_back(l.Text());
+    return out;
+}
+
 std::string FlushOk(const PrefCsv& csv, std::string_view item) {
     CsvDataResult r = csv.Flush(item);
     EXPECT_FALSE(r.second);
@@ -176,6 +183,29 @@ TEST(PrefCsv, PlainAndEncryptedFilesRoundTripByteForByte) {
     }
 }
 
+// The section outlives the text it was loaded from, whether the stream owned that text or
+// only borrowed it; a pack leaves the other lines as loaded.
+TEST(PrefCsv, SectionOutlivesTheLoadedText) {
+    for (const bool borrowed : {false, true}) {
+        SCOPED_TRACE(borrowed ? "borrowed" : "owned");
+        PrefCsv csv(Common::ZANDOR_PROFILE_G2);
+        const std::string master = G2Master(kKey).Build();
+        {
+            std::string text = master;
+            CsvTextStream stream = borrowed ? CsvTextStream::Borrow(text) : CsvTextStream(std::move(text));
+            CsvVersionResult v = PrefCsv::GetVersion(stream);
+            ASSERT_FALSE(csv.Load(stream, v.sections, Common::CSV_DATA_TYPE_MASTER, KeyIs(kKey)));
+            text.assign(master.size(), 'x');  // a borrowed text changes once the load is done
+        }
+        EXPECT_EQ(FlushOk(csv, Common::CSV_FLUSH_MASTER), master);
+        EXPECT_EQ(csv.UnpackWallpaper().first, kPng);
+        const std::string newPng = Bytes(500, 3);
+        ASSERT_FALSE(csv.PackWallpaper(newPng));
+        ASSERT_FALSE(csv.PackWallpaper(kPng));
+        EXPECT_EQ(FlushOk(csv, Common::CSV_FLUSH_MASTER), master);
+    }
+}
+
 TEST(PrefCsv, PackChangesOnlyTheValueFieldOfItsLine) {
     const std::string newPng = Bytes(3000, 7);
     const std::string newDb = Bytes(2000, 8);
@@ -258,7 +288,7 @@ TEST(PrefCsv, LineFiltersKeepWhatEachGenerationExpects) {
         }
         PrefCsv csv(c.profile);
         ASSERT_FALSE(LoadMaster(csv, w.Build()));
-        EXPECT_EQ(csv.Section(PrefCsv::Part::Master)->lines, expected);
+        EXPECT_EQ(MasterLines(csv), expected);
     }
 }
 
@@ -273,7 +303,7 @@ TEST(PrefCsv, EncryptedLinesAreFilteredByTheirDecryptedPrefId) {
         .Raw(R"("11","10200000","0","x","clear text id in an encrypted file")");
     PrefCsv csv(Common::ZANDOR_PROFILE_G2);
     ASSERT_FALSE(LoadMaster(csv, w.Build(), KeyIs(kKey)));
-    EXPECT_EQ(csv.Section(PrefCsv::Part::Master)->lines, (std::vector<std::string>{"#home", keep}));
+    EXPECT_EQ(MasterLines(csv), (std::vector<std::string>{"#home", keep}));
 }
 
 TEST(PrefCsv, ASectionLeftWithoutDataLosesItsCommentOnlyForTheFirstPair) {
@@ -295,7 +325,7 @@ TEST(PrefCsv, ASectionLeftWithoutDataLosesItsCommentOnlyForTheFirstPair) {
         for (const auto& l : c.body) w.Raw(l);
         PrefCsv csv(Common::ZANDOR_PROFILE_G2);
         ASSERT_FALSE(LoadMaster(csv, w.Build()));
-        EXPECT_EQ(csv.Section(PrefCsv::Part::Master)->lines, c.expected);
+        EXPECT_EQ(MasterLines(csv), c.expected);
     }
 }
 
@@ -400,7 +430,7 @@ TEST(PrefCsv, LookupToleratesBlanksAroundTheFirstTwoFields) {
     EXPECT_EQ(csv.UnpackWallpaper().first, kPng);
     EXPECT_EQ(csv.UnpackLayout().first, kDb);
     EXPECT_FALSE(csv.PackLayout("new"));
-    EXPECT_EQ(csv.Section(PrefCsv::Part::Master)->lines[2], R"("11", "52001" ,")" + B64("new") + "\"");
+    EXPECT_EQ(MasterLines(csv)[2], R"("11", "52001" ,")" + B64("new") + "\"");
 }
 
 // ---------------------------------------------------------------------------------------------

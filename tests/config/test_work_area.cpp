@@ -70,8 +70,8 @@ public:
     FakeNeighbours() : mixinChip("chip_fake_neighbours") {}
     bool DefineInterface(ChipInterface& itf) override {
         itf.Provide(API_RELEASE_RAW_DATA,
-                    std::function<ErrorInfo(const std::string&, const RawDataEntry&, const DataSource&)>(
-                        [this](const std::string& name, const RawDataEntry& entry, const DataSource& source) {
+                    std::function<ErrorInfo(const std::string&, RawDataEntry, const DataSource&)>(
+                        [this](const std::string& name, RawDataEntry entry, const DataSource& source) {
                             std::lock_guard<std::mutex> lk(mutex);
                             trace.push_back("release:" + name);
                             released.push_back({name, entry, source});

@@ -209,6 +209,21 @@ TEST(CryptoHelpers, DigestKnownAnswers) {
     EXPECT_EQ(UtilEncryption::MakeMD5("abc"), Unhex("900150983cd24fb0d6963f7d28e17f72"));
 }
 
+// Pieces of any size, empty ones included, hash like the pieces joined.
+TEST(CryptoHelpers, StreamedDigestMatchesTheWholeText) {
+    std::string text;
+    for (int i = 0; i < 1000; ++i) text += static_cast<char>(i * 7);
+    for (const size_t piece : {size_t{1}, size_t{63}, size_t{64}, size_t{333}, text.size()}) {
+        SCOPED_TRACE(piece);
+        SHA256Stream sha;
+        sha.Update("", 0);
+        for (size_t at = 0; at < text.size(); at += piece) sha.Update(std::string_view(text).substr(at, piece));
+        EXPECT_EQ(sha.Final(true), UtilEncryption::SHA256Hash(text, true));
+    }
+    SHA256Stream empty;
+    EXPECT_EQ(empty.Final(), UtilEncryption::SHA256Hash(""));
+}
+
 TEST_F(Crypto, PasswordHelpers) {
     const std::string key = "pwkey-0123456789";
     const std::string stored = UtilEncryption::AESEncryptPassword("p@ss wörd", key);
