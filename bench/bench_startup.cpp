@@ -25,12 +25,20 @@ double TimeToShown(const std::string& command, const std::filesystem::path& dir)
 
 void BM_StartupToMainWindow(benchmark::State& state) {
     auto dir = std::filesystem::temp_directory_path() / "glx_bench_startup";
+    std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
+    // A first run answers the first-start windows; the measured runs are the everyday start of
+    // a program that knows this PC, straight to the main window.
+    if (TimeToShown("'" GLX_AUTOTEST_BIN "' 1 --agree dealer --stamp", dir) < 0) {
+        state.SkipWithError("the program failed to start (no display?)");
+        return;
+    }
     double bare = 0, designer = 0;
     int n = 0;
     for (auto _ : state) {
-        // A fresh working folder each time: no log or memory file from an earlier run.
-        for (auto& e : std::filesystem::directory_iterator(dir)) std::filesystem::remove_all(e.path());
+        // The log starts empty each time; the memory file of the first run stays.
+        for (auto& e : std::filesystem::directory_iterator(dir))
+            if (e.path().filename() != "GLX_Designer_Mem.json") std::filesystem::remove_all(e.path());
         double b = TimeToShown("'" GLX_BARE_BIN "'", dir);
         double d = TimeToShown("'" GLX_AUTOTEST_BIN "' 1 --stamp", dir);
         if (b < 0 || d < 0) {

@@ -126,6 +126,12 @@ private:
         if (!m_opt.screenshotDir.empty() && !wxImage::FindHandler(wxBITMAP_TYPE_PNG))
             wxImage::AddHandler(new wxPNGHandler);
         m_started = std::chrono::steady_clock::now();
+        // A known PC shows the main window within "start working" (this chip's handler runs
+        // after the main window's): the stamp then marks that moment, not the first poll.
+        if (wxWindow* top = wxTheApp->GetTopWindow(); top && top->IsShown()) {
+            m_mainShownAt = 0;
+            WriteStamp();
+        }
         m_poll.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Poll(); });
         // Answers come from the running main loop, as a user's clicks do.
         m_poll.Start(POLL_MS);
