@@ -3,15 +3,15 @@
 #include <wx/textctrl.h>
 
 #include "AgreementText.h"
+#include "GuiCommon.h"
 #include "WordingConst.h"
 #include "winContainer.h"
 
 namespace glx {
 
 namespace {
-// Standard control sizes of the window layouts.
-constexpr int BUTTON_WIDTH = 75;
-constexpr int BUTTON_HEIGHT = 23;
+constexpr int BUTTON_WIDTH = GuiCommon::NORMAL_BUTTON_WIDTH;
+constexpr int BUTTON_HEIGHT = GuiCommon::NORMAL_BUTTON_HEIGHT;
 constexpr int GAP = 5;
 // The note holds two sentences on two lines; it spans the text box's width, since a narrower
 // label cuts them off in every language.

@@ -3,16 +3,16 @@
 #include <wx/button.h>
 #include <wx/radiobut.h>
 
+#include "GuiCommon.h"
 #include "WordingConst.h"
 #include "winContainer.h"
 
 namespace glx {
 
 namespace {
-// Standard control sizes of the window layouts.
-constexpr int BUTTON_WIDTH = 75;
-constexpr int BUTTON_HEIGHT = 23;
-constexpr int LABEL_HEIGHT = 13;
+constexpr int BUTTON_WIDTH = GuiCommon::NORMAL_BUTTON_WIDTH;
+constexpr int BUTTON_HEIGHT = GuiCommon::NORMAL_BUTTON_HEIGHT;
+constexpr int LABEL_HEIGHT = GuiCommon::NORMAL_LABEL_HEIGHT;
 constexpr int BOX_HEIGHT = 95;
 constexpr int BOX_BOTTOM_MARGIN = 8;  // below the last control inside the group box
 constexpr int GAP = 5;

@@ -51,9 +51,9 @@ GuiErrorInfo GuiCommon::ValidateText(std::string_view text, int maxLength, int m
     return std::nullopt;
 }
 
-std::vector<WordingItem> GuiCommon::CollectWordingItem(wxWindow* window, const std::string& titleId,
+std::vector<ControlWording> GuiCommon::CollectWordingItem(wxWindow* window, const std::string& titleId,
                                                        const GuiElementList& elements) {
-    std::vector<WordingItem> items;
+    std::vector<ControlWording> items;
     items.push_back({window,
                      [window](const std::string& text) {
                          if (auto* top = dynamic_cast<wxTopLevelWindow*>(window)) top->SetTitle(ToWx(text));
@@ -76,9 +76,9 @@ std::vector<WordingItem> GuiCommon::CollectWordingItem(wxWindow* window, const s
     return items;
 }
 
-void GuiCommon::ApplyWording(const std::vector<WordingItem>& items, const WordLookupFn& lookup,
+void GuiCommon::ApplyWording(const std::vector<ControlWording>& items, const WordLookupFn& lookup,
                              const std::string& languageName) {
-    for (const WordingItem& item : items) {
+    for (const ControlWording& item : items) {
         if (!item.setter) continue;
         if (item.id.empty()) {
             item.setter(languageName);

@@ -46,7 +46,7 @@ inline constexpr const char* GUI_INTERNAL_ERROR = "internal_error";
 
 // One text of a window that follows the language: the setter receives the text of `id` in
 // the new language, or the language name when `id` is empty.
-struct WordingItem {
+struct ControlWording {
     wxWindow* object = nullptr;
     std::function<void(const std::string& text)> setter;
     std::string id;
@@ -87,11 +87,11 @@ public:
 
     // The window's wording items: first the window title (setter SetTitle/SetLabel), then the
     // label of every simple element that has a wording id.
-    static std::vector<WordingItem> CollectWordingItem(wxWindow* window, const std::string& titleId,
+    static std::vector<ControlWording> CollectWordingItem(wxWindow* window, const std::string& titleId,
                                                        const GuiElementList& elements);
     // Relabels every item: texts by `lookup`, the language name for items without id. An id
     // without text is logged and its item left as it is.
-    static void ApplyWording(const std::vector<WordingItem>& items, const WordLookupFn& lookup,
+    static void ApplyWording(const std::vector<ControlWording>& items, const WordLookupFn& lookup,
                              const std::string& languageName);
 
     // Label of the box from `labelId`, item i from itemIds[i]. False when a text was missing.
