@@ -24,7 +24,7 @@ void GuiCommon::PresetFont(wxWindow* window) {
     // wx counts a pixel size as the character height, which is what the negative height of
     // the Windows font means.
     wxFont font(wxSize(0, std::abs(WINDOW_FONT_PX_SIZE)), wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL,
-                wxFONTWEIGHT_NORMAL, false, WINDOW_FONT_FACENAME);
+                wxFONTWEIGHT_NORMAL, false, WINDOW_FONT_FACE_USED);
     window->SetFont(font);
 }
 

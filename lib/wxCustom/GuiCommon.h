@@ -71,6 +71,14 @@ public:
     static constexpr int NORMAL_RDBOX_HEIGHT = 44;      // a radio box with one row
     static constexpr int NORMAL_RDBOX_ADD_HEIGHT = 19;  // per further row
     static constexpr const char* WINDOW_FONT_FACENAME = "Tahoma";
+#ifdef __WXMSW__
+    static constexpr const char* WINDOW_FONT_FACE_USED = WINDOW_FONT_FACENAME;
+#else
+    // Where Tahoma is missing, the font matcher picks by locale: in a Chinese locale that is
+    // a CJK face whose Latin spaces nearly vanish at this size. A Latin face chosen here keeps
+    // Latin text readable everywhere, and CJK characters still come from the fallback fonts.
+    static constexpr const char* WINDOW_FONT_FACE_USED = "DejaVu Sans";
+#endif
     static constexpr int WINDOW_FONT_PX_SIZE = -11;     // negative: character height, as Windows counts it
 
     // Element types whose label a wording item can set directly.
