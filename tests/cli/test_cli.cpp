@@ -11,6 +11,7 @@
 #include "CliSession.h"
 #include "ConsoleServices.h"
 #include "LauncherDbWriter.h"
+#include "PictureFixtures.h"
 #include "PlainImage.h"
 #include "PrefCsvWriter.h"
 #include "TestFiles.h"
@@ -28,16 +29,7 @@ namespace {
 const std::string kKey = "Dealer#Key-2024";
 const std::string kNotesIntent = "#Intent;component=com.example.notes/.Main;end";
 
-std::string B64(const std::string& s) { return UtilEncryption::Base64Encrypt(s); }
-
-std::string Png(int w, int h, unsigned char shade) {
-    PlainImage img;
-    img.width = w;
-    img.height = h;
-    img.rgb.assign(static_cast<size_t>(w) * static_cast<size_t>(h) * 3, shade);
-    img.alpha.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 255);
-    return UtilPng::Encode(img).first;
-}
+std::string Png(int w, int h, unsigned char shade) { return SolidPng(w, h, shade, true); }
 
 std::string Database() {
     return LauncherDbWriter::Current()

@@ -18,6 +18,7 @@
 #include "LauncherDbWriter.h"
 #include "PrefCsvWriter.h"
 #include "SQLiteManagerChip.h"
+#include "PictureFixtures.h"
 #include "TestFiles.h"
 #include "UtilEncryption.h"
 #include "UtilFileSystem.h"
@@ -29,20 +30,13 @@ using glx::test::LauncherDbWriter;
 using glx::test::PrefCsvWriter;
 using glx::test::PrefRow;
 using glx::test::TempDir;
+using glx::test::B64;
 
 namespace {
 
 const std::string kCustomIntent = "#Intent;component=com.example.notes/.Main;end";
 
-std::string B64(const std::string& s) { return UtilEncryption::Base64Encrypt(s); }
-
-std::string Png(int w, int h, unsigned char shade) {
-    PlainImage img;
-    img.width = w;
-    img.height = h;
-    img.rgb.assign(static_cast<size_t>(w) * static_cast<size_t>(h) * 3, shade);
-    return UtilPng::Encode(img).first;
-}
+std::string Png(int w, int h, unsigned char shade) { return test::SolidPng(w, h, shade); }
 
 std::string Database() {
     return LauncherDbWriter::Current()

@@ -17,6 +17,7 @@
 #include "LauncherDbWriter.h"
 #include "LogCapture.h"
 #include "PrefCsv.h"
+#include "PictureFixtures.h"
 #include "PrefCsvWriter.h"
 #include "SQLiteManagerChip.h"
 #include "UtilEncryption.h"
@@ -34,18 +35,12 @@ namespace {
 const std::string kKey = "Dealer#Key-2024";
 const std::string kCustomIntent = "#Intent;component=com.example.notes/.Main;end";
 
-std::string B64(const std::string& s) { return UtilEncryption::Base64Encrypt(s); }
+using test::B64;
 
-// A PNG of one colour; with `alpha` the picture has an alpha plane (all opaque).
 std::string Png(int w, int h, unsigned char shade, bool alpha = false) {
-    PlainImage img;
-    img.width = w;
-    img.height = h;
-    img.rgb.assign(static_cast<size_t>(w) * static_cast<size_t>(h) * 3, shade);
-    if (alpha) img.alpha.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 255);
-    auto [bytes, err] = UtilPng::Encode(img);
-    EXPECT_FALSE(err);
-    return bytes;
+    std::string png = test::SolidPng(w, h, shade, alpha);
+    EXPECT_FALSE(png.empty());
+    return png;
 }
 
 // A PNG as a device writes it: with a text chunk our encoder never writes, so encoding the
