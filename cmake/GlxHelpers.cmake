@@ -16,11 +16,15 @@ function(glx_add_test)
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   include(GoogleTest)
   set(labels unit)
+  set(timeout 600)
   if(T_GUI)
     set(labels gui)
+    # A GUI test takes seconds; one that waits longer is stuck on the shared display and is
+    # better ended (and run again by ./test) than left to hold up the run.
+    set(timeout 180)
   endif()
   gtest_discover_tests(${T_NAME}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-    PROPERTIES LABELS "${labels}"
+    PROPERTIES LABELS "${labels}" TIMEOUT ${timeout}
     DISCOVERY_TIMEOUT 60)
 endfunction()
