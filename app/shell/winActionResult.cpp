@@ -31,7 +31,7 @@ winActionResult::winActionResult(wxWindow* parent, const std::string& title, con
     Bind(wxEVT_CHILD_FOCUS, [this](wxChildFocusEvent& ev) {
         ev.Skip();
         Guarded([this] {
-            if (!m_mainMinimized) MoveToShowListEnd();
+            m_showList.OnFocus(GetChipId());
         });
     });
 }
@@ -70,12 +70,9 @@ bool winActionResult::DefineInterface(ChipInterface& itf) {
     itf.Consume(API_ENABLE_CHANGE_LANG, m_enableChangeLang);
     itf.Consume(API_REPORT_STATUS, m_reportStatus);
     itf.Consume(API_GET_ICON, m_getIcon);
-    itf.Consume(API_GET_SHOW_LIST, m_getShowList);
-    itf.Consume(API_SET_SHOW_LIST, m_setShowList);
+    m_showList.Define(itf);
     itf.Handle(EVT_BOOT_DONE, "OnBootDone", std::function<void()>([this] { OnBootDone(); }));
     itf.Handle(EVT_START_WORKING, "OnStartWorking", std::function<void()>([this] { OnStartWorking(); }));
-    itf.Handle(EVT_MAIN_MINIMIZED, "OnMainMinimized",
-               std::function<void(bool)>([this](bool minimized) { m_mainMinimized = minimized; }));
     itf.Fires(EVT_MODELESS_WINDOW_CREATED);
     return true;
 }
@@ -274,19 +271,7 @@ void winActionResult::OnHideRequest() {
     ScrollMessageDialog::OnHideRequest();
     if (wxWindow* main = GetParent()) main->SetFocus();
     if (m_enableChangeLang) m_enableChangeLang(GetChipId(), true);
-    if (m_getShowList && m_setShowList) {
-        std::vector<std::string> list = m_getShowList();
-        list.erase(std::remove(list.begin(), list.end(), GetChipId()), list.end());
-        m_setShowList(list);
-    }
-}
-
-void winActionResult::MoveToShowListEnd() {
-    if (!m_getShowList || !m_setShowList) return;
-    std::vector<std::string> list = m_getShowList();
-    list.erase(std::remove(list.begin(), list.end(), GetChipId()), list.end());
-    list.push_back(GetChipId());
-    m_setShowList(list);
+    m_showList.Remove(GetChipId());
 }
 
 }  // namespace glx

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ChipNames.h"
+#include "ShowListMember.h"
 #include "MemoryOwner.h"
 #include "ScrollMessageDialog.h"
 
@@ -49,7 +50,6 @@ private:
     void UpdateWording(const std::string& language);
     void ShowResult(const std::string& text, bool withExport);
     void AppendSaved(const std::string& fileName);
-    void MoveToShowListEnd();
     void Guarded(const std::function<void()>& fn);
     std::string PopupText(const std::string& id, const std::string& fallback) const;
 
@@ -57,7 +57,7 @@ private:
     std::string m_exportText;
     std::string m_exportFileName;
     bool m_silent = false;
-    bool m_mainMinimized = false;
+    ShowListMember m_showList;
     std::string m_saveTitle = "Select the data file to save.";
     std::string m_lastSaveDir = ".";
 
@@ -70,8 +70,6 @@ private:
     std::function<void(const std::string&, bool)> m_enableChangeLang;
     std::function<void(const WordRef&)> m_reportStatus;
     std::function<const wxIcon*()> m_getIcon;
-    std::function<std::vector<std::string>()> m_getShowList;
-    std::function<void(const std::vector<std::string>&)> m_setShowList;
 };
 
 }  // namespace glx

@@ -56,7 +56,7 @@ winContainer::winContainer(wxWindow* parent, const std::string& title, const std
         Bind(wxEVT_CHILD_FOCUS, [this](wxChildFocusEvent& ev) {
             ev.Skip();
             Guarded([this] {
-                if (!m_mainMinimized) MoveToShowListEnd();
+                m_showList.OnFocus(GetChipId());
             });
         });
     }
@@ -107,16 +107,13 @@ bool winContainer::DefineInterface(ChipInterface& itf) {
     itf.Consume(API_REPORT_WARNING, m_reportWarning);
     itf.Consume(API_ENABLE_CHANGE_LANG, m_enableChangeLang);
     itf.Consume(API_GET_ICON, m_getIcon);
-    itf.Consume(API_GET_SHOW_LIST, m_getShowList);
-    itf.Consume(API_SET_SHOW_LIST, m_setShowList);
+    m_showList.Define(itf);
     for (size_t i = 0; i < m_options.content.size(); ++i)
         if (m_options.content[i].confirm_close)
             itf.Consume(CloseConfirmApi(m_options.content[i].chip_id), m_confirmClose[i]);
 
     itf.Handle(EVT_BOOT_DONE, "OnBootDone", std::function<void()>([this] { OnBootDone(); }));
     itf.Handle(EVT_START_WORKING, "OnStartWorking", std::function<void()>([this] { OnStartWorking(); }));
-    itf.Handle(EVT_MAIN_MINIMIZED, "OnMainMinimized",
-               std::function<void(bool)>([this](bool minimized) { m_mainMinimized = minimized; }));
     for (const WindowEventRef& ev : m_options.show_events)
         itf.in_event.push_back(
             ev.hook("OnShowEvent:" + ev.name, [this](const ShowWindowArgs& args) { ShowByEvent(args); }));
@@ -235,7 +232,7 @@ void winContainer::HideByEvent() {
     MakeModal(false);
     Hide();
     m_state = State::Hidden;
-    RemoveFromShowList();
+    m_showList.Remove(GetChipId());
     Fire(EVT_SUB_WINDOW_CLOSED, static_cast<wxWindow*>(this));
 }
 
@@ -255,23 +252,6 @@ bool winContainer::CloseByUser() {
 bool winContainer::CustomWindowClose() {
     Guarded([this] { CloseByUser(); });
     return false;  // never destroyed before the program ends
-}
-
-void winContainer::MoveToShowListEnd() {
-    if (!m_getShowList || !m_setShowList) return;
-    std::vector<std::string> list = m_getShowList();
-    list.erase(std::remove(list.begin(), list.end(), GetChipId()), list.end());
-    list.push_back(GetChipId());
-    m_setShowList(list);
-}
-
-void winContainer::RemoveFromShowList() {
-    if (!m_getShowList || !m_setShowList) return;
-    std::vector<std::string> list = m_getShowList();
-    auto end = std::remove(list.begin(), list.end(), GetChipId());
-    if (end == list.end()) return;
-    list.erase(end, list.end());
-    m_setShowList(list);
 }
 
 }  // namespace glx

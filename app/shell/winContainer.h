@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "ChipNames.h"
+#include "ShowListMember.h"
 #include "MemoryOwner.h"
 #include "NormalWindow.h"
 
@@ -123,13 +124,11 @@ private:
     void OnBootDone();
     void OnStartWorking();
     void ShowItself(bool modal);
-    void MoveToShowListEnd();
-    void RemoveFromShowList();
     bool Guarded(const std::function<void()>& fn);
 
     ContainerOptions m_options;
     bool m_modeless;
-    bool m_mainMinimized = false;
+    ShowListMember m_showList;
     State m_state = State::Hidden;
     std::vector<mixinChip*> m_panels;
     std::vector<std::function<ErrorInfo()>> m_confirmClose;  // per content record; empty when none
@@ -140,8 +139,6 @@ private:
     std::function<void(wxWindow*, const ErrorInfo&)> m_reportWarning;
     std::function<void(const std::string&, bool)> m_enableChangeLang;
     std::function<const wxIcon*()> m_getIcon;
-    std::function<std::vector<std::string>()> m_getShowList;
-    std::function<void(const std::vector<std::string>&)> m_setShowList;
 };
 
 }  // namespace glx
