@@ -17,10 +17,12 @@
 #include "StrFormat.h"
 #include "UtilFileSystem.h"
 #include "WordingManager.h"
+#include "WordingNames.h"
 
 namespace glx::cli {
 
 namespace fs = std::filesystem;
+using StatusIds = WordingNameList::MSG_STATUSBAR;
 
 namespace {
 
@@ -62,6 +64,11 @@ ChipInfo Owned(T** keep, std::function<T*()> make) {
 std::string Lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return s;
+}
+
+// True when the step showed the status of that wording id (a save says so only on success).
+bool Said(const ConsoleServices::Said& said, const char* statusId) {
+    return std::find(said.statusIds.begin(), said.statusIds.end(), statusId) != said.statusIds.end();
 }
 
 // The texts a step leaves for the user: error boxes first, then failure lines of reports, then
@@ -214,7 +221,7 @@ StepErrors CliSession::ReplaceWallpaper(const std::string& png, const std::strin
     const int W = view["screen_size"][0].get<int>();
     const int H = view["screen_size"][1].get<int>();
     if (ErrorInfo e = m_daemon->SaveWpImage(image, std::string("wallpaper.png"))) return {m_console->Text(e)};
-    const int top = static_cast<CliApp*>(m_app.get())->panelType == "G2.5" ? 40 : 0;
+    const int top = static_cast<CliApp*>(m_app.get())->panelType == Common::PANEL_TYPE_G25 ? Common::LCD_V_OFFSET_G25 : 0;
     nlohmann::json config = {{"filename", "wallpaper.png"},
                              {"layout", lower},
                              {"scope", nlohmann::json::array({0, top, W, H})},
@@ -242,8 +249,7 @@ StepErrors CliSession::SaveLocal(const std::string& path, bool overwrite) {
                                          const std::string&) { return std::optional<std::string>(full); });
     ErrorInfo err = m_config->GetConfigSet().SaveConfigLocal();
     ConsoleServices::Said said = m_console->Take();
-    const bool saved = std::any_of(said.statuses.begin(), said.statuses.end(),
-                                   [](const std::string& s) { return s == "Data saved."; });
+    const bool saved = Said(said, StatusIds::data_saved);
     StepErrors out = Collect(said, err || !saved);
     if (err) out.push_back(m_console->Text(err));
     return out;
@@ -254,8 +260,7 @@ StepErrors CliSession::SaveCard(const std::string& path) {
     const std::string full = glx::UtilFileSystem::FromPath(fs::absolute(glx::UtilFileSystem::ToPath(path), ec));
     static_cast<CliApp*>(m_app.get())->Send(EVT_EXPORT_CARD_SELECTED, full);
     ConsoleServices::Said said = m_console->Take();
-    const bool saved = std::any_of(said.statuses.begin(), said.statuses.end(),
-                                   [](const std::string& s) { return s.rfind("Data saved", 0) == 0; });
+    const bool saved = Said(said, StatusIds::data_saved_to);
     return Collect(said, !saved);
 }
 

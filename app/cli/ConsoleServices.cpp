@@ -67,6 +67,7 @@ bool ConsoleServices::DefineInterface(ChipInterface& itf) {
                     {
                         std::lock_guard<std::mutex> lk(m_mutex);
                         m_said.statuses.push_back(text);
+                        m_said.statusIds.push_back(status.id);
                     }
                     if (m_verbose) Print(text);
                 }));

@@ -49,6 +49,7 @@ public:
     struct Said {
         std::vector<std::string> errors;    // error and warning boxes, failure codes
         std::vector<std::string> statuses;  // status-bar texts
+        std::vector<std::string> statusIds; // their wording ids, in the same order
         std::vector<std::string> results;   // result reports
         std::optional<ReleaseResultMap> releaseResult;
         std::vector<std::string> releaseItems;
