@@ -5,11 +5,35 @@
 
 namespace glx {
 
+namespace {
+
+// Whether the argument converts to a 64-bit integer without leaving its range; a text never
+// does. A double is truncated, and converting one outside the range (or NaN) is undefined: the
+// bounds are powers of two, exact as doubles, and NaN fails every comparison.
+bool FitsInt(const FmtArg& a) {
+    if (a.kind() == FmtArg::Kind::Double) {
+        const double d = a.AsDouble();
+        return d >= -0x1p63 && d < 0x1p63;
+    }
+    return a.kind() != FmtArg::Kind::Str;
+}
+
+bool FitsUInt(const FmtArg& a) {
+    if (a.kind() == FmtArg::Kind::Double) {
+        const double d = a.AsDouble();
+        return d >= 0.0 && d < 0x1p64;
+    }
+    return a.kind() != FmtArg::Kind::Str;
+}
+
+}  // namespace
+
+// A double out of range gives 0 here; Render shows it by its own text instead.
 long long FmtArg::AsInt() const {
     switch (m_kind) {
     case Kind::Int: case Kind::Char: case Kind::Bool: return m_i;
     case Kind::UInt: case Kind::Ptr: return static_cast<long long>(m_u);
-    case Kind::Double: return static_cast<long long>(m_d);
+    case Kind::Double: return FitsInt(*this) ? static_cast<long long>(m_d) : 0;
     case Kind::Str: break;
     }
     return 0;
@@ -19,7 +43,7 @@ unsigned long long FmtArg::AsUInt() const {
     switch (m_kind) {
     case Kind::Int: case Kind::Char: case Kind::Bool: return static_cast<unsigned long long>(m_i);
     case Kind::UInt: case Kind::Ptr: return m_u;
-    case Kind::Double: return static_cast<unsigned long long>(m_d);
+    case Kind::Double: return FitsUInt(*this) ? static_cast<unsigned long long>(m_d) : 0;
     case Kind::Str: break;
     }
     return 0;
@@ -94,11 +118,11 @@ std::string Render(const Spec& spec, const FmtArg& arg) {
     char buf[512];
     switch (spec.conv) {
     case 'd': case 'i':
-        if (arg.kind() == FmtArg::Kind::Str) break;
+        if (!FitsInt(arg)) break;
         std::snprintf(buf, sizeof buf, (base + "lld").c_str(), arg.AsInt());
         return buf;
     case 'u': case 'x': case 'X': case 'o':
-        if (arg.kind() == FmtArg::Kind::Str) break;
+        if (!FitsUInt(arg)) break;
         std::snprintf(buf, sizeof buf, (base + "ll" + spec.conv).c_str(), arg.AsUInt());
         return buf;
     case 'f': case 'F': case 'e': case 'E': case 'g': case 'G':
@@ -106,7 +130,7 @@ std::string Render(const Spec& spec, const FmtArg& arg) {
         std::snprintf(buf, sizeof buf, (base + spec.conv).c_str(), arg.AsDouble());
         return buf;
     case 'c':
-        if (arg.kind() == FmtArg::Kind::Str) break;
+        if (!FitsInt(arg)) break;
         return std::string(1, static_cast<char>(arg.AsInt()));
     case 'p':
         return arg.AsText();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "StrFormat.h"
 #include "UtilDebug.h"
 
@@ -18,6 +20,14 @@ TEST(Format, ConversionsAndMismatches) {
         {Format("50% off %s", "x"), "50% off x"},              // stray percent
         {Format("trailing %"), "trailing %"},
         {Format("%X", 255u), "FF"},
+        // A double is truncated for an integer conversion only when it fits; NaN, infinities,
+        // values out of range and negative values for an unsigned one are shown as themselves.
+        {Format("%d|%u|%c", 3.7, 2.0, 65.0), "3|2|A"},
+        {Format("%d", -0x1p63), "-9223372036854775808"},
+        {Format("%d|%i", std::nan(""), 0x1p63), "nan|9.22337e+18"},
+        {Format("%u|%x|%o", -1.0, 1e300, 0x1p64), "-1|1e+300|1.84467e+19"},
+        {Format("%c|%X", HUGE_VAL, -HUGE_VAL), "inf|-inf"},
+        {Format("[%4d]", std::nan("")), "[ nan]"},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
