@@ -8,6 +8,7 @@
 
 #include "Platform.h"
 #include "UtilDebug.h"
+#include "UtilJson.h"
 
 namespace glx {
 
@@ -40,7 +41,7 @@ void AppSettings::Load(const std::string& path) {
         std::stringstream ss;
         ss << in.rdbuf();
         // Parse errors are reported without the parser's text, which quotes the file's content.
-        doc = nlohmann::json::parse(ss.str(), nullptr, false);
+        doc = UtilJson::ParseOrDiscard(ss.str());
         if (!in || doc.is_discarded() || !doc.is_object()) {
             GLX_WRN("Settings file \"%s\" is not a JSON object.", path);
             doc = nlohmann::json::object();

@@ -9,6 +9,7 @@
 
 #include "AtomicFile.h"
 #include "UtilDebug.h"
+#include "UtilJson.h"
 
 namespace glx {
 
@@ -48,7 +49,7 @@ std::map<std::string, std::string> CertPinStore::LoadLocked() const {
         std::ifstream in(fsPath, std::ios::binary);
         std::stringstream ss;
         ss << in.rdbuf();
-        nlohmann::json doc = nlohmann::json::parse(ss.str(), nullptr, false);
+        nlohmann::json doc = UtilJson::ParseOrDiscard(ss.str());
         if (!in || doc.is_discarded() || !doc.is_object()) {
             GLX_WRN("Certificate pin file \"%s\" is not a JSON object; its pins are ignored.", m_path);
         } else {

@@ -8,7 +8,32 @@
 
 namespace glx {
 
+bool UtilJson::NestsTooDeep(std::string_view text, int maxDepth) {
+    int depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') ++i;  // the escaped character cannot end the string
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > maxDepth) return true;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return false;
+}
+
+nlohmann::json UtilJson::ParseOrDiscard(std::string_view text) {
+    if (NestsTooDeep(text)) return nlohmann::json(nlohmann::json::value_t::discarded);
+    return nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
+}
+
 std::pair<nlohmann::json, std::optional<std::string>> UtilJson::LoadFromString(std::string_view text) {
+    if (NestsTooDeep(text)) return {nlohmann::json(), std::string(ERR_TOO_DEEP)};
     try {
         return {nlohmann::json::parse(text.begin(), text.end()), std::nullopt};
     } catch (const std::exception& e) {

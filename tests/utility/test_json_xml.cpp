@@ -62,6 +62,43 @@ TEST(UtilJson, ErrorsAreReturnedNotThrown) {
     EXPECT_EQ(bom["a"], "\xC3\xA9");
 }
 
+TEST(UtilJson, NestingBeyondTheLimitIsRefusedBeforeParsing) {
+    auto nest = [](int depth, const std::string& inner = "1") {
+        std::string t;
+        for (int i = 0; i < depth; ++i) t += i % 2 ? "{\"k\":" : "[";
+        t += inner;
+        for (int i = depth - 1; i >= 0; --i) t += i % 2 ? "}" : "]";
+        return t;
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        bool tooDeep;
+    };
+    const Case cases[] = {
+        {"64 levels", nest(64), false},
+        {"65 levels", nest(65), true},
+        {"brackets in strings do not count", "[\"" + std::string(200, '[') + "\\\"{{{\"]", false},
+        // An escaped backslash ends before the quote: the brackets after it are outside the string.
+        {"string ending in a backslash", "[\"\\\\\"," + nest(64) + "]", true},
+        {"closed levels give their depth back", "[" + nest(63) + "," + nest(63) + "]", false},
+        {"a document of brackets", std::string(100000, '['), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(UtilJson::NestsTooDeep(c.text), c.tooDeep);
+        auto [v, err] = UtilJson::LoadFromString(c.text);
+        if (c.tooDeep) {
+            EXPECT_EQ(err, std::string(UtilJson::ERR_TOO_DEEP));
+            EXPECT_TRUE(v.is_null());
+            EXPECT_TRUE(UtilJson::ParseOrDiscard(c.text).is_discarded());
+        } else {
+            EXPECT_FALSE(err) << *err;
+            EXPECT_FALSE(UtilJson::ParseOrDiscard(c.text).is_discarded());
+        }
+    }
+}
+
 TEST(UtilJson, FilesAreWrittenWhole) {
     const fs::path dir = NewTempDir();
     const std::string file = (dir / "doc.json").string();

@@ -73,10 +73,14 @@ TEST(AppSettings, MissingOrBrokenFileLeavesEveryValueEmpty) {
     glx::test::TempDir dir;
     const char* keys[] = {"password_encrypt_key", "default_iv", "priority_aes_key", "access_token",
                           "telvo_log_url", "telvo_log_app_id", "telvo_log_app_key"};
+    // Well-formed, but nested past the limit every reader of outside JSON keeps.
+    const std::string deep = R"({"access_token": "dummy-broken-0008", "x": )" + std::string(65, '[') +
+                             std::string(65, ']') + "}";
     const std::pair<const char*, const char*> files[] = {
         {"absent.json", nullptr},
         {"broken.json", R"({"access_token": "dummy-broken-0007")"},
         {"wrongtypes.json", R"({"access_token": 7, "default_iv": null, "priority_aes_key": ""})"},
+        {"deep.json", deep.c_str()},
     };
     for (const auto& [name, content] : files) {
         SCOPED_TRACE(name);
