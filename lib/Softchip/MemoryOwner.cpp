@@ -9,6 +9,7 @@
 #include "AtomicFile.h"
 #include "StrFormat.h"
 #include "UtilDebug.h"
+#include "UtilJson.h"
 
 namespace glx {
 
@@ -42,12 +43,8 @@ std::pair<nlohmann::json, MaybeError> ReadMemoryObject(const std::string& file) 
     if (!in) return {nullptr, Format("Failed in opening memory file \"%s\"", file)};
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) return {nullptr, Format("Failed in reading memory file \"%s\"", file)};
-    nlohmann::json data;
-    try {
-        data = nlohmann::json::parse(text);
-    } catch (const std::exception& e) {
-        return {nullptr, std::string(e.what())};
-    }
+    auto [data, err] = UtilJson::LoadFromString(text);
+    if (err) return {nullptr, std::move(err)};
     if (!data.is_object()) return {nullptr, Format("The memory file \"%s\" does not hold a JSON object", file)};
     return {std::move(data), std::nullopt};
 }

@@ -227,6 +227,10 @@ TEST_F(MemoryFileTest, LoadFailuresStillRunEveryResumeStep) {
         {"other version", WithVersion("9", "\"chip_a\": {\"host\": \"h\"}"), "Empty or invalid version for memory, ignored"},
         {"no version", "{\"chip_a\": {\"host\": \"h\"}}", "Empty or invalid version for memory, ignored"},
         {"broken", "{\"chip_a\": ", "parse error"},
+        {"nested too deep",
+         WithVersion(SOFTWARE_MEM_VERSION, "\"chip_a\": {\"host\": \"h\", \"x\": " + std::string(65, '[') +
+                                               std::string(65, ']') + "}"),
+         "deeper than 64 levels"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
