@@ -3,7 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <cctype>
+#include <array>
 #include <filesystem>
 #include <map>
 #include <system_error>
@@ -22,9 +22,11 @@ namespace {
 constexpr const char* NO_ICON_NAME = Common::UNKNOWN_ICON_NAME;
 constexpr std::string_view COMPONENT_KEY = "component=";
 
+// SQLite folds only the ASCII letters of a name; the locale must not fold any other byte.
 std::string Lower(std::string_view s) {
     std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return out;
 }
 
@@ -283,6 +285,9 @@ std::pair<SQLiteManager::Selection, SqlError> SQLiteManager::Select(const std::s
         const char* cn = sqlite3_column_name(st.get(), i);
         sel.columns.emplace_back(cn ? cn : "");
     }
+    // Picked columns come back under the names the caller asked for, which may differ from the
+    // table's spelling in letter case.
+    if (columns && !columns->empty() && columns->size() == sel.columns.size()) sel.columns = *columns;
     int rc;
     while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
         std::vector<SqlValue> row;
@@ -427,6 +432,29 @@ SqlmOps SqlmOps::Of(SQLiteManager& m) {
 namespace {
 
 using namespace Common;
+
+// The columns the layout code reads, in its spelling.
+constexpr std::array<const char*, 15> LAYOUT_COLUMNS{
+    DB_COL_ID,         DB_COL_TITLE,         DB_COL_INTENT,    DB_COL_CONTAINER,     DB_COL_SCREEN,
+    DB_COL_CELL_X,     DB_COL_CELL_Y,        DB_COL_SPAN_X,    DB_COL_SPAN_Y,        DB_COL_ITEM_TYPE,
+    DB_COL_APP_WIDGET_ID, DB_COL_ICON_TYPE,  DB_COL_ICON_PACKAGE, DB_COL_ICON_RESOURCE, DB_COL_ICON,
+};
+
+// A row keyed by the table's own column names, re-keyed so that the layout columns carry the
+// layout code's spelling: SQLite takes `_ID` or `Container` for `_id` and `container`, and so
+// must every lookup in the row, or a dock row passes for a home-screen row.
+void UseLayoutNames(SqlRow& row) {
+    for (const char* name : LAYOUT_COLUMNS) {
+        if (row.count(name)) continue;
+        for (auto it = row.begin(); it != row.end(); ++it) {
+            if (!SameName(it->first, name)) continue;
+            SqlValue v = std::move(it->second);
+            row.erase(it);
+            row.emplace(name, std::move(v));
+            break;
+        }
+    }
+}
 
 std::optional<std::int64_t> AsInt(const SqlRow& row, const char* column) {
     auto it = row.find(column);
@@ -695,11 +723,13 @@ bool LauncherDb::IsLayoutRow(const SqlRow& row) {
     return false;
 }
 
-std::int64_t LauncherDb::FirstNewItemId(const std::vector<SqlRow>& allRows) {
+std::optional<std::int64_t> LauncherDb::FirstNewItemId(const std::vector<SqlRow>& allRows) {
     std::int64_t next = 1;
     for (const SqlRow& row : allRows) {
         std::optional<std::int64_t> id = AsInt(row, DB_COL_ID);
-        if (id && *id >= next) next = *id + 1;
+        if (!id) continue;
+        if (*id > MAX_ITEM_ID) return std::nullopt;
+        if (*id >= next) next = *id + 1;
     }
     return next;
 }
@@ -779,8 +809,15 @@ LayoutReadResult LauncherDb::Read(const std::string& dbBytes) {
     if (!result.error) {
         auto [rows, err] = m_ops.getAllAsDict(DB_TABLE_FAVORITES, std::nullopt, -1);
         result.error = err;
-        if (!err) {
-            result.firstNewId = FirstNewItemId(rows);
+        for (SqlRow& row : rows) UseLayoutNames(row);
+        std::optional<std::int64_t> firstNew = err ? std::nullopt : FirstNewItemId(rows);
+        if (!err && !firstNew) {
+            // New items take ids above every row; an id this close to the largest integer
+            // would leave them none, so the rows are refused rather than counted past the end.
+            result.error = Format(ERR_ID_TOO_LARGE_FMT, MAX_ITEM_ID);
+            UtilDebug::ERR(*result.error);
+        } else if (!err) {
+            result.firstNewId = *firstNew;
             for (SqlRow& row : rows)
                 if (IsLayoutRow(row)) result.rows.push_back(std::move(row));
             if (result.rows.size() != rows.size())

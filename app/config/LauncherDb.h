@@ -173,6 +173,9 @@ public:
     static constexpr const char* ERR_FOREIGN_ID_FMT = "Item id %d belongs to a row outside the home screen.";
     static constexpr const char* ERR_NO_ICON_FMT = "Failed in loading icon \"%s\".";
     static constexpr const char* ERR_ROW_KEY_FMT = "Invalid value of \"%s\" in layout row.";
+    static constexpr const char* ERR_ID_TOO_LARGE_FMT = "A launcher row has an id above %d; no new item would fit.";
+    // Rows may carry ids up to here; above it a table leaves too few ids for new items.
+    static constexpr std::int64_t MAX_ITEM_ID = std::int64_t{1} << 62;
 
     LauncherDb(SqlmOps ops, std::string workFolder);
 
@@ -190,8 +193,9 @@ public:
 
     // Whether a `favorites` row belongs to the home screen.
     static bool IsLayoutRow(const SqlRow& row);
-    // max(1, largest `_id` + 1) over all rows, inside the layout or not.
-    static std::int64_t FirstNewItemId(const std::vector<SqlRow>& allRows);
+    // max(1, largest `_id` + 1) over all rows, inside the layout or not; nullopt when an `_id`
+    // exceeds MAX_ITEM_ID. The rows must carry the layout code's column names.
+    static std::optional<std::int64_t> FirstNewItemId(const std::vector<SqlRow>& allRows);
 
     // A read row as launcher rows travel in the configuration set (a blob becomes JSON binary).
     static nlohmann::json RowToJson(const SqlRow& row);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <random>
@@ -13,6 +14,7 @@
 #include "LauncherDb.h"
 #include "LauncherDbWriter.h"
 #include "SQLiteManagerChip.h"
+#include "StrFormat.h"
 #include "TestFiles.h"
 
 using namespace glx;
@@ -296,6 +298,47 @@ TEST_F(LauncherDbTest, NewIdsStartAboveEveryRowOfTheTable) {
         }());
         EXPECT_EQ(test::FavoriteValue(out, r.firstNewId, "title"), "t:'New'");
     }
+}
+
+// New ids count up from the largest row id; a table whose ids leave no room above them is
+// refused instead of counting past the largest integer.
+TEST_F(LauncherDbTest, IdsTooCloseToTheLargestIntegerFailTheRead) {
+    const std::int64_t limit = LauncherDb::MAX_ITEM_ID;
+    for (std::int64_t id : {std::numeric_limits<std::int64_t>::max(), limit + 1}) {
+        SCOPED_TRACE(id);
+        std::string bytes = LauncherDbWriter::Current()
+                                .Add(FavoriteRow::App(1, 0, 0, 0, "A", kOtherApp))
+                                .Add(FavoriteRow::App(id, 0, 0, 0, "Dock", kOtherApp).In(test::kDock))
+                                .Build();
+        LayoutReadResult r = db.Read(bytes);
+        EXPECT_EQ(r.error, Format(LauncherDb::ERR_ID_TOO_LARGE_FMT, limit));
+        EXPECT_TRUE(r.rows.empty());
+        EXPECT_FALSE(manager.IsOpen());
+    }
+    LayoutReadResult r = ReadOk(LauncherDbWriter::Current().Add(FavoriteRow::App(limit, 0, 0, 0, "A", kOtherApp)).Build());
+    EXPECT_EQ(r.firstNewId, limit + 1);
+}
+
+// SQLite takes `_ID` and `Container` for `_id` and `container`; so does the layout code, or a
+// dock row passes for a home-screen row and new items collide with existing ids.
+TEST_F(LauncherDbTest, ColumnNamesMatchInAnyLetterCase) {
+    const std::string bytes = Realistic(LauncherDbWriter::Current())
+                                  .Exec("ALTER TABLE favorites RENAME COLUMN _id TO _ID")
+                                  .Exec("ALTER TABLE favorites RENAME COLUMN container TO Container")
+                                  .Exec("ALTER TABLE favorites RENAME COLUMN cellX TO CELLX")
+                                  .Build();
+    LayoutReadResult r = ReadOk(bytes);
+    EXPECT_EQ(Ids(r.rows), kRealisticLayoutIds);
+    EXPECT_EQ(r.firstNewId, 21);
+    EXPECT_EQ(Int(r.rows[0], "cellX"), 0);
+
+    std::vector<LayoutItemRow> items = ItemsAsLoaded(r.rows, lookups);
+    items[0].cellX = 2;
+    items.push_back(NewItem(r.firstNewId, 0, "New", kOtherApp, std::nullopt));
+    const std::string out = WriteOk(bytes, items);
+    EXPECT_EQ(test::FavoriteValue(out, 21, "title"), "t:'New'");
+    EXPECT_EQ(test::FavoriteValue(out, 1, "CELLX"), "i:2");
+    EXPECT_EQ(test::FavoriteById(out, 20), test::FavoriteById(bytes, 20));  // the dock row as it was
 }
 
 // A device file cut short or not a database at all fails both ways, and the connection is
