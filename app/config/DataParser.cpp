@@ -84,6 +84,7 @@ void DataParser::OnBootDone() {
 
 void DataParser::OnReleaseDataBegin(const DataSource& source, const std::vector<std::string>& items) {
     GLX_DBG("Release of %d user items begins from %s.", items.size(), source.Describe());
+    m_pixelsLeft = m_pixelLimit;
 }
 
 void DataParser::OnWindowReady(const std::string& chipId, wxWindow* window) {

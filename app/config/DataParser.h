@@ -19,6 +19,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "ConfigNames.h"
 #include "LauncherDb.h"
 #include "PanelProfile.h"
+#include "PlainImage.h"
 #include "ParserNames.h"
 #include "SqliteNames.h"
 #include "WorkAreaNames.h"
@@ -106,6 +108,10 @@ public:
     void OnNotifyNewItemId(std::int64_t id) { m_lowestNewItemId = id; }
     void OnNotifyKeptItemIds(const std::vector<std::int64_t>& ids) { m_keptIds = {ids.begin(), ids.end()}; }
 
+    // Pixels one load may decode, all its pictures together (UtilPng::MAX_LOAD_PIXELS unless
+    // set); counts from the next load on.
+    void SetLoadPixelLimit(std::uint64_t pixels) { m_pixelLimit = pixels; }
+
     Services& GetServices() { return m_svc; }
     // The parser data set: null for a key never released.
     const Entry* GetEntry(const std::string& key) const;
@@ -146,6 +152,11 @@ private:
     Made MakeConfigInfo(const CfgDataSet& data);
     void LogSubmit(const CfgDataSet& data, const SubmitRequest& request) const;
 
+    // Whether a picture of this load may be decoded: not when a side exceeds `maxSide` or when
+    // the load's pixel budget is spent (its pixels are taken from the budget otherwise). Bytes
+    // that do not start like a PNG are left to the decoder to refuse. Logs a warning when not.
+    bool MayDecode(const std::string& what, std::string_view png, int maxSide);
+
     // Common.
     void SelectGeneration(const std::string& version) { m_machineVersion = version; }
     CodecApis& Codec() { return m_machineVersion == Common::ZANDOR_VERSION_G2 ? m_svc.g2 : m_svc.g1; }
@@ -167,6 +178,8 @@ private:
     std::optional<std::string> m_heldDb;
     std::optional<std::string> m_heldAppList;
     std::int64_t m_lowestNewItemId = -1;
+    std::uint64_t m_pixelLimit = UtilPng::MAX_LOAD_PIXELS;
+    std::uint64_t m_pixelsLeft = UtilPng::MAX_LOAD_PIXELS;  // of the load in progress
     std::set<std::int64_t> m_keptIds;
     std::map<std::string, wxWindow*> m_errorParents;
 };

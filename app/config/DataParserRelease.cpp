@@ -102,6 +102,24 @@ void DataParser::Release(const std::string& key) {
     }
 }
 
+bool DataParser::MayDecode(const std::string& what, std::string_view png, int maxSide) {
+    auto size = UtilPng::ReadSize(png);
+    if (!size) return true;
+    const auto [w, h] = *size;
+    if (w > static_cast<std::uint32_t>(maxSide) || h > static_cast<std::uint32_t>(maxSide)) {
+        GLX_WRN("%s of %d x %d pixels exceeds %d pixels a side; it is not decoded.", what, w, h, maxSide);
+        return false;
+    }
+    const std::uint64_t pixels = std::uint64_t{w} * h;
+    if (pixels > m_pixelsLeft) {
+        GLX_WRN("%s of %d x %d pixels is treated as undecodable: this load has decoded its %d pixels.", what, w, h,
+                m_pixelLimit);
+        return false;
+    }
+    m_pixelsLeft -= pixels;
+    return true;
+}
+
 // ---- Master data ---------------------------------------------------------------------------
 
 void DataParser::ParseMaster(RawDataEntry entry, const DataSource& source) {
@@ -159,6 +177,7 @@ void DataParser::ExtractWallpaper(const ScreenProfile& profile, const DataSource
             GLX_ERR("%s %s", ERR_UNPACK_WALLPAPER, err ? err->id : std::string("(no data)"));
             return fail(ERR_UNPACK_WALLPAPER);
         }
+        if (!MayDecode("Wallpaper", *png, UtilPng::MAX_SIDE)) return fail(ERR_LOAD_WALLPAPER);
         auto [image, derr] = UtilPng::Decode(*png);
         if (!image) {
             GLX_ERR("%s %s", ERR_LOAD_WALLPAPER, derr.value_or(""));
@@ -230,8 +249,12 @@ void DataParser::ExtractLayout(const DataSource& source) {
                     throw std::runtime_error("layout row with an icon but without an integer _id");
                 iconName = std::to_string(out[DB_COL_ID].get<std::int64_t>()) + ".png";
                 if (!m_svc.saveIconData) throw std::runtime_error("no icon store");
-                if (ErrorInfo ierr = m_svc.saveIconData(iconName, blob->bytes))
+                if (!MayDecode("Icon " + iconName, blob->bytes, UtilPng::MAX_ICON_SIDE)) {
+                    // Drawn as the unknown icon; a save leaves the row's own bitmap as it is.
+                    iconName = UNKNOWN_ICON_NAME;
+                } else if (ErrorInfo ierr = m_svc.saveIconData(iconName, blob->bytes)) {
                     throw std::runtime_error(Format("icon \"%s\" not stored: %s", iconName, ierr->id));
+                }
             }
             out[DB_COL_ICON] = iconName;
             rows.push_back(std::move(out));
@@ -292,6 +315,10 @@ void DataParser::ParseAppList(const RawDataEntry& entry, const DataSource& sourc
         auto [png, ierr] = m_svc.loadTempFile(file);
         if (ierr || !png) return fail(ERR_LOAD_APP_LIST);
         const std::string name = Format("%s%d.png", APP_ICON_PREFIX, n);
+        if (!MayDecode("App list icon " + file, *png, UtilPng::MAX_ICON_SIDE)) {
+            *icon = UNKNOWN_ICON_NAME;
+            continue;
+        }
         if (m_svc.saveIconData(name, *png)) {
             GLX_ERR("App list icon \"%s\" could not be stored as \"%s\".", file, name);
             return fail(ERR_LOAD_APP_LIST);

@@ -373,7 +373,7 @@ ErrorInfo DataSourceDaemon::UnzipTempFile(const std::string& zipFile, const std:
 bool DataSourceDaemon::IsIconExisted(const std::string& name) { return m_icons.Has(name); }
 
 ErrorInfo DataSourceDaemon::SaveIconData(const std::string& name, const std::string& png) {
-    auto [image, err] = UtilPng::Decode(png);
+    auto [image, err] = UtilPng::Decode(png, UtilPng::MAX_ICON_SIDE);
     if (err) return Failed(Format("Failed in saving icon \"%s\" due to:\n%s", name, *err));
     m_icons.Put(name, std::move(image), std::make_shared<const std::string>(png));
     return std::nullopt;

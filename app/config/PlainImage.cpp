@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "StrFormat.h"
@@ -24,13 +25,26 @@ struct PngImageGuard {
 
 }  // namespace
 
-std::pair<ImageRef, ErrorText> UtilPng::Decode(std::string_view png) {
+std::optional<std::pair<std::uint32_t, std::uint32_t>> UtilPng::ReadSize(std::string_view png) {
+    // The signature, then the IHDR chunk: length, type, width and height in network order.
+    static constexpr unsigned char sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (png.size() < 24 || std::memcmp(png.data(), sig, 8) != 0 || png.substr(12, 4) != "IHDR") return std::nullopt;
+    auto be32 = [&](size_t at) {
+        std::uint32_t v = 0;
+        for (size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(png[at + i]);
+        return v;
+    };
+    return std::make_pair(be32(16), be32(20));
+}
+
+std::pair<ImageRef, ErrorText> UtilPng::Decode(std::string_view png, int maxSide) {
     if (png.empty()) return {nullptr, std::string("No PNG data to decode.")};
     PngImageGuard g;
     if (!png_image_begin_read_from_memory(&g.img, png.data(), png.size()))
         return {nullptr, Format("Failed in decoding PNG data due to:\n <%s>", g.Message())};
     const png_uint_32 w = g.img.width, h = g.img.height;
-    if (w == 0 || h == 0 || w > static_cast<png_uint_32>(MAX_SIDE) || h > static_cast<png_uint_32>(MAX_SIDE) ||
+    const auto side = static_cast<png_uint_32>(std::min(maxSide, MAX_SIDE));
+    if (w == 0 || h == 0 || w > side || h > side ||
         static_cast<size_t>(w) * h > MAX_PIXELS)
         return {nullptr, Format("PNG picture of %d x %d pixels is too large to decode.", w, h)};
 

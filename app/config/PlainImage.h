@@ -8,7 +8,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -41,10 +43,19 @@ public:
     // PNG header can announce gigabytes of pixels.
     static constexpr int MAX_SIDE = 16384;
     static constexpr size_t MAX_PIXELS = size_t{1} << 25;
+    // Icons are at most this many pixels a side; a device's launcher shows them far smaller.
+    static constexpr int MAX_ICON_SIDE = 1024;
+    // Pixels one load of outside data may decode, all its pictures together: a few megabytes of
+    // PNG can hold far more pixels than the program should hold in memory.
+    static constexpr std::uint64_t MAX_LOAD_PIXELS = 64'000'000;
 
+    // Width and height from the PNG header, without decoding anything; nullopt when the bytes
+    // do not start like a PNG file.
+    static std::optional<std::pair<std::uint32_t, std::uint32_t>> ReadSize(std::string_view png);
     // Any PNG colour type and bit depth; the result has an alpha plane exactly when the file
-    // has an alpha channel or a transparent colour. (null, error text) on failure.
-    static std::pair<ImageRef, ErrorText> Decode(std::string_view png);
+    // has an alpha channel or a transparent colour. A side over `maxSide` is refused before
+    // decoding. (null, error text) on failure.
+    static std::pair<ImageRef, ErrorText> Decode(std::string_view png, int maxSide = MAX_SIDE);
     // 8-bit RGB, or RGBA when the picture has an alpha plane. (empty, error text) on failure.
     static std::pair<std::string, ErrorText> Encode(const PlainImage& image);
 };

@@ -620,6 +620,42 @@ TEST_F(DataParserTest, MasterFailuresReleaseTheirKeysAsNull) {
     EXPECT_EQ(fake.keyAsked, 0);
 }
 
+// An icon over 1024 pixels a side is drawn as the unknown icon without being decoded, and once a
+// load has decoded its pixels (the wallpaper's among them), further pictures are treated as
+// undecodable. The next load starts afresh.
+TEST_F(DataParserTest, PicturesOverTheLoadLimitsAreNotDecoded) {
+    const std::string db = LauncherDbWriter::Current()
+                               .Add(FavoriteRow::App(1, 0, 0, 0, "Wide", kCustomIntent).Icon(Png(1025, 1, 1)))
+                               .Add(FavoriteRow::App(2, 0, 1, 0, "Tall", kCustomIntent).Icon(Png(1, 1025, 2)))
+                               .Add(FavoriteRow::App(3, 0, 2, 0, "Edge", kCustomIntent).Icon(Png(1024, 1, 3)))
+                               .Add(FavoriteRow::App(4, 1, 0, 0, "First", kCustomIntent).Icon(kIcon17))
+                               .Add(FavoriteRow::App(5, 1, 1, 0, "Second", kCustomIntent).Icon(kIcon17))
+                               .Build();
+    const std::string file = G2Device(db, Png(64, 64, 3)).Build();
+    auto load = [&] {
+        fake.Clear();
+        board.HandleEvent(EVT_RELEASE_DATA_BEGIN, DataSource::Network("10.0.0.7", "u", "p"), std::vector<std::string>{});
+        Release(Common::DS_DATA_MASTER, {file, std::nullopt});
+        std::map<std::int64_t, std::string> icons;
+        const Released& layout = fake.Last("layout");
+        EXPECT_FALSE(layout.error);
+        for (const auto& row : layout.value.data) icons[row["_id"].get<std::int64_t>()] = row["icon"];
+        EXPECT_FALSE(fake.Last("wallpaper").value.IsNull());
+        return icons;
+    };
+    const std::string unknown = Common::UNKNOWN_ICON_NAME;
+
+    // Room for the wallpaper, the 1024-pixel icon and one 74 x 74 icon, not for two.
+    parser.SetLoadPixelLimit(64 * 64 + 1024 + 2 * 74 * 74 - 1);
+    const std::map<std::int64_t, std::string> expected{
+        {1, unknown}, {2, unknown}, {3, "3.png"}, {4, "4.png"}, {5, unknown}};
+    test::LogCapture log;
+    EXPECT_EQ(load(), expected);
+    for (const char* name : {"1.png", "2.png", "5.png"}) EXPECT_FALSE(daemon.GetIconStore().Has(name)) << name;
+    EXPECT_NE(log.Text().find("treated as undecodable"), std::string::npos);
+    EXPECT_EQ(load(), expected);  // the wallpaper too is decoded again
+}
+
 TEST_F(DataParserTest, LayoutThatIsNotADatabaseKeepsTheDatabaseError) {
     const std::string file = PrefCsvWriter::G2()
                                  .Section("#home", {{"11", "10200000", B64("hello, not a database at all")},
