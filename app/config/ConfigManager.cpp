@@ -688,6 +688,16 @@ void ConfigSet::OnConfigDone(const std::string& name, const json& value) {
     if (name == CFG_NAME_METER_POST || name == CFG_NAME_DEALER_INFO || name == CFG_NAME_BULLETIN) {
         m_values[name] = value;
     } else if (name == CFG_NAME_SMTP || name == CFG_NAME_NOTIFICATION) {
+        if (name == CFG_NAME_NOTIFICATION && value.is_object()) {
+            // Notification values go into lines of the preference file; one that would cut its
+            // line is refused here, so no save or upload ever starts with it.
+            for (const auto& [key, v] : value.items()) {
+                if (!v.is_string() || !HasControlChar(v.get<std::string>())) continue;
+                GLX_ERR("Notification value of \"%s\" refused: it holds a control character.", key);
+                if (m_svc.reportError) m_svc.reportError(nullptr, WordRef(PopupIds::value_has_control_char, {key}));
+                return;
+            }
+        }
         if (HasValue(name)) m_values[name] = value;
         else GLX_WRN("\"%s\" was never loaded; the editor's value is dropped.", name);
     } else {

@@ -381,6 +381,14 @@ ErrorInfo PrefCsv::LoadImpl(CsvTextStream& stream, const CsvSectionMap& sections
         ++lineNo;
         std::string_view line = Trim(*raw);
         if (line.empty()) continue;
+        // Lines end at LF or CR LF only, so a CR left inside a line joins what a reader splitting
+        // at CR would see as several lines: it is kept neither as data nor as a comment, where it
+        // would carry lines past the filter into the device.
+        if (line.find('\r') != npos) {
+            GLX_DBG("Invalid CSV data line: line %d holds a CR that ends no line.", lineNo);
+            ++dropped;
+            continue;
+        }
         if (line[0] == '#') {
             take(line);
             isComment.push_back(true);
@@ -584,6 +592,14 @@ ErrorInfo PrefCsv::PackNotification(const NotifyConfig& config) {
             return InternalError();
         }
         CsvSection& sec = *m_notify;
+        // Checked before any line changes: such a value would cut its line and could bring in
+        // lines of its own.
+        for (const auto& [key, value] : config) {
+            if (!Common::FindNotifyPrefId(key).empty() && Common::HasControlChar(value)) {
+                GLX_ERR("The notification value of \"%s\" holds a control character; nothing is packed.", key);
+                return WordRef(Common::VALUE_HAS_CONTROL_CHAR, {key});
+            }
+        }
         for (const auto& [key, value] : config) {
             std::string_view prefId = Common::FindNotifyPrefId(key);
             if (prefId.empty()) {

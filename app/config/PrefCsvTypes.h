@@ -121,6 +121,16 @@ inline constexpr std::array<std::pair<std::string_view, std::string_view>, 46> N
     {"toner_almost_empty_time_pref_id", "877436235"},
 }};
 
+// Wording id (one argument: the key) of a value the preference file cannot carry.
+inline constexpr const char* VALUE_HAS_CONTROL_CHAR = "value_has_control_char";
+
+// A value is one field of one line. A CR or LF would cut the line where the device reads it,
+// and so might any other control character; a TAB is ordinary text.
+inline bool HasControlChar(std::string_view value) {
+    return std::any_of(value.begin(), value.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x20 && c != '\t'; });
+}
+
 // Pref id of a notification key; empty for a key the device does not know.
 inline std::string_view FindNotifyPrefId(std::string_view key) {
     for (const auto& [k, id] : NOTIFY_PREF_ID_MAP)
@@ -131,35 +141,20 @@ inline std::string_view FindNotifyPrefId(std::string_view key) {
 }  // namespace Common
 
 // Cuts the line that starts at `pos` out of `text` and moves `pos` past its end. A line ends at
-// LF, CR LF or a lone CR; the end characters are not part of the line. Call only while
+// LF or CR LF; the end characters are not part of the line. A lone CR is no line end: it stays
+// in the line, which no reader then takes for a header end or a data line. Call only while
 // `pos < text.size()`.
 inline std::string_view NextCsvLine(std::string_view text, size_t& pos) {
     const size_t start = pos;
-    const char* data = text.data();
     const size_t n = text.size();
-    // A data line can be megabytes long: look for the line end with memchr, in windows that
-    // grow with the line, so that neither short lines nor a file without one of the two end
-    // characters make the search run far past the line.
-    size_t end = std::string_view::npos;
-    size_t from = start;
-    size_t window = 256;
-    while (from < n) {
-        const size_t len = std::min(window, n - from);
-        const auto* lf = static_cast<const char*>(std::memchr(data + from, '\n', len));
-        const auto* cr = static_cast<const char*>(std::memchr(data + from, '\r', lf ? lf - (data + from) : len));
-        if (cr || lf) {
-            end = static_cast<size_t>((cr ? cr : lf) - data);
-            break;
-        }
-        from += len;
-        if (window < (size_t{1} << 20)) window *= 2;
-    }
-    if (end == std::string_view::npos) {
+    const auto* lf = static_cast<const char*>(std::memchr(text.data() + start, '\n', n - start));
+    if (!lf) {
         pos = n;
         return text.substr(start);
     }
+    size_t end = static_cast<size_t>(lf - text.data());
     pos = end + 1;
-    if (text[end] == '\r' && pos < n && text[pos] == '\n') ++pos;
+    if (end > start && text[end - 1] == '\r') --end;
     return text.substr(start, end - start);
 }
 

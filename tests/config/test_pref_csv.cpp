@@ -329,12 +329,12 @@ TEST(PrefCsv, ASectionLeftWithoutDataLosesItsCommentOnlyForTheFirstPair) {
     }
 }
 
-TEST(PrefCsv, AnyLineEndReadsAndFlushesWithTheGenerationSeparator) {
+TEST(PrefCsv, LfAndCrLfReadAndFlushWithTheGenerationSeparator) {
     struct Case {
         std::string eol;
         bool trailing;
     };
-    const Case cases[] = {{"\n", false}, {"\r\n", false}, {"\r", false}, {"\r\n", true}, {"\r", true}, {"\n", true}};
+    const Case cases[] = {{"\n", false}, {"\r\n", false}, {"\r\n", true}, {"\n", true}};
     for (bool g1 : {true, false}) {
         PrefCsvWriter canonical = g1 ? G1Master() : G2Master();
         const Common::ZandorProfile& profile = g1 ? Common::ZANDOR_PROFILE_G1 : Common::ZANDOR_PROFILE_G2;
@@ -366,6 +366,36 @@ TEST(PrefCsv, AnyLineEndReadsAndFlushesWithTheGenerationSeparator) {
     EXPECT_EQ(FlushOk(csv, Common::CSV_FLUSH_MASTER), clean);
 }
 
+// A lone CR ends no line: a file written with it has one long header line, and a line holding
+// one is no data line, whatever a reader splitting at CR would find in it.
+TEST(PrefCsv, ALoneCrEndsNoLine) {
+    for (bool g1 : {true, false}) {
+        SCOPED_TRACE(g1 ? "G1" : "G2");
+        PrefCsvWriter canonical = g1 ? G1Master() : G2Master();
+        const Common::ZandorProfile& profile = g1 ? Common::ZANDOR_PROFILE_G1 : Common::ZANDOR_PROFILE_G2;
+
+        PrefCsvWriter crOnly = canonical;
+        crOnly.LineEnd("\r");
+        CsvTextStream stream(crOnly.Build());
+        EXPECT_EQ(PrefCsv::GetVersion(stream).error, WordRef(Common::ERR_INVALID_PANEL_TYPE));
+
+        // The header ends in CR LF, the data lines in CR: they read as one line and are dropped.
+        std::vector<std::string> lines = canonical.Header();
+        lines.emplace_back();
+        const std::string text = PrefCsvWriter::Join(lines, "\r\n") + "\r\n" + PrefCsvWriter::Join(canonical.Body(), "\r");
+        PrefCsv csv(profile);
+        ASSERT_FALSE(LoadMaster(csv, text));
+        EXPECT_TRUE(MasterLines(csv).empty());
+        EXPECT_EQ(csv.UnpackWallpaper().second, kInternal);
+    }
+
+    // A line that hides a priority line behind a CR does not take it to the device.
+    const std::string hidden = "\"2\",\"41001\",\"on\"\r\"11\",\"52006\",\"x\"";
+    PrefCsv csv(Common::ZANDOR_PROFILE_G1);
+    ASSERT_FALSE(LoadMaster(csv, PrefCsvWriter::G1().Section("#home", {{"11", "52001", B64(kDb)}}).Raw(hidden).Build()));
+    EXPECT_EQ(FlushOk(csv, Common::CSV_FLUSH_MASTER).find("52006"), std::string::npos);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Values with commas and quotes
 
@@ -390,6 +420,26 @@ TEST(PrefCsv, NotificationTextsWithCommasAndQuotesSurviveASaveAndReload) {
             EXPECT_EQ(reopened.UnpackNotification(), CsvNotifyResult(changed, std::nullopt));
         }
     }
+}
+
+TEST(PrefCsv, ValuesThatWouldCutTheirLineAreRefusedBeforeAnyLineChanges) {
+    const std::vector<std::string> bads = {"a\r\nb", "a\nb", "a\rb", std::string("a\0b", 3), "bell\x07", "\x1f"};
+    for (const std::string& bad : bads) {
+        SCOPED_TRACE(testing::PrintToString(bad));
+        PrefCsv csv(Common::ZANDOR_PROFILE_G2);
+        ASSERT_FALSE(LoadNotify(csv, G2Notify().Build()));
+        const std::string before = FlushOk(csv, Common::CSV_FLUSH_NOTIFICATION);
+        NotifyConfig changed = kNotify;
+        changed["call_service_pref_id"] = "4";  // sorted before the bad key: must not be written either
+        changed["notification_message_pref_id"] = bad;
+        EXPECT_EQ(csv.PackNotification(changed), WordRef(Common::VALUE_HAS_CONTROL_CHAR, {"notification_message_pref_id"}));
+        EXPECT_EQ(FlushOk(csv, Common::CSV_FLUSH_NOTIFICATION), before);
+    }
+    PrefCsv csv(Common::ZANDOR_PROFILE_G2);
+    ASSERT_FALSE(LoadNotify(csv, G2Notify().Build()));
+    NotifyConfig tabbed = kNotify;
+    tabbed["notification_message_pref_id"] = "a\tb";
+    EXPECT_FALSE(csv.PackNotification(tabbed));
 }
 
 TEST(PrefCsv, ValueIsTheLastCsvFieldWithTheOldRuleForUnquotedOrBrokenFields) {
@@ -667,9 +717,9 @@ TEST(PrefCsvLines, LineEndsAreFoundAtAnyLengthAndStreamsKeepTheirText) {
     // Lengths around the search windows (256 bytes, doubling), each end style, a last line
     // with and without its end.
     const size_t lengths[] = {0, 1, 255, 256, 257, 767, 768, 5000, 70000};
-    for (const std::string eol : {"\n", "\r\n", "\r"}) {
+    for (const std::string eol : {"\n", "\r\n"}) {
         for (bool trailing : {false, true}) {
-            SCOPED_TRACE(testing::Message() << (eol == "\n" ? "LF" : eol == "\r" ? "CR" : "CRLF") << trailing);
+            SCOPED_TRACE(testing::Message() << (eol == "\n" ? "LF" : "CRLF") << trailing);
             std::vector<std::string> expected;
             std::string text;
             for (size_t i = 0; i < std::size(lengths); ++i) {
@@ -683,6 +733,15 @@ TEST(PrefCsvLines, LineEndsAreFoundAtAnyLengthAndStreamsKeepTheirText) {
             if (!trailing && expected.back().empty()) expected.pop_back();
             EXPECT_EQ(got, expected);
         }
+    }
+
+    // Only the CR of a CR LF belongs to the line end.
+    {
+        const std::string text = "a\rb\r\r\nc\r";
+        std::vector<std::string> got;
+        size_t pos = 0;
+        while (pos < text.size()) got.emplace_back(NextCsvLine(text, pos));
+        EXPECT_EQ(got, (std::vector<std::string>{"a\rb\r", "c\r"}));
     }
 
     // An owning stream moved or copied part-way keeps reading its own text; a borrowed one
