@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <map>
 #include <set>
 #include <cstdio>
 #include <sstream>
@@ -270,6 +271,56 @@ TEST(CliProcess, ExitStatusOutputAndKeyInput) {
         EXPECT_EQ(h.status, 0);
         EXPECT_NE(h.out.find("Usage: glx-cli"), std::string::npos);
     }
+}
+
+// Outside data past the readers' limits fails the command with status 1: it neither crashes the
+// tool nor writes anything.
+TEST_F(CliTest, NestedJsonInASaveFileFailsTheOpen) {
+    WriteAll(dir / "device.csv", G2Device(Database(), Png(1024, 560, 90)).Build());
+    Boot();
+    ASSERT_EQ(session->Load((dir / "device.csv")), StepErrors{});
+    ASSERT_EQ(session->SaveLocal((dir / "good"), false), StepErrors{});
+    const std::string good = dir / "good.DZN_CFG";
+    ASSERT_EQ(RunCli("inspect '" + good + "'", "", dir).status, 0);
+
+    // A few kilobytes of archive unpack to a million levels of brackets.
+    const std::string deep = std::string(1000000, '[') + std::string(1000000, ']');
+    for (const char* member : {"DZN_CFG.json", "prioapp.json", "BulletinCfg.json"}) {
+        SCOPED_TRACE(member);
+        std::map<std::string, std::string> members;
+        const auto names = UtilFileSystem::ReadNameListInZipFile(good);
+        ASSERT_TRUE(names);
+        for (const std::string& name : *names) members[name] = ZipMember(good, name);
+        members[member] = std::string("{\"") + (std::string(member) == "BulletinCfg.json" ? "bulletin" : "x") +
+                          "\": " + deep + "}";
+        const std::vector<std::pair<std::string, std::string>> entries(members.begin(), members.end());
+        const std::string bad = dir / "nested.DZN_CFG";
+        ASSERT_FALSE(UtilFileSystem::WriteZipFromMemory(bad, entries));
+        CliRun r = RunCli("inspect '" + bad + "'", "", dir);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_TRUE(r.out.empty());
+        EXPECT_FALSE(r.err.empty());
+    }
+}
+
+TEST_F(CliTest, ValueWithALineBreakIsRefusedAndNothingIsWritten) {
+    WriteAll(dir / "device.csv", G2Device(Database(), Png(1024, 560, 90)).Build());
+    const std::string out = dir / "out.DZN_CFG";
+    CliRun r = RunCli("convert '" + (dir / "device.csv") + "' '" + out +
+                          "' --notification 'notification_message_pref_id=a\r\nb'",
+                      "", dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("The value of \"notification_message_pref_id\" contains a line break or control character."),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(std::filesystem::exists(out));
+
+    // Through the session as through the editor: the value is not taken, so a save keeps the old one.
+    Boot();
+    ASSERT_EQ(session->Load((dir / "device.csv")), StepErrors{});
+    EXPECT_EQ(session->ChangeNotification({{"notification_message_pref_id", "x\x01"}}),
+              StepErrors{"The value of \"notification_message_pref_id\" contains a line break or control character."});
+    EXPECT_EQ(session->ConfigurationSet()["notification"]["notification_message_pref_id"], "Toner low, order now");
 }
 
 }  // namespace
