@@ -4,6 +4,7 @@
 #include <wx/radiobut.h>
 
 #include "GuiCommon.h"
+#include "ShellDialogs.h"
 #include "WordingConst.h"
 #include "winContainer.h"
 
@@ -208,9 +209,26 @@ void SellerPanel::OnAgreementDone(bool agreed) {
 }
 
 ErrorInfo SellerPanel::ConfirmWindowClose() {
-    // Only OK answers this window: a close request is ignored.
+    // Only OK answers this window. A close request (window manager, Alt+F4, Escape) is refused,
+    // and the user is told what the window waits for rather than left wondering.
     UtilDebug::DBG("Seller window cannot be closed before a choice.");
+    ExplainStaying();
     return WordRef("");
+}
+
+void SellerPanel::ExplainStaying() {
+    std::optional<std::string> text;
+    if (m_getSetRes) {
+        auto [table, err] = m_getSetRes(WordingConst::WIN_SELLER, std::nullopt);
+        if (table)
+            if (auto it = table->find(CLOSE_REFUSED_ID); it != table->end()) text = it->second;
+    }
+    if (!text) {
+        UtilDebug::ERR(Format("No text \"%s\" for the Seller window.", CLOSE_REFUSED_ID));
+        return;
+    }
+    wxWindow* window = wxGetTopLevelParent(this);
+    ShellDialogs::Message(window, *text, window ? FromWx(window->GetLabel()) : std::string(), wxOK | wxICON_INFORMATION);
 }
 
 winContainer* CreateSellerWindow(wxWindow* parent, const std::string& packageMode) {
@@ -221,7 +239,13 @@ winContainer* CreateSellerWindow(wxWindow* parent, const std::string& packageMod
     opt.hide_events = {WindowEvent(EVT_SELLER_DONE)};
     opt.notify_panel_open = true;
     opt.closable = false;
-    return new winContainer(parent, "Seller", {-6, -1}, CHIP_ID_SELLER_WINDOW, std::move(opt));
+    auto* window = new winContainer(parent, "Seller", {-6, -1}, CHIP_ID_SELLER_WINDOW, std::move(opt));
+    // A frame, unlike a dialog, does not take Escape as a close request by itself.
+    window->Bind(wxEVT_CHAR_HOOK, [window](wxKeyEvent& ev) {
+        if (ev.GetKeyCode() == WXK_ESCAPE && !ev.HasAnyModifiers()) window->Close();
+        else ev.Skip();
+    });
+    return window;
 }
 
 }  // namespace glx

@@ -5,7 +5,7 @@
 // for the kind of organization the user belongs to (CE edition: "event_agreement_agreed" opens
 // this panel's window) or settles the seller as "None" at once (CU edition). The choice leaves
 // with "event_seller_done" and the stored seller text. OK stays disabled until a choice is
-// made; the window cannot be closed otherwise.
+// made; the window cannot be closed otherwise, and a try says so.
 #pragma once
 
 #include "ChipPanel.h"
@@ -23,6 +23,9 @@ public:
     static constexpr const char* SELLER_DIRECT_SALES = "Direct";
     static constexpr const char* SELLER_OTHERS = "Others";
     static constexpr const char* SELLER_NONE = "None";  // CU edition: nothing to choose
+
+    // The text (win_seller) that tells why a close request leaves the window open.
+    static constexpr const char* CLOSE_REFUSED_ID = "close_refused";
 
     // `packageMode` "CU" settles the seller without asking.
     SellerPanel(wxWindow* parent, const std::string& windowId, const std::string& panelId,
@@ -46,6 +49,7 @@ private:
     void OnAgreementDone(bool agreed);
     void OnChoice();
     void ClearChoice();
+    void ExplainStaying();
 
     bool m_cuEdition;
     std::function<bool(const std::function<void()>&)> m_safeRun;
@@ -56,7 +60,8 @@ private:
 class winContainer;
 
 // The Seller window ("chip_seller_window") as the program assembles it: shown by
-// "event_agreement_agreed", hidden by "event_seller_done", without close box.
+// "event_agreement_agreed", hidden by "event_seller_done", without close box; Escape is a
+// close request like the window manager's.
 winContainer* CreateSellerWindow(wxWindow* parent, const std::string& packageMode = Common::PACKAGE_MODE);
 
 }  // namespace glx

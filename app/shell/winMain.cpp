@@ -180,9 +180,10 @@ winMain::winMain(const std::string& title, const std::vector<int>& statusWidths,
         bg->SetSize(GetClientSize());
     }
 
-    wxAcceleratorEntry keys[] = {{wxACCEL_ALT, 'C', MainMenuId::CLOSE},
-                                 {wxACCEL_ALT, 'A', MainMenuId::ABOUT},
-                                 {wxACCEL_ALT, 'V', MainMenuId::VIEW_ERROR}};
+    // The menu items answer to the toolkit's ids of their command ids.
+    wxAcceleratorEntry keys[] = {{wxACCEL_ALT, 'C', MenuManager::ToWxId(MainMenuId::CLOSE)},
+                                 {wxACCEL_ALT, 'A', MenuManager::ToWxId(MainMenuId::ABOUT)},
+                                 {wxACCEL_ALT, 'V', MenuManager::ToWxId(MainMenuId::VIEW_ERROR)}};
     SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(std::size(keys)), keys));
 
     Bind(wxEVT_ICONIZE, [this](wxIconizeEvent& ev) {
@@ -353,9 +354,9 @@ void winMain::PowerOn() {
     wxMenuBar* bar = GetMenuBar();
     if (bar && !m_menuGetAppLog) {
         for (int id : {MainMenuId::GET_LOG_ALL, MainMenuId::GET_LOG_METERPOST, MainMenuId::GET_LOG_DEALERDESK})
-            bar->Enable(id, false);
+            bar->Enable(MenuManager::ToWxId(id), false);
     }
-    if (bar && !m_menuGetSendHistory) bar->Enable(MainMenuId::GET_SEND_HISTORY, false);
+    if (bar && !m_menuGetSendHistory) bar->Enable(MenuManager::ToWxId(MainMenuId::GET_SEND_HISTORY), false);
 }
 
 // ---------------------------------------------------------------- memory
@@ -631,7 +632,7 @@ void winMain::RemoveCuMenus() {
 
 void winMain::CheckMenuItem(int id) {
     if (wxMenuBar* bar = GetMenuBar())
-        if (wxMenuItem* it = bar->FindItem(id)) it->Check(true);
+        if (wxMenuItem* it = bar->FindItem(MenuManager::ToWxId(id))) it->Check(true);
 }
 
 // ---------------------------------------------------------------- texts and

@@ -35,7 +35,7 @@
 
 namespace glx {
 
-// Ids of the main menu (`MAIN_MENU_ID_*`).
+// Command ids of the main menu (`MAIN_MENU_ID_*`); the items carry MenuManager::ToWxId of them.
 namespace MainMenuId {
 inline constexpr int CLOSE = 5000;
 inline constexpr int ABOUT = 5001;

@@ -3,6 +3,8 @@
 #include <wx/menu.h>
 #include <wx/window.h>
 
+#include <algorithm>
+
 #include "GuiCommon.h"
 #include "UtilDebug.h"
 
@@ -29,12 +31,24 @@ std::pair<size_t, size_t> Utf8CharAt(const std::string& s, int index) {
     return {std::string::npos, 0};
 }
 
+// A tab starts the accelerator part of a toolkit label; in a text it is only a blank.
+wxString PlainLabel(const std::string& text) {
+    wxString label = ToWx(text);
+    label.Replace("\t", " ");
+    return label;
+}
+
+// The command id a record asks for is usable: the new-id request, or a command id that maps
+// above the stock range and within the ids every platform takes.
+bool ValidCommandId(int id) { return id == wxID_ANY || (id >= 0 && id <= MenuManager::MAX_COMMAND_ID); }
+
 }  // namespace
 
 std::optional<std::string> MenuManager::CheckMenuSpec(const std::vector<MenuItemSpec>& items) {
     for (const MenuItemSpec& item : items) {
         if (item.title.empty()) return std::string("Menu item without title");
         if (item.title == MENU_SEPA) continue;
+        if (!item.is_sub && !ValidCommandId(item.id)) return Format("Invalid menu id %d", item.id);
         if (item.is_sub) {
             if (!item.sub_menu && item.sub_spec.empty()) return std::string(NO_SUB_MENU);
             if (!item.sub_menu)
@@ -94,13 +108,28 @@ std::pair<wxMenuItem*, std::string> MenuManager::AddItem(wxWindow* window, wxMen
                 if (!built) return {nullptr, err};
                 sub = built;
             }
-            created = place(wxMenuItem::New(menu, subMenuId, ToWx(item.title), wxEmptyString, wxITEM_NORMAL, sub));
+            if (!ValidCommandId(subMenuId)) return {nullptr, Format("Invalid menu id %d", subMenuId)};
+            int wxId = subMenuId == wxID_ANY ? wxID_ANY : ToWxId(subMenuId);
+            created = place(wxMenuItem::New(menu, wxId, PlainLabel(item.title), wxEmptyString, wxITEM_NORMAL, sub));
         } else {
             if (item.kind != wxITEM_NORMAL && item.kind != wxITEM_CHECK && item.kind != wxITEM_RADIO)
                 return {nullptr, Format("Invalid menu item kind %d", static_cast<int>(item.kind))};
-            created = place(new wxMenuItem(menu, item.id, ToWx(item.title), wxEmptyString, item.kind));
-            item.id = created->GetId();
-            if (item.callback_handler && window) window->Bind(wxEVT_MENU, item.callback_handler, item.id);
+            if (!ValidCommandId(item.id)) return {nullptr, Format("Invalid menu id %d", item.id)};
+            int wxId = item.id == wxID_ANY ? wxID_ANY : ToWxId(item.id);
+            created = place(new wxMenuItem(menu, wxId, PlainLabel(item.title), wxEmptyString, item.kind));
+            item.id = ToCommandId(created->GetId());
+            if (item.callback_handler && window) {
+                // The handler works with command ids; the event carries the toolkit's.
+                window->Bind(
+                    wxEVT_MENU,
+                    [handler = item.callback_handler, commandId = item.id](wxCommandEvent& ev) {
+                        wxCommandEvent asCommand(ev);
+                        asCommand.SetId(commandId);
+                        handler(asCommand);
+                        ev.Skip(asCommand.GetSkipped());
+                    },
+                    created->GetId());
+            }
             if (item.checked && item.kind != wxITEM_NORMAL) created->Check(true);
         }
         if (item.callback_init) item.callback_init(created);
@@ -136,15 +165,18 @@ std::pair<wxMenuBar*, std::string> MenuManager::CreateMenuBar(wxWindow* window, 
 
 std::string MenuManager::MakeAccelLabel(const std::string& text, const std::string& englishText, int shortIndex,
                                         bool english) {
+    std::string label;
     if (english) {
         // In English the text is the English text itself.
         auto [at, len] = Utf8CharAt(text, shortIndex);
-        if (at == std::string::npos) return "&" + text;
-        return text.substr(0, at) + "&" + text.substr(at);
+        label = at == std::string::npos ? "&" + text : text.substr(0, at) + "&" + text.substr(at);
+    } else {
+        auto [at, len] = Utf8CharAt(englishText, shortIndex);
+        label = at == std::string::npos ? text : text + "(&" + FromWx(ToWx(englishText.substr(at, len)).Upper()) + ")";
     }
-    auto [at, len] = Utf8CharAt(englishText, shortIndex);
-    if (at == std::string::npos) return text;
-    return text + "(&" + FromWx(ToWx(englishText.substr(at, len)).Upper()) + ")";
+    // A tab would make the rest of the text an accelerator.
+    std::replace(label.begin(), label.end(), '\t', ' ');
+    return label;
 }
 
 }  // namespace glx

@@ -91,8 +91,15 @@ long FrameStyle(wxWindow* parent, const NormalFrameOptions& o) {
     long style = o.style ? o.style : NormalFrame::DefaultStyle(parent != nullptr);
     if (o.resizable) style |= wxRESIZE_BORDER;
     else style &= ~(wxRESIZE_BORDER | wxMAXIMIZE_BOX);
-    if (o.closable) style |= wxCLOSE_BOX;
-    else style &= ~wxCLOSE_BOX;
+    if (o.closable) {
+        style |= wxCLOSE_BOX;
+    } else {
+        // A window that only its own buttons may end keeps just its caption: a system menu
+        // brings a close box with it on some platforms (and a Close entry on all), a minimize
+        // box a dead maximize box; and a minimized window without a task-bar button, whose
+        // parent may still be hidden, could not be brought back.
+        style &= ~(wxCLOSE_BOX | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxMAXIMIZE_BOX);
+    }
     return style;
 }
 }  // namespace

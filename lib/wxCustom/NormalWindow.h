@@ -91,7 +91,7 @@ struct NormalFrameOptions {
     bool need_panel = true;           // one background panel parents every element
     long ex_style = 0;
     bool need_status_bar = true;
-    bool closable = true;
+    bool closable = true;  // false: caption only (no close box, system menu, minimize or maximize box)
 };
 
 class NormalFrame : public wxFrame, public mixinNormalWindow {

@@ -104,7 +104,6 @@ TEST_F(FirstStartTest, AgreementWindowShowsTheEditionsTextWithoutCloseBox) {
         std::string_view expected = AgreementText(std::string(mode) == "CU");
         EXPECT_EQ(box->GetValue().utf8_string(), expected);
         EXPECT_FALSE(box->IsEditable());
-        EXPECT_EQ(window->GetWindowStyleFlag() & wxCLOSE_BOX, 0);
         EXPECT_EQ(window->GetClientSize(), wxSize(AgreementPanel::PANEL_WIDTH, AgreementPanel::PANEL_HEIGHT));
         parent->Destroy();
         Pump();
@@ -113,6 +112,24 @@ TEST_F(FirstStartTest, AgreementWindowShowsTheEditionsTextWithoutCloseBox) {
     EXPECT_NE(AgreementText(false), AgreementText(true));
     EXPECT_NE(AgreementText(false).find("VELMO GLX Designer"), std::string_view::npos);
     EXPECT_NE(AgreementText(true).find("Lite"), std::string_view::npos);
+}
+
+// Only their buttons answer these windows: a system menu would bring a close box on some
+// platforms, a minimize box a dead maximize box, and a minimized window without a task-bar
+// button (the main window not yet shown) could not be found again.
+TEST_F(FirstStartTest, FirstStartWindowsShowACaptionAndNoBoxes) {
+    auto* parent = new wxFrame(nullptr, wxID_ANY, "parent");
+    const std::pair<const char*, winContainer*> windows[] = {{"agreement", CreateAgreementWindow(parent, "CE")},
+                                                            {"seller", CreateSellerWindow(parent, "CE")}};
+    for (const auto& [name, window] : windows) {
+        SCOPED_TRACE(name);
+        long style = window->GetWindowStyleFlag();
+        EXPECT_TRUE(style & wxCAPTION);
+        for (long box : {wxCLOSE_BOX, wxMAXIMIZE_BOX, wxMINIMIZE_BOX, wxSYSTEM_MENU, wxRESIZE_BORDER})
+            EXPECT_EQ(style & box, 0) << std::hex << box;
+    }
+    parent->Destroy();
+    Pump();
 }
 
 TEST_F(FirstStartTest, AgreeLeadsToTheSellerChoiceWhoseOkWaitsForAChoice) {
@@ -168,15 +185,52 @@ TEST_F(FirstStartTest, CancelAndTheWindowManagersCloseEndTheFirstStart) {
     }
 }
 
-TEST_F(FirstStartTest, SellerWindowIgnoresTheWindowManagersClose) {
+// The window stays until OK, whatever asks it to close; the user is told what it waits for,
+// in the current language.
+TEST_F(FirstStartTest, SellerWindowStaysOnACloseRequestAndSaysWhy) {
     Make("CE");
+    glx::test::ScriptedDialogs dialogs;
     probe.OpenAgreement();
     Click(agreement->GetElem<wxButton>("btn_agree"));
     ASSERT_TRUE(sellerWindow->IsShown());
-    sellerWindow->Close();
-    EXPECT_TRUE(sellerWindow->IsShown());
+    ASSERT_FALSE(wording.SwitchLanguage(WordingConst::LANG_GERMAN));
+    const std::string expected =
+        wording.GetSetRes(WordingConst::WIN_SELLER, WordingConst::LANG_GERMAN).first->at(SellerPanel::CLOSE_REFUSED_ID);
+
+    struct Case {
+        const char* name;
+        std::function<void()> request;
+    };
+    const Case cases[] = {
+        {"window manager (Alt+F4)", [&] { sellerWindow->Close(); }},
+        {"Escape",
+         [&] {
+             wxKeyEvent key(wxEVT_CHAR_HOOK);
+             key.m_keyCode = WXK_ESCAPE;
+             key.SetEventObject(Radio("rbtn_dealer"));
+             sellerWindow->GetEventHandler()->ProcessEvent(key);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.requests.clear();
+        c.request();
+        Pump();
+        EXPECT_TRUE(sellerWindow->IsShown());
+        ASSERT_EQ(dialogs.Requests().size(), 1u);
+        EXPECT_EQ(dialogs.Requests()[0].message, expected);
+        EXPECT_EQ(dialogs.Requests()[0].parent, sellerWindow);
+        EXPECT_EQ(dialogs.Requests()[0].title, sellerWindow->GetTitle().utf8_string());
+    }
     EXPECT_TRUE(services.warnings.empty());
     EXPECT_EQ(probe.events, std::vector<std::string>{"agreed"});
+
+    // Other keys are the controls' own.
+    dialogs.requests.clear();
+    wxKeyEvent other(wxEVT_CHAR_HOOK);
+    other.m_keyCode = WXK_RETURN;
+    sellerWindow->GetEventHandler()->ProcessEvent(other);
+    EXPECT_TRUE(dialogs.Requests().empty());
 }
 
 TEST_F(FirstStartTest, CuEditionSettlesTheSellerAsNoneWithoutAsking) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
+#include <wx/uiaction.h>
 #include <wx/weakref.h>
 
 #include <cstdlib>
@@ -123,11 +124,12 @@ protected:
         wording.SwitchLanguage(WordingConst::LANG_ENGLISH);
     }
     void Everything() { driver.Send(EVT_EVERYTHING_DONE); }
+    // Menu commands by their command ids, as the program names them.
     void Menu(int id) {
-        wxCommandEvent ev(wxEVT_MENU, id);
+        wxCommandEvent ev(wxEVT_MENU, MenuManager::ToWxId(id));
         main->GetEventHandler()->ProcessEvent(ev);
     }
-    wxMenuItem* Item(int id) { return main->GetMenuBar()->FindItem(id); }
+    wxMenuItem* Item(int id) { return main->GetMenuBar()->FindItem(MenuManager::ToWxId(id)); }
     std::string Label(int id) { return Item(id)->GetItemLabel().utf8_string(); }
     std::string Status(int field) { return main->GetStatusBar()->GetStatusText(field - 1).utf8_string(); }
     nlohmann::json Memory() { return *main->AnnounceMemory(); }
@@ -284,7 +286,7 @@ TEST_F(MainWindowTest, CuEditionKeepsOnlyViewErrorAndChangeLanguageInTools) {
     Everything();
     wxMenu* tools = main->GetMenuBar()->GetMenu(1);
     ASSERT_EQ(tools->GetMenuItemCount(), 2u);
-    EXPECT_EQ(tools->FindItemByPosition(0)->GetId(), MainMenuId::VIEW_ERROR);
+    EXPECT_EQ(tools->FindItemByPosition(0)->GetId(), MenuManager::ToWxId(MainMenuId::VIEW_ERROR));
     EXPECT_EQ(tools->FindItemByPosition(1), main->GetChangeLanguageItem());
     EXPECT_EQ(main->GetMode(), G::MODE_LIGHT);
     EXPECT_TRUE(driver.Logged("mode:Light"));
@@ -294,6 +296,67 @@ TEST_F(MainWindowTest, CuEditionKeepsOnlyViewErrorAndChangeLanguageInTools) {
     EXPECT_EQ(main->GetTitle().utf8_string(), "VELMO Glidex Panel Designer Lite");
     EXPECT_EQ(Label(MainMenuId::VIEW_ERROR), "Fehlerdetails anzeigen(&V)");
     EXPECT_EQ(main->GetChangeLanguageItem()->GetItemLabel().utf8_string(), "Sprache ändern(&C)");
+}
+
+// The toolkit turns items with its stock ids into stock items with keys of their own (on
+// GTK Ctrl+O, Ctrl+W, Ctrl+N, Shift+Ctrl+S for the ids 5000 to 5004): Close would then quit on
+// Ctrl+O without a question, in every language.
+TEST_F(MainWindowTest, MenuItemsTakeNoStockIdsAndCarryNoKeysOfTheirOwn) {
+    Make();
+    Start();
+    Everything();
+    std::function<void(wxMenu*)> check = [&](wxMenu* menu) {
+        for (wxMenuItem* item : menu->GetMenuItems()) {
+            if (item->IsSeparator()) continue;
+            SCOPED_TRACE(item->GetItemLabel().utf8_string());
+            EXPECT_TRUE(item->GetId() < wxID_LOWEST || item->GetId() > wxID_HIGHEST) << item->GetId();
+            EXPECT_EQ(item->GetItemLabel().find('\t'), wxString::npos);
+            std::unique_ptr<wxAcceleratorEntry> accel(item->GetAccel());
+            EXPECT_EQ(accel, nullptr);
+            if (item->GetSubMenu()) check(item->GetSubMenu());
+        }
+    };
+    for (const char* language : {WordingConst::LANG_ENGLISH, WordingConst::LANG_GERMAN}) {
+        SCOPED_TRACE(language);
+        wording.SwitchLanguage(language);
+        for (size_t m = 0; m < main->GetMenuBar()->GetMenuCount(); ++m) check(main->GetMenuBar()->GetMenu(m));
+    }
+}
+
+TEST_F(MainWindowTest, OnlyTheWindowsOwnKeysActOnIt) {
+    Make();
+    Start();
+    Everything();
+    main->Show();
+    main->Raise();
+    main->GetBackgroundPanel()->SetFocus();
+    // Key presses come from the display, which only the toolkit's own loop reads.
+    auto until = [](const std::function<bool()>& done) {
+        return PumpUntil([&] {
+            wxYield();
+            return done();
+        });
+    };
+    // Without a window manager the keyboard follows the pointer.
+    wxUIActionSimulator keys;
+    const wxPoint inside = main->GetScreenRect().GetPosition() + wxPoint(main->GetSize().x / 2, main->GetSize().y / 2);
+    keys.MouseMove(inside);
+    ASSERT_TRUE(until([&] { return wxGetMousePosition() == inside; }));
+    keys.Char('O', wxMOD_CONTROL);
+    keys.Char('W', wxMOD_CONTROL);
+    keys.Char('N', wxMOD_CONTROL);
+    keys.Char('S', wxMOD_CONTROL | wxMOD_SHIFT);
+    keys.Char('V', wxMOD_ALT);  // the last key: once it has acted, the others have arrived
+    ASSERT_TRUE(until([&] { return !commonMenu->calls.empty(); }));
+    EXPECT_EQ(commonMenu->calls, std::vector<std::string>{"view_error"});
+    EXPECT_EQ(driver.closings, 0);
+    EXPECT_TRUE(alive && main->IsShown());
+
+    keys.Char('A', wxMOD_ALT);
+    ASSERT_TRUE(until([&] { return commonMenu->calls.size() == 2; }));
+    EXPECT_EQ(commonMenu->calls.back(), "about");
+    keys.Char('C', wxMOD_ALT);
+    ASSERT_TRUE(until([&] { return driver.closings == 1; }));
 }
 
 TEST_F(MainWindowTest, LanguageMenuSwitchesThroughTheCommonCommandAndIsLockedByModelessWindows) {

@@ -11,8 +11,9 @@ using namespace glx;
 
 class MenuTest : public glx::test::WxWindowTest {
 protected:
+    // Fires the menu event of a command id; the handler's view of the id comes back.
     int Fire(int id) {
-        wxCommandEvent ev(wxEVT_MENU, id);
+        wxCommandEvent ev(wxEVT_MENU, MenuManager::ToWxId(id));
         ev.SetEventObject(frame);
         frame->ProcessWindowEvent(ev);
         return lastId;
@@ -65,13 +66,13 @@ TEST_F(MenuTest, BuildsAMenuBarWithIdsKindsSeparatorsAndSubMenus) {
     EXPECT_EQ(logMenu->GetSubMenu()->GetMenuItemCount(), 2u);
     EXPECT_EQ(tool->FindItem("Get App Log"), logMenu->GetId());  // sub-menus are found by title
 
-    EXPECT_TRUE(menuBar->FindItem(7002)->IsRadio());
-    EXPECT_TRUE(menuBar->IsChecked(7002));
-    EXPECT_FALSE(menuBar->IsChecked(7001));
+    EXPECT_TRUE(menuBar->FindItem(MenuManager::ToWxId(7002))->IsRadio());
+    EXPECT_TRUE(menuBar->IsChecked(MenuManager::ToWxId(7002)));
+    EXPECT_FALSE(menuBar->IsChecked(MenuManager::ToWxId(7001)));
 
     MenuItemSpec& debug = bar[1].items[4];
     EXPECT_NE(debug.id, wxID_ANY);  // a new id, stored back
-    EXPECT_EQ(menuBar->FindItem(debug.id), debug.object);
+    EXPECT_EQ(menuBar->FindItem(MenuManager::ToWxId(debug.id)), debug.object);
     EXPECT_EQ(initialised, debug.object);
     EXPECT_TRUE(debug.object->IsCheckable());
     EXPECT_TRUE(debug.object->IsChecked());
@@ -80,6 +81,51 @@ TEST_F(MenuTest, BuildsAMenuBarWithIdsKindsSeparatorsAndSubMenus) {
     EXPECT_EQ(Fire(5002), 5002);
     EXPECT_EQ(Fire(6001), 6001);
     EXPECT_EQ(Fire(5001), 5001);
+}
+
+// Items with the toolkit's stock ids become stock items with stock keys (Ctrl+O on 5000):
+// every item goes to the toolkit under an id above that range, and its handler still sees
+// the command id. A tab in a title would make the rest of it an accelerator.
+TEST_F(MenuTest, CommandIdsInTheStockRangeReachTheToolkitAboveItAndTitlesCarryNoKeys) {
+    std::vector<MenuItemSpec> items = {
+        {.title = "Close", .id = 5000, .callback_handler = Record()},
+        {.title = "Lowest", .id = wxID_LOWEST, .callback_handler = Record()},
+        {.title = "Highest", .id = wxID_HIGHEST, .callback_handler = Record()},
+        {.title = "Open\tCtrl+O", .id = 0, .callback_handler = Record()},
+        {.title = "New", .callback_handler = Record()},
+        {.title = "More", .is_sub = true, .sub_spec = {{.title = "Save as", .id = 5004, .callback_handler = Record()}}},
+    };
+    auto [menu, err] = MenuManager::CreateMenu(frame, items);
+    ASSERT_NE(menu, nullptr) << err;
+    std::vector<MenuItemSpec*> built = {&items[0], &items[1], &items[2], &items[3], &items[4], &items[5].sub_spec[0]};
+    for (MenuItemSpec* item : built) {
+        SCOPED_TRACE(item->title);
+        int wxId = item->object->GetId();
+        EXPECT_TRUE(wxId < wxID_LOWEST || wxId > wxID_HIGHEST) << wxId;
+        EXPECT_EQ(wxId, MenuManager::ToWxId(item->id));
+        EXPECT_EQ(item->object->GetItemLabel().find('\t'), wxString::npos);
+        std::unique_ptr<wxAcceleratorEntry> accel(item->object->GetAccel());
+        EXPECT_EQ(accel, nullptr);
+        EXPECT_EQ(Fire(item->id), item->id);
+        lastId = 0;
+    }
+    EXPECT_EQ(items[3].object->GetItemLabel(), "Open Ctrl+O");
+    // The command id itself, as a toolkit id, reaches no handler.
+    wxCommandEvent raw(wxEVT_MENU, 5000);
+    frame->ProcessWindowEvent(raw);
+    EXPECT_EQ(lastId, 0);
+    EXPECT_EQ(MenuManager::MakeAccelLabel("Fermer\tCtrl+W", "Close", 0, false), "Fermer Ctrl+W(&C)");
+    delete menu;
+
+    for (int id : {MenuManager::MAX_COMMAND_ID + 1, -5}) {
+        SCOPED_TRACE(id);
+        std::vector<MenuItemSpec> bad = {{.title = "Fine", .id = 1, .callback_handler = Record()},
+                                         {.title = "Out of range", .id = id}};
+        auto [none, why] = MenuManager::CreateMenu(frame, bad);
+        EXPECT_EQ(none, nullptr);
+        EXPECT_EQ(why, "Invalid menu id " + std::to_string(id));
+        EXPECT_EQ(Fire(1), 0);  // nothing was bound for the list that was refused
+    }
 }
 
 TEST_F(MenuTest, SubMenuWithoutSourceFailsAndBuildsNothing) {
@@ -101,7 +147,7 @@ TEST_F(MenuTest, InsertsItemsAndTakesExistingSubMenus) {
     MenuItemSpec middle{.title = "Middle", .id = 101, .callback_handler = Record()};
     auto [item, err2] = MenuManager::InsertMenuItem(frame, menu, middle, 1);
     ASSERT_NE(item, nullptr) << err2;
-    EXPECT_EQ(menu->FindItemByPosition(1)->GetId(), 101);
+    EXPECT_EQ(menu->FindItemByPosition(1)->GetId(), MenuManager::ToWxId(101));
     EXPECT_EQ(Fire(101), 101);
 
     auto* existing = new wxMenu();
