@@ -108,6 +108,7 @@ void DataParser::ParseMaster(RawDataEntry entry, const DataSource& source) {
     // The layout and wallpaper of the last load are no longer what a save starts from.
     m_heldDb.reset();
     m_keptIds.clear();
+    m_wpPngInCodec.reset();
     auto failAll = [&](const ErrorInfo& err) {
         for (const char* key : {CFG_KEY_WALLPAPER, CFG_KEY_LAYOUT, CFG_KEY_PROFILE}) Store(key, {}, err, source);
     };
@@ -179,8 +180,9 @@ void DataParser::ExtractWallpaper(const ScreenProfile& profile, const DataSource
             GLX_ERR("Failed in storing the wallpaper: %s.", serr->id);
             return fail(ERR_LOAD_WALLPAPER);
         }
-        Store(CFG_KEY_WALLPAPER, CfgValue::Picture(image, std::make_shared<const std::string>(std::move(*png))),
-              std::nullopt, source);
+        auto pngRef = std::make_shared<const std::string>(std::move(*png));
+        m_wpPngInCodec = pngRef;
+        Store(CFG_KEY_WALLPAPER, CfgValue::Picture(image, std::move(pngRef)), std::nullopt, source);
     } catch (...) {
         GLX_ERR("Failed in extracting the wallpaper: %s", UtilDebug::GetExceptionMsg());
         fail(ERR_LOAD_WALLPAPER);
