@@ -1,4 +1,6 @@
 // Release direction of the data parser: raw items to configuration values.
+#include <algorithm>
+#include <functional>
 #include <set>
 #include <string_view>
 
@@ -21,7 +23,13 @@ namespace {
 // A plain error text travels as a wording reference without arguments.
 ErrorInfo Text(const std::string& text) { return WordRef(text); }
 
-bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+// Device files are megabytes of hex digits in which the first digit of a pref id is everywhere:
+// a skipping search instead of a check at every such digit.
+bool Contains(std::string_view text, std::string_view part) {
+    if (part.size() < 4) return text.find(part) != std::string_view::npos;
+    return std::search(text.begin(), text.end(), std::boyer_moore_horspool_searcher(part.begin(), part.end())) !=
+           text.end();
+}
 
 // The base names an archive unpacks to (the work area unpacks flat).
 std::set<std::string> ArchiveBaseNames(const std::string& zipData) {
