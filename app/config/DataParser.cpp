@@ -320,6 +320,7 @@ ImageRef DataParser::ScaleImage(const PlainImage& src, int w, int h) {
     const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
     img->rgb.resize(n * 3);
     if (alpha) img->alpha.resize(n);
+    std::vector<const float*> rowsOf;
     for (int y = 0; y < h; ++y) {
         const auto& taps = ys[static_cast<size_t>(y)];
         if (!taps.empty()) {
@@ -329,11 +330,15 @@ ImageRef DataParser::ScaleImage(const PlainImage& src, int w, int h) {
                 horizontal(r, &mid[(static_cast<size_t>(r) % window) * rowFloats]);
             doneUpTo = std::max(doneUpTo, taps.back().src);
         }
+        // The window rows under this output row, found once for the whole row.
+        rowsOf.clear();
+        for (const Tap& t : taps) rowsOf.push_back(&mid[(static_cast<size_t>(t.src) % window) * rowFloats]);
         for (int x = 0; x < w; ++x) {
             float acc[4] = {0, 0, 0, 0};
-            for (const Tap& t : taps) {
-                const float* in = &mid[(static_cast<size_t>(t.src) % window) * rowFloats + static_cast<size_t>(x) * 4];
-                for (int c = 0; c < 4; ++c) acc[c] += t.weight * in[c];
+            for (size_t k = 0; k < taps.size(); ++k) {
+                const float* in = rowsOf[k] + static_cast<size_t>(x) * 4;
+                const float weight = taps[k].weight;
+                for (int c = 0; c < 4; ++c) acc[c] += weight * in[c];
             }
             const size_t p = static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x);
             const float a = acc[3];
