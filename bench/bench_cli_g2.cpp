@@ -2,8 +2,8 @@
 // written back by glx-cli, against what decrypting and decoding the same payload takes with the
 // system's tools (`openssl enc -d` piped into `base64 -d`).
 //
-// Targets: `glx-cli inspect` within 3 times the tools' time; peak memory of glx-cli below 6 times
-// the file's size. Run: build/bench/bench_cli_g2
+// Targets: `glx-cli inspect` within 3 times the tools' time; peak memory of glx-cli (`inspect`
+// and `convert`) below 6 times the file's size. Run: build/bench/bench_cli_g2
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -35,9 +35,17 @@ struct Fixture {
     std::uintmax_t csvSize = 0;
     std::string keyHex, ivHex;
 
+    bool keep = false;
+
+    // GLX_BENCH_FIXTURE_DIR: write the files there and keep them (to profile glx-cli on them).
     Fixture() {
-        dir = fs::temp_directory_path() / "glx_bench_cli_g2";
-        fs::remove_all(dir);
+        if (const char* kept = std::getenv("GLX_BENCH_FIXTURE_DIR"); kept && *kept) {
+            dir = kept;
+            keep = true;
+        } else {
+            dir = fs::temp_directory_path() / ("glx_bench_cli_g2_" + std::to_string(getpid()));
+            fs::remove_all(dir);
+        }
         fs::create_directories(dir);
         std::mt19937 rng(7);
 
@@ -85,7 +93,9 @@ struct Fixture {
             WriteAll((dir / ("cipher" + std::to_string(i) + ".bin")).string(), FromHex(hex));
         }
     }
-    ~Fixture() { fs::remove_all(dir); }
+    ~Fixture() {
+        if (!keep) fs::remove_all(dir);
+    }
 
     static std::string ToHex(const std::string& bytes) {
         static const char* d = "0123456789abcdef";
@@ -173,24 +183,37 @@ void BM_InspectEncryptedG2(benchmark::State& state) {
     state.counters["target_peak_x_file"] = 6;
 }
 
-void BM_ConvertEncryptedG2BackToCard(benchmark::State& state) {
+// `convert` holds the file, its decoded pictures and the file written back: the same peak
+// memory target as `inspect`, for both kinds of output.
+void RunConvert(benchmark::State& state, const std::string& out) {
     Fixture& f = Data();
     const std::string cmd = "exec '" GLX_CLI_BIN "' convert '" + (f.dir / "device.csv").string() + "' '" +
-                            (f.dir / "out.csv").string() + "' < '" + (f.dir / "key.txt").string() + "' > /dev/null";
+                            (f.dir / out).string() + "' --force < '" + (f.dir / "key.txt").string() + "' > /dev/null";
+    double ms = 0;
     long peak = 0;
+    int n = 0;
     for (auto _ : state) {
         RunResult c = Run(cmd);
         if (c.ms < 0) {
             state.SkipWithError("glx-cli convert failed");
             return;
         }
+        ms += c.ms;
         peak = std::max(peak, c.peakBytes);
+        ++n;
     }
+    state.counters["file_MB"] = static_cast<double>(f.csvSize) / 1e6;
+    state.counters["cli_ms"] = ms / n;
     state.counters["peak_x_file"] = static_cast<double>(peak) / static_cast<double>(f.csvSize);
+    state.counters["target_peak_x_file"] = 6;
 }
+
+void BM_ConvertEncryptedG2BackToCard(benchmark::State& state) { RunConvert(state, "out.csv"); }
+void BM_ConvertEncryptedG2ToSaveFile(benchmark::State& state) { RunConvert(state, "out.DZN_CFG"); }
 
 }  // namespace
 
 BENCHMARK(BM_InspectEncryptedG2)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvertEncryptedG2BackToCard)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertEncryptedG2ToSaveFile)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

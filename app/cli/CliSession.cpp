@@ -13,6 +13,7 @@
 #include "DataParser.h"
 #include "DataSourceDaemon.h"
 #include "DesignerNames.h"
+#include "ParserNames.h"
 #include "SQLiteManagerChip.h"
 #include "StrFormat.h"
 #include "UtilFileSystem.h"
@@ -23,6 +24,7 @@ namespace glx::cli {
 
 namespace fs = std::filesystem;
 using StatusIds = WordingNameList::MSG_STATUSBAR;
+using namespace Common;
 
 namespace {
 
@@ -143,20 +145,25 @@ FileKind CliSession::DetectKind(const std::string& path) {
     return FileKind::PrefCsv;
 }
 
-StepErrors CliSession::Load(const std::string& path, bool forCard) {
+StepErrors CliSession::Load(const std::string& path, bool forCard, const std::optional<std::string>& profile) {
+    m_itemFailures.clear();
+    m_loadedAnyItem = false;
     std::error_code ec;
     if (!fs::is_regular_file(glx::UtilFileSystem::ToPath(path), ec)) return {Format("Cannot read \"%s\": no such file.", path)};
-    auto* cli = static_cast<CliApp*>(m_app.get());
     const std::string full = glx::UtilFileSystem::FromPath(fs::absolute(glx::UtilFileSystem::ToPath(path), ec));
-    if (DetectKind(path) == FileKind::LocalSave) {
+    const bool isCsv = DetectKind(path) != FileKind::LocalSave;
+    if (!isCsv) {
         m_local->SetOpenFileDialog([full](const std::string&, const std::string&, const std::string&) {
             return std::optional<std::string>(full);
         });
         m_local->OpenRawDataLocal();
-    } else if (ErrorInfo err = m_csv->Load(full, forCard)) {
+    } else if (ErrorInfo err = m_csv->Load(full, forCard, profile)) {
+        m_console->ForgetKey();
         m_console->Take();
         return {m_console->Text(err)};
     }
+    // Both parts of the file are loaded: nothing asks for the key any more.
+    m_console->ForgetKey();
     ConsoleServices::Said said = m_console->Take();
 
     // A load fails when nothing arrived, or when an item the file held could not be released.
@@ -164,9 +171,23 @@ StepErrors CliSession::Load(const std::string& path, bool forCard) {
     bool failed = !said.releaseResult || said.releaseItems.empty();
     if (said.releaseResult) {
         for (const auto& [item, err] : *said.releaseResult) {
-            if (!err) continue;
+            if (!err) {
+                // The priority list of a bare device file is the tool's own, not the file's.
+                if (!(isCsv && item == IO_ITEM_PRIORITY)) m_loadedAnyItem = true;
+                continue;
+            }
             failed = true;
-            out.push_back(Format("%s: %s", item, m_console->Text(err)));
+            ItemFailure f{item, err->id, m_console->Text(err)};
+            // A wrong key leaves no line of the encrypted file readable: the home screen then
+            // fails as the parse of its data, which is what the user has to hear.
+            if (item == IO_ITEM_MASTER && m_console->KeyGiven() &&
+                (err->id == ERR_UNPACK_WALLPAPER || err->id == ERR_UNPACK_LAYOUT || err->id == INTERNAL_ERROR)) {
+                f.id = FERROR_PARSE_DATA_FAILED;
+                f.text = m_console->Text(WordRef("parse_data_fail_what", {m_console->CommonText(CMN_IO_ITEM_MASTER_DOWNLOAD)})) +
+                         " " + m_console->Text(WordRef("parse_data_fail_why"));
+            }
+            out.push_back(Format("%s: %s", f.item, f.text));
+            m_itemFailures.push_back(std::move(f));
         }
     }
     if (!failed) return {};
@@ -182,6 +203,8 @@ nlohmann::json CliSession::ConfigurationSet() const {
     set[Common::CFG_NAME_APP_LIST] = cs.GetValue(Common::CFG_NAME_APP_LIST);
     return set;
 }
+
+nlohmann::json CliSession::Value(const std::string& name) const { return m_config->GetConfigSet().GetValue(name); }
 
 std::optional<std::string> CliSession::WallpaperPng(const std::string& name) const {
     auto [image, err] = m_daemon->LoadWpImage(name);

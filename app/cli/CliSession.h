@@ -36,6 +36,16 @@ class CsvFileSource;
 // What a step failed with: English texts, most specific first. Empty: success.
 using StepErrors = std::vector<std::string>;
 
+// One item of a load that failed: the item's name in the load result ("MeterPost Config"),
+// the id of the failure (a wording id, a failure code, or the program's plain failure text)
+// and its English text.
+struct ItemFailure {
+    std::string item;
+    std::string id;
+    std::string text;
+    bool operator==(const ItemFailure&) const = default;
+};
+
 enum class FileKind { LocalSave, PrefCsv };
 
 class CliSession {
@@ -54,10 +64,19 @@ public:
     // Loads the file as the program's "open from PC" (save file) or SD-card import (CSV) does.
     // `forCard`: the configuration will be saved as an SD-card file (a CSV input then keeps
     // all its sections in the home-screen item, which is all a card save writes).
-    StepErrors Load(const std::string& path, bool forCard = false);
+    // `profile`: the screen profile of the device a bare preference CSV comes from (see
+    // CsvFileSource); a save file names its own.
+    StepErrors Load(const std::string& path, bool forCard = false,
+                    const std::optional<std::string>& profile = std::nullopt);
+    // The items of the last load that failed, and whether any item the file held did load (a
+    // partial load: the configuration shows what did).
+    const std::vector<ItemFailure>& ItemFailures() const { return m_itemFailures; }
+    bool LoadedAnyItem() const { return m_loadedAnyItem; }
 
     // The configuration set: configuration name -> stored value (pictures left as names).
     nlohmann::json ConfigurationSet() const;
+    // One stored value of the configuration set.
+    nlohmann::json Value(const std::string& name) const;
     // PNG bytes of a stored picture, by wallpaper store name or icon store name.
     std::optional<std::string> WallpaperPng(const std::string& name) const;
     std::optional<std::string> IconPng(const std::string& name) const;
@@ -89,6 +108,8 @@ private:
     DataSourceDaemon* m_daemon = nullptr;
     CsvFileSource* m_csv = nullptr;
     bool m_booted = false;
+    std::vector<ItemFailure> m_itemFailures;
+    bool m_loadedAnyItem = false;
 };
 
 }  // namespace glx::cli

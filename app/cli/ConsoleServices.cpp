@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <openssl/crypto.h>
+
 #include "ErrorReport.h"
 #include "StrFormat.h"
 #include "WallpaperPlacement.h"
@@ -11,10 +13,44 @@ namespace glx::cli {
 
 namespace {
 constexpr const char* NO_KEY_TEXT = "No decryption key found.";
+
+void Wipe(std::string& s) {
+    if (!s.empty()) OPENSSL_cleanse(s.data(), s.size());
+    s.clear();
 }
+
+// One line of the input, read into storage that is wiped wherever the text has been: the line
+// grows into fresh blocks (the old one wiped) instead of letting the library reallocate.
+std::string ReadSecretLine(std::istream& in) {
+    std::string line;
+    line.reserve(127);
+    for (int c = in.get(); c != std::char_traits<char>::eof() && c != '\n'; c = in.get()) {
+        if (line.size() == line.capacity()) {
+            std::string bigger;
+            bigger.reserve(line.capacity() * 2 + 1);
+            bigger.append(line);
+            Wipe(line);
+            line.swap(bigger);
+        }
+        line.push_back(static_cast<char>(c));
+    }
+    if (!line.empty() && line.back() == '\r') {
+        line.back() = '\0';
+        line.pop_back();
+    }
+    return line;
+}
+}  // namespace
 
 ConsoleServices::ConsoleServices(std::istream& keyInput, std::FILE* err)
     : mixinChip(CHIP_ID_CONSOLE), m_keyInput(keyInput), m_err(err) {}
+
+ConsoleServices::~ConsoleServices() { ForgetKey(); }
+
+void ConsoleServices::ForgetKey() {
+    if (m_key) Wipe(*m_key);
+    m_key.reset();
+}
 
 bool ConsoleServices::DefineInterface(ChipInterface& itf) {
     auto boxed = [this](const char* kind) {
@@ -129,6 +165,16 @@ std::string ConsoleServices::Text(const ErrorInfo& info) const {
     return info->id;
 }
 
+std::string ConsoleServices::CommonText(const std::string& id) const {
+    if (m_getCommonRes) {
+        auto [table, err] = m_getCommonRes(std::string(WordingConst::LANG_ENGLISH));
+        if (table && table->count(id)) {
+            if (auto text = ErrorInfoText(*table, WordRef(id))) return *text;
+        }
+    }
+    return id;
+}
+
 std::string ConsoleServices::StatusText(const WordRef& status) const {
     if (m_getSetRes) {
         auto [table, err] = m_getSetRes(WordingConst::MSG_STATUSBAR, std::string(WordingConst::LANG_ENGLISH));
@@ -143,16 +189,15 @@ DecryptKeyResult ConsoleServices::ConsultDecryptKey() {
     UtilDebug::DBG("Requesting encryption key from standard input.");
     if (!m_keyAsked) {
         m_keyAsked = true;
-        std::string line;
-        if (std::getline(m_keyInput, line)) {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            if (!line.empty()) m_key = std::move(line);
-        }
+        std::string line = ReadSecretLine(m_keyInput);
+        if (!line.empty()) m_key = std::move(line);  // a move keeps the one block (the line is long enough)
     }
     if (!m_key) {
         UtilDebug::WRN(NO_KEY_TEXT);
         return {std::nullopt, WordRef(NO_KEY_TEXT)};
     }
+    m_keyGiven = true;
+    // The codec wipes its copy once it has derived the AES key from it.
     return {m_key, std::nullopt};
 }
 

@@ -31,6 +31,7 @@ inline constexpr const char* CHIP_ID_CONSOLE = "chip_console";
 class ConsoleServices : public mixinChip {
 public:
     ConsoleServices(std::istream& keyInput, std::FILE* err);
+    ~ConsoleServices() override;
 
     bool DefineInterface(ChipInterface& itf) override;
 
@@ -44,6 +45,14 @@ public:
     // English text of an error info (a popup-message id with arguments, or a plain text).
     std::string Text(const ErrorInfo& info) const;
     std::string StatusText(const WordRef& status) const;
+    // English text of a common-set id (item names), or the id itself.
+    std::string CommonText(const std::string& id) const;
+
+    // True once a decryption key was read and handed out.
+    bool KeyGiven() const { return m_keyGiven; }
+    // Wipes the key read from the input; the codecs keep only what they derived from it.
+    void ForgetKey();
+    bool HoldsKey() const { return m_key.has_value(); }
 
     // What was said since the last Clear.
     struct Said {
@@ -67,6 +76,7 @@ private:
     bool m_overwrite = false;
     bool m_verbose = false;
     bool m_keyAsked = false;
+    bool m_keyGiven = false;
     std::optional<std::string> m_key;
     std::function<nlohmann::json()> m_pages;
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "DataIOManager.h"
@@ -20,8 +21,13 @@ public:
     bool DefineInterface(ChipInterface& itf) override;
 
     // Releases the file as source type "card"; the error when it cannot be read. `forCard`:
-    // the configuration will be written back as a card file.
-    ErrorInfo Load(const std::string& file, bool forCard);
+    // the configuration will be written back as a card file. `profile`: the screen profile the
+    // device has (a version name of the panel profiles); a bare file does not say, so without
+    // it the file is read as the SD-card import reads it.
+    ErrorInfo Load(const std::string& file, bool forCard, const std::optional<std::string>& profile = std::nullopt);
+
+    // True for the profile names `Load` takes.
+    static bool IsProfileName(const std::string& name);
 
 private:
     std::function<ErrorInfo(std::string, RawDataSet&, bool)> m_extractCsvData;

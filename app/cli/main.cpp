@@ -1,7 +1,7 @@
 // glx-cli: the configuration core on the command line.
 //
-//   glx-cli inspect FILE [--export-dir DIR]
-//   glx-cli convert IN OUT [--wallpaper PNG [--wallpaper-layout L]] [--notification KEY=VALUE]... [--force]
+//   glx-cli inspect FILE [--export-dir DIR] [--panel PROFILE]
+//   glx-cli convert IN OUT [--wallpaper PNG [--wallpaper-layout L]] [--notification KEY=VALUE]... [--panel PROFILE] [--force]
 //
 // Exit status: 0 success, 1 failure (the English text of what failed on standard error), 2 usage.
 #include <algorithm>
@@ -14,8 +14,17 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+#include <openssl/crypto.h>
+
 #include "CliSession.h"
 #include "ConsoleServices.h"
+#include "CsvFileSource.h"
 #include "PlainImage.h"
 #include "Platform.h"
 #include "UtilDebug.h"
@@ -36,6 +45,31 @@ constexpr int EXIT_USAGE = 2;
 // Standard output as it was when the tool started; stdout itself carries the log.
 std::FILE* g_results = stdout;
 
+// Standard input without a buffer of the C library: the key line is read a byte at a time, so
+// no copy of it stays behind in memory the tool cannot wipe.
+class UnbufferedInput : public std::streambuf {
+protected:
+    int_type underflow() override {
+#ifdef _WIN32
+        const int n = _read(0, &m_byte, 1);
+#else
+        const ssize_t n = ::read(0, &m_byte, 1);
+#endif
+        if (n != 1) return traits_type::eof();
+        setg(&m_byte, &m_byte, &m_byte + 1);
+        return traits_type::to_int_type(m_byte);
+    }
+
+public:
+    ~UnbufferedInput() override { OPENSSL_cleanse(&m_byte, 1); }
+
+private:
+    char m_byte = 0;
+};
+
+UnbufferedInput g_keyBuffer;
+std::istream g_keyInput(&g_keyBuffer);
+
 const char* const MAIN_HELP =
     "Usage: glx-cli COMMAND [OPTIONS]\n"
     "\n"
@@ -51,15 +85,19 @@ const char* const MAIN_HELP =
     "When a file is encrypted, the key is read from the first line of standard input.\n";
 
 const char* const INSPECT_HELP =
-    "Usage: glx-cli inspect FILE [--export-dir DIR]\n"
+    "Usage: glx-cli inspect FILE [--export-dir DIR] [--panel PROFILE]\n"
     "\n"
     "FILE is a save file (.DZN_CFG) or an SD-card preference CSV. The configuration\n"
     "is printed on standard output as JSON; pictures appear as width, height and the\n"
-    "SHA-256 of their RGBA pixels.\n"
+    "SHA-256 of their RGBA pixels. When some items of the file fail to load, what did\n"
+    "load is printed with a list of the failed items under \"errors\" (exit status 1).\n"
     "\n"
     "Options:\n"
     "  --export-dir DIR   also write the pictures as PNG files into DIR\n"
     "                     (wallpaper.png, icons/NAME)\n"
+    "  --panel PROFILE    the screen profile of the device a preference CSV comes\n"
+    "                     from: G1, G2, G2_7inch, G2.5 or G25_7inch (a bare CSV does\n"
+    "                     not say; without it the file is read as an SD-card file)\n"
     "  -v, --verbose      print the program's status messages on standard error\n"
     "  -h, --help         show this help\n"
     "\n"
@@ -79,6 +117,8 @@ const char* const CONVERT_HELP =
     "                           stretch, fit, fill or tile\n"
     "  --notification KEY=VALUE change one e-mail notification value (repeatable);\n"
     "                           only a save file carries notification settings\n"
+    "  --panel PROFILE          the screen profile of the device a preference CSV IN\n"
+    "                           comes from: G1, G2, G2_7inch, G2.5 or G25_7inch\n"
     "  --force                  replace an existing OUT.DZN_CFG without asking\n"
     "  -v, --verbose            print the program's status messages on standard error\n"
     "  -h, --help               show this help\n";
@@ -86,6 +126,25 @@ const char* const CONVERT_HELP =
 int Usage(const std::string& message, const char* help) {
     std::fprintf(stderr, "glx-cli: %s\n\n%s", message.c_str(), help);
     return EXIT_USAGE;
+}
+
+// Checks a --panel value: it names a screen profile, and only a bare preference CSV needs one.
+std::optional<std::string> PanelProblem(const std::optional<std::string>& panel, const std::string& file) {
+    if (!panel) return std::nullopt;
+    if (!glx::cli::CsvFileSource::IsProfileName(*panel))
+        return "unknown panel profile \"" + *panel + "\" (G1, G2, G2_7inch, G2.5 or G25_7inch).";
+    if (CliSession::DetectKind(file) == glx::cli::FileKind::LocalSave)
+        return "--panel is for a preference CSV; a save file names its own panel.";
+    return std::nullopt;
+}
+
+// The profile the load chose must be the one asked for: a G2 file is never drawn as G1.
+std::optional<std::string> ProfileMismatch(const std::optional<std::string>& panel, const nlohmann::json& profile) {
+    if (!panel) return std::nullopt;
+    const std::string chosen =
+        profile.is_object() && profile.contains("version") && profile["version"].is_string() ? profile["version"].get<std::string>() : "";
+    if (chosen.empty() || chosen == *panel) return std::nullopt;
+    return "The file is read with the screen profile " + chosen + ", not " + *panel + ": its generation does not fit that panel.";
 }
 
 int Fail(const StepErrors& errors) {
@@ -157,7 +216,7 @@ void DescribeIcons(nlohmann::json& node, CliSession& session, Exporter& out) {
 }
 
 int Inspect(const std::vector<std::string>& args) {
-    std::optional<std::string> file, exportDir;
+    std::optional<std::string> file, exportDir, panel;
     bool verbose = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -167,6 +226,9 @@ int Inspect(const std::vector<std::string>& args) {
         } else if (a == "--export-dir") {
             if (++i >= args.size()) return Usage("--export-dir needs a folder.", INSPECT_HELP);
             exportDir = args[i];
+        } else if (a == "--panel") {
+            if (++i >= args.size()) return Usage("--panel needs a profile name.", INSPECT_HELP);
+            panel = args[i];
         } else if (a == "-v" || a == "--verbose") {
             verbose = true;
         } else if (!a.empty() && a[0] == '-') {
@@ -178,16 +240,19 @@ int Inspect(const std::vector<std::string>& args) {
         }
     }
     if (!file) return Usage("no FILE given.", INSPECT_HELP);
+    if (auto problem = PanelProblem(panel, *file)) return Usage(*problem, INSPECT_HELP);
 
     // An inspection holds a device file and its pictures, tens of megabytes, for a fraction of a
     // second: filling fresh memory page by page would cost more than the decoding itself. (A
     // conversion holds more at once and keeps the library's usual heap, which gives memory back
     // between its steps.)
     glx::platform::PrepareHeapForLargeBuffers(size_t{64} << 20);
-    CliSession session(std::cin, stderr);
+    CliSession session(g_keyInput, stderr);
     session.Console().SetVerbose(verbose);
     if (auto err = session.Boot()) return Fail({*err});
-    if (StepErrors e = session.Load(*file); !e.empty()) return Fail(e);
+    StepErrors loadErrors = session.Load(*file, false, panel);
+    // A file some of whose items failed still shows what did load, with the failures listed.
+    if (!loadErrors.empty() && (session.ItemFailures().empty() || !session.LoadedAnyItem())) return Fail(loadErrors);
 
     Exporter out;
     if (exportDir) out.dir = glx::UtilFileSystem::ToPath(*exportDir);
@@ -208,17 +273,25 @@ int Inspect(const std::vector<std::string>& args) {
         }
     }
     if (!out.errors.empty()) return Fail(out.errors);
+    if (auto mismatch = ProfileMismatch(panel, set["profile"])) return Fail({*mismatch});
+    if (!loadErrors.empty()) {
+        nlohmann::json errors = nlohmann::json::array();
+        for (const glx::cli::ItemFailure& f : session.ItemFailures())
+            errors.push_back({{"item", f.item}, {"id", f.id}, {"text", f.text}});
+        set["errors"] = std::move(errors);
+    }
     auto [text, jerr] = glx::UtilJson::SaveToJsonString(set);
     if (jerr) return Fail({*jerr});
     std::fwrite(text.data(), 1, text.size(), g_results);
     std::fputc('\n', g_results);
     std::fflush(g_results);
+    if (!loadErrors.empty()) return Fail(loadErrors);
     return EXIT_OK;
 }
 
 int Convert(const std::vector<std::string>& args) {
     std::vector<std::string> files;
-    std::optional<std::string> wallpaper;
+    std::optional<std::string> wallpaper, panel;
     std::string layout = "center";
     std::map<std::string, std::string> notification;
     bool force = false, verbose = false;
@@ -233,6 +306,9 @@ int Convert(const std::vector<std::string>& args) {
         } else if (a == "--wallpaper-layout") {
             if (++i >= args.size()) return Usage("--wallpaper-layout needs a layout name.", CONVERT_HELP);
             layout = args[i];
+        } else if (a == "--panel") {
+            if (++i >= args.size()) return Usage("--panel needs a profile name.", CONVERT_HELP);
+            panel = args[i];
         } else if (a == "--notification") {
             if (++i >= args.size()) return Usage("--notification needs KEY=VALUE.", CONVERT_HELP);
             size_t eq = args[i].find('=');
@@ -256,6 +332,8 @@ int Convert(const std::vector<std::string>& args) {
         return Usage("an SD-card preference CSV carries no notification settings; save to a .DZN_CFG file.",
                      CONVERT_HELP);
 
+    if (auto problem = PanelProblem(panel, in)) return Usage(*problem, CONVERT_HELP);
+
     std::optional<std::string> wallpaperPng;
     if (wallpaper) {
         auto [bytes, err] = glx::UtilFileSystem::ReadFile(*wallpaper, true);
@@ -263,10 +341,11 @@ int Convert(const std::vector<std::string>& args) {
         wallpaperPng = std::move(bytes);
     }
 
-    CliSession session(std::cin, stderr);
+    CliSession session(g_keyInput, stderr);
     session.Console().SetVerbose(verbose);
     if (auto err = session.Boot()) return Fail({*err});
-    if (StepErrors e = session.Load(in, toCard); !e.empty()) return Fail(e);
+    if (StepErrors e = session.Load(in, toCard, panel); !e.empty()) return Fail(e);
+    if (auto mismatch = ProfileMismatch(panel, session.Value("profile"))) return Fail({*mismatch});
     if (wallpaperPng) {
         if (StepErrors e = session.ReplaceWallpaper(*wallpaperPng, layout); !e.empty()) return Fail(e);
     }
@@ -278,13 +357,24 @@ int Convert(const std::vector<std::string>& args) {
     return EXIT_OK;
 }
 
+// The log stays with its user: a folder of the user's own, never a fixed name in the shared
+// temporary folder that another user could have put a link at.
+std::optional<std::string> LogFile() {
+    const std::string base = glx::platform::GetUserStateDir();
+    if (base.empty()) return std::nullopt;
+    const fs::path dir = glx::UtilFileSystem::ToPath(base) / "glx-designer";
+    if (!glx::platform::MakeOwnerOnlyDir(glx::UtilFileSystem::FromPath(dir))) return std::nullopt;
+    return glx::UtilFileSystem::FromPath(dir / "glx-cli.log");
+}
+
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The program logs on stdout; here the log goes to a file in the temporary folder, and
-    // stdout keeps only the tool's results.
-    const std::string logFile = glx::UtilFileSystem::FromPath(glx::UtilFileSystem::ToPath(glx::platform::GetTempWorkingDir()) / "glx-cli.log");
-    if (std::FILE* results = glx::platform::DetachStdoutForResults(logFile)) {
+    // The program logs on stdout; here the log goes to a file of the user's, and stdout keeps
+    // only the tool's results. Without such a file there is no log.
+    std::optional<std::string> logFile = LogFile();
+    if (std::FILE* results = logFile ? glx::platform::DetachStdoutForResults(*logFile) : nullptr) {
         g_results = results;
     } else {
         glx::UtilDebug::SetDebugOutput(false);

@@ -558,7 +558,9 @@ bool ConfigSet::MakeWallpaperConfig() {
 
     json scope = nullptr;
     if (auto region = FindOpaqueRegion(*m_releasedWallpaper)) {
-        ImageRef cropped = CropImage(*m_releasedWallpaper, *region);
+        // An opaque region covering the whole picture is the picture: no copy of it is needed.
+        const bool whole = *region == ScreenRect{0, 0, m_releasedWallpaper->width, m_releasedWallpaper->height};
+        ImageRef cropped = whole ? m_releasedWallpaper : CropImage(*m_releasedWallpaper, *region);
         if (!cropped) return false;
         const ScreenRect page{0, top, W, H};
         ScreenRect r{region->x, region->y + top, region->width, region->height};

@@ -11,6 +11,7 @@
 #include "UtilFileSystem.h"
 #include "UtilJson.h"
 #include "WordingConst.h"
+#include "ZipViews.h"
 
 namespace glx {
 
@@ -276,7 +277,8 @@ DataIOLocalManager::SaveMembers DataIOLocalManager::MakeSaveMembers(const RawSub
         if (IsCsvItem(f.name)) {
             if (csvWritten || out.csvMergeFailed) continue;
             csvWritten = true;
-            out.entries.emplace_back(member, merged ? *merged : *bytes);
+            if (merged) out.made.push_back(std::move(*merged));
+            out.entries.emplace_back(member, merged ? std::string_view(out.made.back()) : std::string_view(*bytes));
         } else if (f.name == DS_DATA_SMTP_CONFIG) {
             // The SMTP password stays on the device; a save file is passed around.
             auto [doc, err] = UtilJson::LoadFromString(*bytes);
@@ -294,7 +296,8 @@ DataIOLocalManager::SaveMembers DataIOLocalManager::MakeSaveMembers(const RawSub
                     out.error = Internal();
                     return out;
                 }
-                out.entries.emplace_back(member, std::move(text));
+                out.made.push_back(std::move(text));
+                out.entries.emplace_back(member, out.made.back());
             } else {
                 out.entries.emplace_back(member, *bytes);
             }
@@ -320,7 +323,7 @@ ErrorInfo DataIOLocalManager::SaveLocalFile(const RawSubmitSet& data, const std:
         GLX_DBG("Saving \"%s\":%s", file, names);
 
         // Written beside the target and renamed over it: a failure leaves the old file as it was.
-        ErrorText err = UtilFileSystem::WriteZipFromMemory(file, members.entries);
+        ErrorText err = WriteZipFromViews(file, members.entries);
         if (err) {
             GLX_ERR("Failed in saving \"%s\": %s", file, *err);
             return Internal();

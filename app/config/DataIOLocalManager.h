@@ -14,8 +14,10 @@
 #pragma once
 
 #include <functional>
+#include <list>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -32,8 +34,11 @@ public:
         std::function<std::optional<std::string>(const std::string&, const std::string&, const std::string&)>;
 
     // Members of a save file made from a submitted set.
+    // The bytes of an entry are those of the submitted set (alive as long as it is) or a text
+    // made here and kept in `made`: a device file of megabytes is not copied to be zipped.
     struct SaveMembers {
-        std::vector<std::pair<std::string, std::string>> entries;  // (member name, bytes), release order
+        std::vector<std::pair<std::string, std::string_view>> entries;  // (member name, bytes), release order
+        std::list<std::string> made;
         bool csvMergeFailed = false;  // master and notification could not be joined: no "layout.csv"
         ErrorInfo error;              // the set cannot be saved at all
     };

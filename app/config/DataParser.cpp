@@ -234,6 +234,30 @@ const std::array<float, 256>& AlphaScale() {
     return table;
 }
 
+// The scaling of pictures whose every output pixel is one source pixel taken whole.
+ImageRef CopyPixels(const PlainImage& src, const std::vector<std::vector<Tap>>& xs,
+                    const std::vector<std::vector<Tap>>& ys) {
+    const int w = static_cast<int>(xs.size()), h = static_cast<int>(ys.size());
+    auto img = std::make_shared<PlainImage>();
+    img->width = w;
+    img->height = h;
+    const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
+    img->rgb.resize(n * 3);
+    if (src.HasAlpha()) img->alpha.resize(n);
+    for (int y = 0; y < h; ++y) {
+        const size_t from = static_cast<size_t>(ys[static_cast<size_t>(y)].front().src) * static_cast<size_t>(src.width);
+        const size_t to = static_cast<size_t>(y) * static_cast<size_t>(w);
+        for (int x = 0; x < w; ++x) {
+            const size_t s = from + static_cast<size_t>(xs[static_cast<size_t>(x)].front().src);
+            const size_t d = to + static_cast<size_t>(x);
+            const bool seen = !src.HasAlpha() || src.alpha[s] > 0;
+            for (int c = 0; c < 3; ++c) img->rgb[d * 3 + static_cast<size_t>(c)] = seen ? src.rgb[s * 3 + static_cast<size_t>(c)] : 0;
+            if (src.HasAlpha()) img->alpha[d] = src.alpha[s];
+        }
+    }
+    return img;
+}
+
 }  // namespace
 
 ImageRef DataParser::ScaleImage(const PlainImage& src, int w, int h) {
@@ -246,18 +270,42 @@ ImageRef DataParser::ScaleImage(const PlainImage& src, int w, int h) {
     // not bleed their (meaningless) colour into the edge of the picture. The vertical taps
     // move down the source monotonically, so only the source rows under the current output
     // row are kept: a few rows instead of a float copy of the whole picture.
+    // Every output pixel taking one source pixel whole (an axis kept or enlarged): the sums
+    // below give that pixel back exactly (a see-through one without its colour), so it is
+    // copied instead of computed.
+    auto whole = [](const std::vector<std::vector<Tap>>& taps) {
+        return std::all_of(taps.begin(), taps.end(),
+                           [](const std::vector<Tap>& t) { return t.size() == 1 && t.front().weight == 1.0f; });
+    };
+    if (whole(xs) && whole(ys)) return CopyPixels(src, xs, ys);
+
     const size_t rowFloats = static_cast<size_t>(w) * 4;
     const std::array<float, 256>& alphaScale = AlphaScale();
     auto horizontal = [&](int y, float* row) {
+        const size_t first = static_cast<size_t>(y) * static_cast<size_t>(src.width);
+        // A row without see-through pixels multiplies by exactly 1: leaving that out changes no bit.
+        const bool opaque = !alpha || std::all_of(&src.alpha[first], &src.alpha[first] + src.width,
+                                                  [](unsigned char v) { return v == 255; });
+        const unsigned char* rgb = src.rgb.data();
         for (int x = 0; x < w; ++x) {
             float acc[4] = {0, 0, 0, 0};
-            for (const Tap& t : xs[static_cast<size_t>(x)]) {
-                const size_t p = static_cast<size_t>(y) * static_cast<size_t>(src.width) + static_cast<size_t>(t.src);
-                const float a = alpha ? alphaScale[src.alpha[p]] : 1.0f;
-                acc[0] += t.weight * src.rgb[p * 3] * a;
-                acc[1] += t.weight * src.rgb[p * 3 + 1] * a;
-                acc[2] += t.weight * src.rgb[p * 3 + 2] * a;
-                acc[3] += t.weight * a;
+            if (opaque) {
+                for (const Tap& t : xs[static_cast<size_t>(x)]) {
+                    const size_t p = first + static_cast<size_t>(t.src);
+                    acc[0] += t.weight * rgb[p * 3];
+                    acc[1] += t.weight * rgb[p * 3 + 1];
+                    acc[2] += t.weight * rgb[p * 3 + 2];
+                    acc[3] += t.weight;
+                }
+            } else {
+                for (const Tap& t : xs[static_cast<size_t>(x)]) {
+                    const size_t p = first + static_cast<size_t>(t.src);
+                    const float a = alphaScale[src.alpha[p]];
+                    acc[0] += t.weight * rgb[p * 3] * a;
+                    acc[1] += t.weight * rgb[p * 3 + 1] * a;
+                    acc[2] += t.weight * rgb[p * 3 + 2] * a;
+                    acc[3] += t.weight * a;
+                }
             }
             std::copy(acc, acc + 4, row + static_cast<size_t>(x) * 4);
         }
@@ -273,6 +321,7 @@ ImageRef DataParser::ScaleImage(const PlainImage& src, int w, int h) {
     const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
     img->rgb.resize(n * 3);
     if (alpha) img->alpha.resize(n);
+    std::vector<const float*> rowsOf;
     for (int y = 0; y < h; ++y) {
         const auto& taps = ys[static_cast<size_t>(y)];
         if (!taps.empty()) {
@@ -282,11 +331,15 @@ ImageRef DataParser::ScaleImage(const PlainImage& src, int w, int h) {
                 horizontal(r, &mid[(static_cast<size_t>(r) % window) * rowFloats]);
             doneUpTo = std::max(doneUpTo, taps.back().src);
         }
+        // The window rows under this output row, found once for the whole row.
+        rowsOf.clear();
+        for (const Tap& t : taps) rowsOf.push_back(&mid[(static_cast<size_t>(t.src) % window) * rowFloats]);
         for (int x = 0; x < w; ++x) {
             float acc[4] = {0, 0, 0, 0};
-            for (const Tap& t : taps) {
-                const float* in = &mid[(static_cast<size_t>(t.src) % window) * rowFloats + static_cast<size_t>(x) * 4];
-                for (int c = 0; c < 4; ++c) acc[c] += t.weight * in[c];
+            for (size_t k = 0; k < taps.size(); ++k) {
+                const float* in = rowsOf[k] + static_cast<size_t>(x) * 4;
+                const float weight = taps[k].weight;
+                for (int c = 0; c < 4; ++c) acc[c] += weight * in[c];
             }
             const size_t p = static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x);
             const float a = acc[3];

@@ -176,6 +176,9 @@ private:
     std::string m_gridArray = Common::GRID_ARRAY_DEFAULT;
     std::string m_panelType = Common::PANEL_TYPE_DEFAULT;
     std::optional<std::string> m_heldDb;
+    // The PNG bytes the master section's wallpaper line holds now (as unpacked or last packed):
+    // submitting the same bytes again leaves the line as it is instead of encoding it anew.
+    std::shared_ptr<const std::string> m_wpPngInCodec;
     std::optional<std::string> m_heldAppList;
     std::int64_t m_lowestNewItemId = -1;
     std::uint64_t m_pixelLimit = UtilPng::MAX_LOAD_PIXELS;

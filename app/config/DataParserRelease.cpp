@@ -1,4 +1,6 @@
 // Release direction of the data parser: raw items to configuration values.
+#include <algorithm>
+#include <functional>
 #include <set>
 #include <string_view>
 
@@ -21,7 +23,13 @@ namespace {
 // A plain error text travels as a wording reference without arguments.
 ErrorInfo Text(const std::string& text) { return WordRef(text); }
 
-bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+// Device files are megabytes of hex digits in which the first digit of a pref id is everywhere:
+// a skipping search instead of a check at every such digit.
+bool Contains(std::string_view text, std::string_view part) {
+    if (part.size() < 4) return text.find(part) != std::string_view::npos;
+    return std::search(text.begin(), text.end(), std::boyer_moore_horspool_searcher(part.begin(), part.end())) !=
+           text.end();
+}
 
 // The base names an archive unpacks to (the work area unpacks flat).
 std::set<std::string> ArchiveBaseNames(const std::string& zipData) {
@@ -126,6 +134,7 @@ void DataParser::ParseMaster(RawDataEntry entry, const DataSource& source) {
     // The layout and wallpaper of the last load are no longer what a save starts from.
     m_heldDb.reset();
     m_keptIds.clear();
+    m_wpPngInCodec.reset();
     auto failAll = [&](const ErrorInfo& err) {
         for (const char* key : {CFG_KEY_WALLPAPER, CFG_KEY_LAYOUT, CFG_KEY_PROFILE}) Store(key, {}, err, source);
     };
@@ -198,8 +207,9 @@ void DataParser::ExtractWallpaper(const ScreenProfile& profile, const DataSource
             GLX_ERR("Failed in storing the wallpaper: %s.", serr->id);
             return fail(ERR_LOAD_WALLPAPER);
         }
-        Store(CFG_KEY_WALLPAPER, CfgValue::Picture(image, std::make_shared<const std::string>(std::move(*png))),
-              std::nullopt, source);
+        auto pngRef = std::make_shared<const std::string>(std::move(*png));
+        m_wpPngInCodec = pngRef;
+        Store(CFG_KEY_WALLPAPER, CfgValue::Picture(image, std::move(pngRef)), std::nullopt, source);
     } catch (...) {
         GLX_ERR("Failed in extracting the wallpaper: %s", UtilDebug::GetExceptionMsg());
         fail(ERR_LOAD_WALLPAPER);

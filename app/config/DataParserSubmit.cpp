@@ -157,7 +157,11 @@ DataParser::Made DataParser::MakeMaster(const CfgDataSet& data) {
         }
         png = std::make_shared<const std::string>(std::move(bytes));
     }
-    if (ErrorInfo err = codec.packWp(*png)) return {std::nullopt, err};
+    // The bytes the line holds already need no encoding (nor, when encrypted, a cipher pass).
+    if (png != m_wpPngInCodec) {
+        if (ErrorInfo err = codec.packWp(*png)) return {std::nullopt, err};
+        m_wpPngInCodec = png;
+    }
 
     if (!m_heldDb) {
         GLX_ERR("No launcher database held to write the layout into.");

@@ -13,7 +13,12 @@
 #ifdef _WIN32
 #include <windows.h>
 #include <io.h>
+#include <fcntl.h>
+#include <share.h>
+#include <sys/stat.h>
 #else
+#include <cerrno>
+#include <fcntl.h>
 #include <pthread.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -130,26 +135,96 @@ std::string GetTimeZoneName() {
 #endif
 }
 
+std::string GetUserStateDir() {
+#ifdef _WIN32
+    return Env("LOCALAPPDATA");
+#else
+    for (const char* var : {"XDG_STATE_HOME", "XDG_CACHE_HOME"}) {
+        std::string dir = Env(var);
+        if (!dir.empty() && dir[0] == '/') return dir;  // the base directory rules ignore relative ones
+    }
+    std::string home = Env("HOME");
+    if (home.empty() || home[0] != '/') return {};
+    return home + "/.local/state";
+#endif
+}
+
+bool MakeOwnerOnlyDir(const std::string& path) {
+    if (path.empty()) return false;
+#ifdef _WIN32
+    // The per-user application-data folder is private to its user already.
+    std::wstring wide(path.begin(), path.end());
+    for (size_t i = 1; i <= wide.size(); ++i) {
+        if (i == wide.size() || wide[i] == L'\\' || wide[i] == L'/') {
+            std::wstring part = wide.substr(0, i);
+            if (!CreateDirectoryW(part.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return false;
+        }
+    }
+    DWORD attr = GetFileAttributesW(wide.c_str());
+    return attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY) && !(attr & FILE_ATTRIBUTE_REPARSE_POINT);
+#else
+    // Parents are made as the user's other folders are; only the last one is kept private.
+    for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+        const std::string parent = path.substr(0, slash);
+        if (::mkdir(parent.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    }
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return false;
+    if ((st.st_mode & 077) != 0 && ::chmod(path.c_str(), 0700) != 0) return false;
+    return true;
+#endif
+}
+
+int OpenForWriteNoFollow(const std::string& path) {
+#ifdef _WIN32
+    std::wstring wide(path.begin(), path.end());
+    DWORD attr = GetFileAttributesW(wide.c_str());
+    if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_REPARSE_POINT)) return -1;
+    int fd = -1;
+    if (_wsopen_s(&fd, wide.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT, _SH_DENYWR,
+                  _S_IREAD | _S_IWRITE) != 0)
+        return -1;
+    return fd;
+#else
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return -1;
+    // Truncated only once it is known to be a plain file of its own (never a device or pipe).
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::ftruncate(fd, 0) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+#endif
+}
+
 std::FILE* DetachStdoutForResults(const std::string& logFile) {
     std::fflush(stdout);
+    const int log = OpenForWriteNoFollow(logFile);
+    if (log < 0) return nullptr;
 #ifdef _WIN32
     int fd = _dup(_fileno(stdout));
-    if (fd < 0) return nullptr;
-    std::FILE* results = _fdopen(fd, "wb");
+    std::FILE* results = fd < 0 ? nullptr : _fdopen(fd, "wb");
     if (!results) {
-        _close(fd);
+        if (fd >= 0) _close(fd);
+        _close(log);
         return nullptr;
     }
+    const bool moved = _dup2(log, _fileno(stdout)) == 0;
+    _close(log);
 #else
     int fd = dup(fileno(stdout));
-    if (fd < 0) return nullptr;
-    std::FILE* results = fdopen(fd, "w");
+    std::FILE* results = fd < 0 ? nullptr : fdopen(fd, "w");
     if (!results) {
-        close(fd);
+        if (fd >= 0) close(fd);
+        close(log);
         return nullptr;
     }
+    const bool moved = dup2(log, fileno(stdout)) >= 0;
+    close(log);
 #endif
-    if (!std::freopen(logFile.c_str(), "wb", stdout)) {
+    if (!moved) {
         std::fclose(results);
         return nullptr;
     }

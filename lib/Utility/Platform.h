@@ -35,9 +35,23 @@ bool RestrictToOwner(const std::string& path);
 // Name of the local standard time zone, UTF-8.
 std::string GetTimeZoneName();
 
+// The folder where a console tool keeps what it leaves for its user (its log): on Linux
+// XDG_STATE_HOME, else XDG_CACHE_HOME, else "~/.local/state" (only absolute settings count);
+// LOCALAPPDATA on Windows. Empty when the user has no such folder.
+std::string GetUserStateDir();
+
+// Makes `path` a folder only its owner can enter (mode 0700), creating missing parents. An
+// existing folder is accepted only when it is a real folder (not a symbolic link) of the user,
+// and is then restricted to the owner. False when the folder cannot be had that way.
+bool MakeOwnerOnlyDir(const std::string& path);
+
+// Opens `path` for writing, created owner-only (0600) or truncated, never through a symbolic
+// link at its last component. A file descriptor, or -1.
+int OpenForWriteNoFollow(const std::string& path);
+
 // For console tools whose standard output carries their result: opens a second stream on the
-// process's standard output and points stdout (where the log goes) at `logFile` instead.
-// Returns the result stream, or null when that fails.
+// process's standard output and points stdout (where the log goes) at `logFile` instead, opened
+// as OpenForWriteNoFollow does. Returns the result stream, or null when that fails.
 std::FILE* DetachStdoutForResults(const std::string& logFile);
 
 // For short-lived tools that work on buffers of megabytes: keeps large blocks in one heap of

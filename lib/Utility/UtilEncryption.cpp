@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "StrFormat.h"
 #include "UtilBinary.h"
@@ -188,6 +189,64 @@ CipherResult DecryptInPlace(Wiped& data, std::string_view key, std::string_view 
     return r;
 }
 
+// Hex text decoded and decrypted a chunk at a time, straight into the plain text: neither the
+// whole cipher nor a zero-filled buffer is made first. The same results and errors as decoding
+// the hex text whole and decrypting that.
+CipherResult DecryptHex(std::string_view hex, std::string_view key, std::string_view iv) {
+    const size_t block = static_cast<size_t>(UtilEncryption::GetAESBlockSize());
+    const size_t bytes = hex.size() / 2;
+    if (hex.size() % 2 != 0) return CipherResult::Fail(UtilEncryption::ERR_HEX);
+    if (bytes == 0 || bytes % block != 0) {
+        if (!HexDecode(hex)) return CipherResult::Fail(UtilEncryption::ERR_HEX);
+        return CipherResult::Fail(Format(UtilEncryption::ERR_CIPHER_LENGTH, bytes));
+    }
+    if (bytes > static_cast<size_t>(INT32_MAX) - 32) return CipherResult::Fail(UtilEncryption::ERR_LIBRARY);
+    CipherCtx ctx = StartCipher(false, key, iv);
+    if (!ctx) return CipherResult::Fail(UtilEncryption::ERR_LIBRARY);
+
+    constexpr size_t kChunk = 32 * 1024;
+    struct Buffers {
+        unsigned char cipher[kChunk];
+        unsigned char plain[kChunk + 32];
+        ~Buffers() { OPENSSL_cleanse(plain, sizeof plain); }
+    };
+    auto buffers = std::make_unique<Buffers>();
+    Wiped out;
+    out.s.reserve(bytes + block);  // the plain text is never longer than the cipher
+    // Two hex digits -> their byte, or -1: one look-up per byte instead of two and a shift.
+    static const std::vector<std::int16_t> pairValue = [] {
+        std::vector<std::int16_t> t(65536, -1);
+        for (int hi = 0; hi < 256; ++hi)
+            for (int lo = 0; lo < 256; ++lo)
+                if (kHexValue[static_cast<size_t>(hi)] >= 0 && kHexValue[static_cast<size_t>(lo)] >= 0)
+                    t[static_cast<size_t>(hi << 8 | lo)] =
+                        static_cast<std::int16_t>(kHexValue[static_cast<size_t>(hi)] << 4 | kHexValue[static_cast<size_t>(lo)]);
+        return t;
+    }();
+    const auto* in = reinterpret_cast<const unsigned char*>(hex.data());
+    for (size_t pos = 0; pos < bytes; pos += kChunk) {
+        const size_t n = std::min(kChunk, bytes - pos);
+        const unsigned char* h = in + pos * 2;
+        int bad = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const int v = pairValue[static_cast<size_t>(h[2 * i]) << 8 | h[2 * i + 1]];
+            bad |= v;
+            buffers->cipher[i] = static_cast<unsigned char>(v);
+        }
+        if (bad < 0) return CipherResult::Fail(UtilEncryption::ERR_HEX);
+        int len = 0;
+        if (EVP_CipherUpdate(ctx.get(), buffers->plain, &len, buffers->cipher, static_cast<int>(n)) != 1)
+            return CipherResult::Fail(UtilEncryption::ERR_LIBRARY);
+        out.s.append(reinterpret_cast<const char*>(buffers->plain), static_cast<size_t>(len));
+    }
+    int len = 0;
+    if (EVP_CipherFinal_ex(ctx.get(), buffers->plain, &len) != 1) return CipherResult::Fail(UtilEncryption::ERR_PADDING);
+    out.s.append(reinterpret_cast<const char*>(buffers->plain), static_cast<size_t>(len));
+    CipherResult r = CipherResult::Ok(std::move(out.s));
+    out.s.clear();
+    return r;
+}
+
 }  // namespace
 
 std::optional<std::string> UtilEncryption::CheckAESKeyLength(std::string_view key) {
@@ -214,19 +273,19 @@ CipherResult UtilEncryption::AESDecrypt2(std::string_view code, std::string_view
         if (auto err = CheckAESKeyLength(key)) return CipherResult::Fail(*err);
         std::string ivBytes;
         if (auto err = ResolveIv(iv, ivBytes)) return CipherResult::Fail(*err);
-        Wiped raw;
+        CipherResult r;
         if (isAscii) {
-            auto decoded = HexDecode(code);
-            if (!decoded) return CipherResult::Fail(ERR_HEX);
-            raw.s = std::move(*decoded);
+            r = DecryptHex(code, key, ivBytes);
         } else {
+            Wiped raw;
             raw.s.assign(code);
+            // An empty cipher is a multiple of 16 too, but holds no padding block.
+            const size_t block = static_cast<size_t>(GetAESBlockSize());
+            if (raw.s.empty() || raw.s.size() % block != 0)
+                return CipherResult::Fail(Format(ERR_CIPHER_LENGTH, raw.s.size()));
+            r = DecryptInPlace(raw, key, ivBytes);
         }
-        // An empty cipher is a multiple of 16 too, but holds no padding block.
-        const size_t block = static_cast<size_t>(GetAESBlockSize());
-        if (raw.s.empty() || raw.s.size() % block != 0)
-            return CipherResult::Fail(Format(ERR_CIPHER_LENGTH, raw.s.size()));
-        CipherResult r = DecryptInPlace(raw, key, ivBytes);
+        if (!r.ok()) return r;
         if (r.ok() && !UtilBinary::IsValidUtf8(*r.value)) {
             OPENSSL_cleanse(r.value->data(), r.value->size());
             return CipherResult::Fail(ERR_UTF8);

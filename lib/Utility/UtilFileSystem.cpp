@@ -17,6 +17,7 @@
 #include "Platform.h"
 #include "StrFormat.h"
 #include "UtilDebug.h"
+#include "ZipViews.h"
 
 namespace glx {
 
@@ -566,8 +567,22 @@ std::pair<std::string, ErrorText> UtilFileSystem::CreateTempFolder(const std::st
 
 // ----- archives -----
 
+namespace {
+std::vector<std::pair<std::string, std::string_view>> Views(const std::vector<std::pair<std::string, std::string>>& entries) {
+    std::vector<std::pair<std::string, std::string_view>> views;
+    views.reserve(entries.size());
+    for (const auto& [name, data] : entries) views.emplace_back(name, data);
+    return views;
+}
+}  // namespace
+
 std::pair<std::string, ErrorText> UtilFileSystem::MakeZipInMemory(
     const std::vector<std::pair<std::string, std::string>>& entries) {
+    return MakeZipFromViews(Views(entries));
+}
+
+std::pair<std::string, ErrorText> MakeZipFromViews(
+    const std::vector<std::pair<std::string, std::string_view>>& entries) {
     for (const auto& [name, data] : entries) {
         if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\:") != std::string::npos)
             return {{}, Format("Invalid entry name \"%s\" for zip file.", name)};
@@ -618,6 +633,10 @@ std::pair<std::string, ErrorText> UtilFileSystem::MakeZipInMemory(
     if (zip_close(za) != 0) return fail("close");
 
     std::string out;
+    // The archive's size is known: one block of it, not a string grown (and copied) by doubling.
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_source_stat(buf, &st) == 0 && (st.valid & ZIP_STAT_SIZE)) out.reserve(static_cast<size_t>(st.size));
     bool ok = zip_source_open(buf) == 0;
     if (ok) {
         std::vector<char> chunk(CHUNK);
@@ -639,8 +658,13 @@ std::pair<std::string, ErrorText> UtilFileSystem::MakeZipInMemory(
 
 ErrorText UtilFileSystem::WriteZipFromMemory(const std::string& zipFile,
                                              const std::vector<std::pair<std::string, std::string>>& entries) {
+    return WriteZipFromViews(zipFile, Views(entries));
+}
+
+ErrorText WriteZipFromViews(const std::string& zipFile,
+                                            const std::vector<std::pair<std::string, std::string_view>>& entries) {
     try {
-        auto [bytes, err] = MakeZipInMemory(entries);
+        auto [bytes, err] = MakeZipFromViews(entries);
         if (err) return err;
         return WriteFileAtomic(zipFile, bytes);
     } catch (const std::exception& e) {

@@ -178,10 +178,22 @@ TEST_F(CliTest, EncryptedFileTakesTheKeyFromInput) {
     EXPECT_EQ(session->Load((dir / "enc.csv")), StepErrors{});
     EXPECT_EQ(session->ConfigurationSet()["layout"][0]["item_list"].size(), 2u);
 
+    EXPECT_FALSE(session->Console().HoldsKey());  // wiped once the load has derived the AES key
+
+    // A wrong key is told as the parse failure of the home screen's data, with the program's
+    // failure code, not as an unpacking step.
     Boot("Wrong-Key\n");
-    EXPECT_FALSE(session->Load((dir / "enc.csv")).empty());
+    const StepErrors wrong = session->Load((dir / "enc.csv"));
+    const std::string parseFailed = "Parsing of \"Wallpaper, Layout and App List\" data failed. Invalid data used or "
+                                    "invalid password used in decryption of the encrypted data.";
+    EXPECT_EQ(wrong, StepErrors{"Wallpaper and Layout: " + parseFailed});
+    EXPECT_EQ(session->ItemFailures(),
+              (std::vector<glx::cli::ItemFailure>{{"Wallpaper and Layout", "ferror_parse_data_failed", parseFailed}}));
+    EXPECT_FALSE(session->LoadedAnyItem());
+    EXPECT_FALSE(session->Console().HoldsKey());
+
     Boot("");
-    EXPECT_FALSE(session->Load((dir / "enc.csv")).empty());
+    EXPECT_EQ(session->Load((dir / "enc.csv")), StepErrors{"Wallpaper and Layout: No decryption key found."});
 }
 
 TEST_F(CliTest, BadInputsFailAndSayWhy) {
@@ -220,16 +232,43 @@ TEST_F(CliTest, BadInputsFailAndSayWhy) {
 
 // ---- The process ----------------------------------------------------------------------------
 
+// A save file made by the tool from the device file, with `extra` members added or replaced.
+std::string SaveFileWith(const TempDir& dir, const std::vector<std::pair<std::string, std::string>>& extra) {
+    WriteAll(dir / "source.csv", G2Device(Database(), Png(1024, 560, 90)).Build());
+    std::istringstream none;
+    CliSession s(none, stderr);
+    EXPECT_FALSE(s.Boot());
+    EXPECT_EQ(s.Load(dir / "source.csv"), StepErrors{});
+    EXPECT_EQ(s.SaveLocal(dir / "made", false), StepErrors{});
+    std::vector<std::pair<std::string, std::string>> members;
+    const auto names = UtilFileSystem::ReadNameListInZipFile(dir / "made.DZN_CFG");
+    EXPECT_TRUE(names);
+    for (const std::string& name : names.value_or(std::vector<std::string>{})) {
+        bool replaced = false;
+        for (const auto& e : extra) replaced = replaced || e.first == name;
+        if (!replaced) members.emplace_back(name, ZipMember(dir / "made.DZN_CFG", name));
+    }
+    members.insert(members.end(), extra.begin(), extra.end());
+    EXPECT_FALSE(UtilFileSystem::WriteZipFromMemory(dir / "partial.DZN_CFG", members));
+    return dir / "partial.DZN_CFG";
+}
+
+// A MeterPost document of version 0.0.0.1: complete, but older than the program accepts.
+const std::string kOldMeterPost = R"({"meterPost": {"version": "0.0.0.1", "address_list": {"to_list": [], "cc_list": []},
+    "sender_mail": "", "dealer_id": "D-1", "send_time": {"type": "off", "value": {}}, "setting_option": "cc_enabled",
+    "counter_mode": "same_as_panel", "dealer_server": {"url": "", "interval": "1h"}}})";
+
 struct CliRun {
     int status = -1;
     std::string out;
     std::string err;
 };
 
-CliRun RunCli(const std::string& args, const std::string& input, const TempDir& dir) {
+// `env`: variable assignments put before the command ("NAME='value' ...").
+CliRun RunCli(const std::string& args, const std::string& input, const TempDir& dir, const std::string& env = "") {
     const std::string inFile = (dir / "stdin.txt"), errFile = (dir / "stderr.txt");
     WriteAll(dir / "stdin.txt", input);
-    std::string cmd = std::string(GLX_CLI_BIN) + " " + args + " < '" + inFile + "' 2> '" + errFile + "'";
+    std::string cmd = env + " " + std::string(GLX_CLI_BIN) + " " + args + " < '" + inFile + "' 2> '" + errFile + "'";
     CliRun r;
     if (FILE* p = popen(cmd.c_str(), "r")) {
         std::array<char, 4096> buf{};
@@ -321,6 +360,108 @@ TEST_F(CliTest, ValueWithALineBreakIsRefusedAndNothingIsWritten) {
     EXPECT_EQ(session->ChangeNotification({{"notification_message_pref_id", "x\x01"}}),
               StepErrors{"The value of \"notification_message_pref_id\" contains a line break or control character."});
     EXPECT_EQ(session->ConfigurationSet()["notification"]["notification_message_pref_id"], "Toner low, order now");
+}
+
+TEST(CliProcess, PartialLoadPrintsWhatLoadedAndTheFailedItems) {
+    TempDir dir;
+    const std::string file = SaveFileWith(dir, {{"MeterpostCfg.json", kOldMeterPost}});
+
+    CliRun r = RunCli("inspect '" + file + "'", "", dir);
+    EXPECT_EQ(r.status, 1);
+    auto [json, jerr] = UtilJson::LoadFromString(r.out);
+    ASSERT_FALSE(jerr) << r.out.substr(0, 500) << r.err;
+    EXPECT_EQ(json["layout"][0]["item_list"].size(), 2u);  // the home screen did load
+    EXPECT_EQ(json["wallpaper"]["image"]["width"], 1024);
+    EXPECT_EQ(json["meter_post"]["dealer_id"], "");  // the refused document is not taken
+    ASSERT_EQ(json["errors"].size(), 1u) << json["errors"].dump();
+    EXPECT_EQ(json["errors"][0]["item"], "MeterPost Config");
+    EXPECT_EQ(json["errors"][0]["id"], "Config data validating failed.");
+    EXPECT_EQ(json["errors"][0]["text"], "Config data validating failed.");
+    EXPECT_NE(r.err.find("MeterPost Config"), std::string::npos);
+
+    // A complete file has no "errors" key at all.
+    CliRun ok = RunCli("inspect '" + (dir / "made.DZN_CFG") + "'", "", dir);
+    EXPECT_EQ(ok.status, 0) << ok.err;
+    EXPECT_FALSE(UtilJson::LoadFromString(ok.out).first.contains("errors"));
+}
+
+TEST(CliProcess, PanelProfileOfABareDeviceFile) {
+    TempDir dir;
+    WriteAll(dir / "device.csv", G2Device(Database(), Png(1024, 560, 90)).Build());
+    const std::string csv = "'" + (dir / "device.csv") + "'";
+    auto inspect = [&](const std::string& file, const std::string& options) {
+        CliRun r = RunCli("inspect " + file + " " + options, "", dir);
+        EXPECT_EQ(r.status, 0) << options << ": " << r.err;
+        return UtilJson::LoadFromString(r.out).first;
+    };
+    struct Case {
+        const char* option;
+        const char* profile;
+        int rows, cols, top;
+    };
+    const std::vector<Case> cases = {
+        {"", "G2", 3, 4, 0},  // a bare file without the option is read as the SD-card import reads it
+        {"--panel G2", "G2", 3, 4, 0},
+        {"--panel G2_7inch", "G2_7inch", 2, 3, 0},
+        {"--panel G2.5", "G2.5", 3, 4, 40},
+        {"--panel G25_7inch", "G25_7inch", 2, 3, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        nlohmann::json set = inspect(csv, c.option);
+        EXPECT_EQ(set["profile"]["version"], c.profile);
+        EXPECT_EQ(set["profile"]["item_grid"]["rows"], c.rows);
+        EXPECT_EQ(set["profile"]["item_grid"]["cols"], c.cols);
+        EXPECT_EQ(set["wallpaper"]["scope"][1], c.top);
+    }
+
+    // Converted to a save file, the 7-inch grid stays with the configuration.
+    CliRun conv = RunCli("convert " + csv + " '" + (dir / "seven") + "' --panel G2_7inch", "", dir);
+    ASSERT_EQ(conv.status, 0) << conv.err;
+    EXPECT_EQ(inspect("'" + (dir / "seven.DZN_CFG") + "'", "")["profile"]["version"], "G2_7inch");
+
+    // A G2 file cannot be a G1 panel; unknown names and a save file as input are usage errors.
+    CliRun g1 = RunCli("inspect " + csv + " --panel G1", "", dir);
+    EXPECT_EQ(g1.status, 1);
+    EXPECT_TRUE(g1.out.empty());
+    for (const std::string& usage : {"inspect " + csv + " --panel G3", "inspect " + csv + " --panel",
+                                     "convert " + csv + " out.csv --panel 7inch",
+                                     "inspect '" + (dir / "seven.DZN_CFG") + "' --panel G2"}) {
+        SCOPED_TRACE(usage);
+        EXPECT_EQ(RunCli(usage, "", dir).status, 2);
+    }
+}
+
+TEST(CliProcess, LogStaysInAPrivateFolderOfTheUser) {
+    TempDir dir;
+    WriteAll(dir / "device.csv", G2Device(Database(), Png(1024, 560, 90)).Build());
+    std::filesystem::create_directories(dir / "tmp");
+    const std::string inspect = "inspect '" + (dir / "device.csv") + "'";
+    const std::string env = "TMPDIR='" + (dir / "tmp") + "' XDG_STATE_HOME='" + (dir / "state") + "' XDG_CACHE_HOME='" +
+                            (dir / "cache") + "'";
+
+    ASSERT_EQ(RunCli(inspect, "", dir, env).status, 0);
+    const std::filesystem::path folder = dir / "state/glx-designer";
+    const std::filesystem::path log = folder / "glx-cli.log";
+    ASSERT_TRUE(std::filesystem::is_regular_file(log));
+    EXPECT_FALSE(ReadAll(log).empty());
+    EXPECT_EQ(std::filesystem::status(folder).permissions() & std::filesystem::perms::all, std::filesystem::perms::owner_all);
+    EXPECT_EQ(std::filesystem::status(log).permissions() & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
+              std::filesystem::perms::none);
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "tmp"));
+
+    // Without a state folder the cache folder serves.
+    ASSERT_EQ(RunCli(inspect, "", dir, "XDG_STATE_HOME= XDG_CACHE_HOME='" + (dir / "cache") + "'").status, 0);
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir / "cache/glx-designer/glx-cli.log"));
+
+    // A link planted at the log's name is never written through; the tool still does its work.
+    std::filesystem::remove(log);
+    WriteAll(dir / "victim.txt", "keep");
+    std::filesystem::create_symlink(dir / "victim.txt", log);
+    CliRun linked = RunCli(inspect, "", dir, env);
+    EXPECT_EQ(linked.status, 0) << linked.err;
+    EXPECT_FALSE(linked.out.empty());
+    EXPECT_EQ(ReadAll(dir / "victim.txt"), "keep");
 }
 
 }  // namespace

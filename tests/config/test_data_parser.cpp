@@ -383,11 +383,13 @@ TEST(DataParserScale, ScaledPixelsMatchTheWholePictureComputation) {
     };
     // Shrinking by odd ratios, enlarging, mixed, very tall taps, unchanged.
     const Case cases[] = {{37, 23, 16, 9}, {5, 4, 13, 11}, {30, 7, 12, 19}, {9, 200, 4, 3},
-                          {200, 3, 3, 200}, {17, 17, 17, 17}, {1400, 78, 1005, 56}};
+                          {200, 3, 3, 200}, {17, 17, 17, 17}, {1400, 78, 1005, 56}, {1005, 56, 1024, 56}};
     std::mt19937 rng(11);
     for (const Case& c : cases) {
-        for (bool alpha : {false, true}) {
-            SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << " -> " << c.w << "x" << c.h << " alpha " << alpha);
+        // 0: no alpha plane, 1: mixed alpha, 2: a plane of 255 only (an opaque PNG with alpha)
+        for (int alphaKind : {0, 1, 2}) {
+            const bool alpha = alphaKind != 0;
+            SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << " -> " << c.w << "x" << c.h << " alpha " << alphaKind);
             PlainImage src;
             src.width = c.sw;
             src.height = c.sh;
@@ -396,7 +398,8 @@ TEST(DataParserScale, ScaledPixelsMatchTheWholePictureComputation) {
             if (alpha) {
                 src.alpha.resize(static_cast<size_t>(c.sw * c.sh));
                 // Fully clear, fully opaque and partial values all occur.
-                for (auto& a : src.alpha) a = static_cast<unsigned char>(rng() % 3 == 0 ? 0 : rng() % 2 ? 255 : rng());
+                for (auto& a : src.alpha)
+                    a = alphaKind == 2 ? 255 : static_cast<unsigned char>(rng() % 3 == 0 ? 0 : rng() % 2 ? 255 : rng());
             }
             ImageRef got = DataParser::ScaleImage(src, c.w, c.h);
             ImageRef want = ScaleReference(src, c.w, c.h);
