@@ -142,7 +142,9 @@ CertPinStore::Lookup CertPinStore::Find(const std::string& hostPort) const {
     return {it->second, std::nullopt};
 }
 
-std::optional<std::string> CertPinStore::Get(const std::string& hostPort) const { return Find(hostPort).pin; }
+std::optional<std::string> CertPinStore::Get(const std::string& hostPort) const {
+    return Find(hostPort).pin;
+}
 
 CertPinStore::Check CertPinStore::CheckOrPin(const std::string& hostPort, const std::string& fingerprint) {
     std::lock_guard<std::mutex> lk(m_mutex);

@@ -232,7 +232,8 @@ std::optional<Target> CanonicalTarget(std::string_view url, const UrlParts& p) {
     if (!host) return std::nullopt;
     int port = DefaultPort(p.scheme);
     if (!p.port.empty()) {
-        if (p.port.size() > 10 || !std::all_of(p.port.begin(), p.port.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        if (p.port.size() > 10 ||
+            !std::all_of(p.port.begin(), p.port.end(), [](char c) { return c >= '0' && c <= '9'; }))
             return std::nullopt;
         const long long v = std::stoll(p.port);
         if (v < 1 || v > 65535) return std::nullopt;
@@ -468,12 +469,11 @@ struct EasyHandle {
     }
 };
 
-// `opName` names the caller's operation in error texts ("HTTP POST timeout.") even when a
-// redirect turned the hop into a GET.
 void ReportStoreDamaged(const std::string& path, const std::string& why) {
-    GLX_ERR("The certificate pin file \"%s\" is damaged (%s); no device HTTPS call is made until it is repaired or "
-            "deleted.",
-            path, why);
+    GLX_ERR(
+        "The certificate pin file \"%s\" is damaged (%s); no device HTTPS call is made until it is repaired or "
+        "deleted.",
+        path, why);
     std::function<void()> handler;
     {
         std::lock_guard<std::mutex> lk(g_stateMutex);
@@ -488,6 +488,8 @@ void ReportStoreDamaged(const std::string& path, const std::string& why) {
     }
 }
 
+// `opName` names the caller's operation in error texts ("HTTP POST timeout.") even when a
+// redirect turned the hop into a GET.
 HopOutcome PerformHop(const Hop& hop, const HttpRequest& req, long timeoutSec, const std::string& opName) {
     HopOutcome out;
     const std::string withPorts = ApplyTestPorts(hop.url);
@@ -792,11 +794,11 @@ HttpResult UtilNetwork::HTTPPut(const std::string& url, const std::optional<std:
     return Send(HttpRequest{"PUT", url, putData, auth, headers, timeoutMs, needHeader, trust, maxReplyBytes}, loc);
 }
 
-HttpResult UtilNetwork::HTTPDelete(const std::string& url, const std::optional<HttpAuth>& auth,
-                                   const StrMap& headers, bool needHeader, std::optional<int> timeoutMs,
-                                   HttpTrust trust, size_t maxReplyBytes, Loc loc) {
-    return Send(
-        HttpRequest{"DELETE", url, std::nullopt, auth, headers, timeoutMs, needHeader, trust, maxReplyBytes}, loc);
+HttpResult UtilNetwork::HTTPDelete(const std::string& url, const std::optional<HttpAuth>& auth, const StrMap& headers,
+                                   bool needHeader, std::optional<int> timeoutMs, HttpTrust trust, size_t maxReplyBytes,
+                                   Loc loc) {
+    return Send(HttpRequest{"DELETE", url, std::nullopt, auth, headers, timeoutMs, needHeader, trust, maxReplyBytes},
+                loc);
 }
 
 std::string UtilNetwork::ToHttps(const std::string& url) {
@@ -1005,7 +1007,9 @@ std::optional<std::string> UtilNetwork::PinKey(std::string_view url) {
     return t->key;
 }
 
-void UtilNetwork::SetPinCheckUnavailableForTest(bool unavailable) { g_pinCheckUnavailable.store(unavailable); }
+void UtilNetwork::SetPinCheckUnavailableForTest(bool unavailable) {
+    g_pinCheckUnavailable.store(unavailable);
+}
 
 void UtilNetwork::SetDefaultPortsForTest(int httpPort, int httpsPort) {
     g_testHttpPort.store(httpPort);

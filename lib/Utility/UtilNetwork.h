@@ -38,12 +38,12 @@ struct HttpResponse {
 
 struct HttpError {
     enum class Kind {
-        ConnectPhase,  // no connection or TLS session: refused, unreachable, lookup, connect time-out, handshake
-        PinMismatch,   // the device presented another certificate than the pinned one
+        ConnectPhase,     // no connection or TLS session: refused, unreachable, lookup, connect time-out, handshake
+        PinMismatch,      // the device presented another certificate than the pinned one
         PinStoreDamaged,  // the pin file cannot be read, so no device certificate can be trusted
-        AfterSend,     // the request went out; time-out or failure while waiting for or reading the answer
-        Aborted,       // the program is closing
-        Other,         // bad URL, unsupported scheme, a TLS handshake that stalled, internal failures
+        AfterSend,        // the request went out; time-out or failure while waiting for or reading the answer
+        Aborted,          // the program is closing
+        Other,            // bad URL, unsupported scheme, a TLS handshake that stalled, internal failures
     };
     Kind kind = Kind::Other;
     std::string text;  // for the log only
@@ -123,9 +123,8 @@ public:
                               Loc loc = Loc::current());
     static HttpResult HTTPDelete(const std::string& url, const std::optional<HttpAuth>& auth = std::nullopt,
                                  const StrMap& headers = {}, bool needHeader = false,
-                                 std::optional<int> timeoutMs = HTTP_DFT_TIMEOUT,
-                                 HttpTrust trust = HttpTrust::Pinned, size_t maxReplyBytes = REPLY_LIMIT_TEXT,
-                                 Loc loc = Loc::current());
+                                 std::optional<int> timeoutMs = HTTP_DFT_TIMEOUT, HttpTrust trust = HttpTrust::Pinned,
+                                 size_t maxReplyBytes = REPLY_LIMIT_TEXT, Loc loc = Loc::current());
     // The request functions above in one form; also handy inside RequestWithFallback.
     static HttpResult Send(const HttpRequest& req, Loc loc = Loc::current());
 

@@ -211,9 +211,8 @@ TEST_F(FeedbackTest, DamagedPinFileEndsInTheErrorHistory) {
         out << "{\"127.0.0.1:443\": \"" << std::string(64, '0') << "\",}";
     }
     UtilNetwork::SetPinStore(std::make_shared<CertPinStore>(dir / "certs.json"));
-    auto call = std::async(std::launch::async, [] {
-        return UtilNetwork::HTTPGet("https://127.0.0.1:1/x", std::nullopt, false, 5000);
-    });
+    auto call = std::async(std::launch::async,
+                           [] { return UtilNetwork::HTTPGet("https://127.0.0.1:1/x", std::nullopt, false, 5000); });
     ASSERT_TRUE(PumpUntil([&] { return call.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
     EXPECT_EQ(call.get().second->kind, HttpError::Kind::PinStoreDamaged);
     Pump();

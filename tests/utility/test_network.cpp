@@ -389,7 +389,8 @@ TEST_F(FakeDevice, HttpsFirstFallsBackOnlyForAnUnpinnedDeviceWithoutTcpOnItsHttp
         EXPECT_EQ(http.Hits() - before, c.plainCalls);
         if (c.plainCalls == 0) {
             ASSERT_TRUE(err);
-            EXPECT_TRUE(log.Has("Secure connection to \"https://127.0.0.1/data\" failed; no plain HTTP retry was made."));
+            EXPECT_TRUE(
+                log.Has("Secure connection to \"https://127.0.0.1/data\" failed; no plain HTTP retry was made."));
         } else {
             ASSERT_FALSE(err) << err->text;
             EXPECT_EQ(res->body, "http:POST");
@@ -407,8 +408,8 @@ TEST_F(FakeDevice, OtherSpellingsOfAPinnedAddressMeetTheSamePin) {
     };
     ASSERT_FALSE(get("https://127.0.0.1:" + port + "/data").second);  // pins 127.0.0.1:<port>
     const std::string pinned = PinFileText();
-    const std::string spellings[] = {"127.1:" + port, "0x7f000001:" + port, "127.0.0.01:" + port,
-                                     "2130706433:" + port, "127.0.0.1:0" + port};
+    const std::string spellings[] = {"127.1:" + port, "0x7f000001:" + port, "127.0.0.01:" + port, "2130706433:" + port,
+                                     "127.0.0.1:0" + port};
     for (const auto& hostPort : spellings) {
         SCOPED_TRACE(hostPort);
         auto [res, err] = get("https://" + hostPort + "/data");
@@ -428,7 +429,8 @@ TEST_F(FakeDevice, OtherSpellingsOfAPinnedAddressMeetTheSamePin) {
     https.Stop();
     SelfSignedCert other;
     TestServer impostor(other);
-    impostor.Server().Get("/data", [](const httplib::Request&, httplib::Response& res) { res.set_content("x", "text/plain"); });
+    impostor.Server().Get("/data",
+                          [](const httplib::Request&, httplib::Response& res) { res.set_content("x", "text/plain"); });
     ASSERT_EQ(impostor.Start("127.0.0.1", httpsPort), httpsPort);
     for (const auto& hostPort : spellings) {
         SCOPED_TRACE(hostPort);
@@ -493,8 +495,8 @@ TEST_F(Network, PinFileTakesFingerprintsInAnyCaseAndWritesThemLowerCase) {
     EXPECT_EQ(pins->CheckOrPin("10.0.0.2:443", b.Fingerprint()).verdict, CertPinStore::Verdict::Matched);
     EXPECT_EQ(pins->CheckOrPin("10.0.0.3:443", c.Fingerprint()).verdict, CertPinStore::Verdict::Pinned);
     EXPECT_EQ(nlohmann::json::parse(PinFileText()), nlohmann::json({{"10.0.0.1:443", a.Fingerprint()},
-                                                                     {"10.0.0.2:443", b.Fingerprint()},
-                                                                     {"10.0.0.3:443", c.Fingerprint()}}));
+                                                                    {"10.0.0.2:443", b.Fingerprint()},
+                                                                    {"10.0.0.3:443", c.Fingerprint()}}));
 }
 
 TEST_F(Network, DamagedPinFileTrustsNothingAndIsNeverRewritten) {
