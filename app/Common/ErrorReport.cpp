@@ -46,6 +46,9 @@ const std::map<std::string, FailureTexts> FERROR_MAP = {
      {"app_cfg_verify_fail_what", "app_cfg_verify_fail_why", "app_cfg_verify_fail_how"}},
     // A device that presents another certificate than the one pinned for its address.
     {FERROR_CERTIFICATE_CHANGED, {"cert_changed_what", "cert_changed_why", "cert_changed_how"}},
+    // The pin file cannot be read, so no device can be trusted until the user mends it.
+    {FERROR_CERTIFICATE_STORE_DAMAGED,
+     {"cert_store_damaged_what", "cert_store_damaged_why", "cert_store_damaged_how"}},
     // The parser reports notification data it cannot read like any other parse failure.
     {"ferror_parse_notification_data_failed",
      {"parse_data_fail_what", "parse_data_fail_why", "parse_data_fail_how"}},

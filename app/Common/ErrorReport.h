@@ -47,6 +47,7 @@ struct FailureTexts {
 // Failure code -> its texts.
 extern const std::map<std::string, FailureTexts> FERROR_MAP;
 inline constexpr const char* FERROR_CERTIFICATE_CHANGED = "ferror_certificate_changed";
+inline constexpr const char* FERROR_CERTIFICATE_STORE_DAMAGED = "ferror_certificate_store_damaged";
 
 const FailureTexts* FindFailure(const std::string& code);
 

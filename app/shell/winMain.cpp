@@ -196,6 +196,7 @@ winMain::winMain(const std::string& title, const std::vector<int>& statusWidths,
 winMain::~winMain() {
     ReleaseAsyncInputs();
     UtilNetwork::SetPinMismatchHandler(nullptr);
+    UtilNetwork::SetPinStoreDamagedHandler(nullptr);
     // The sub-windows use this window's services while they go, so they go while
     // it still has them.
     std::vector<wxWindow*> subWindows;
@@ -505,6 +506,9 @@ void winMain::OnBootDone() {
     // failure of device work like any other: it goes to the error history.
     UtilNetwork::SetPinMismatchHandler([this](const std::string& hostPort) {
         Fire(EVT_ERROR_HAPPENED, std::string(FERROR_CERTIFICATE_CHANGED), std::vector<std::string>{hostPort});
+    });
+    UtilNetwork::SetPinStoreDamagedHandler([this] {
+        Fire(EVT_ERROR_HAPPENED, std::string(FERROR_CERTIFICATE_STORE_DAMAGED), std::vector<std::string>{});
     });
     try {
         WordingItem self{this, [this](const std::string& language) { SafeRun([&] { UpdateTexts(language); }); },
@@ -1029,6 +1033,7 @@ bool winMain::CustomWindowClose() {
     }
     m_closing = true;
     UtilNetwork::SetPinMismatchHandler(nullptr);
+    UtilNetwork::SetPinStoreDamagedHandler(nullptr);
     // Workers waiting for an answer get Cancel now instead of a dialog that never
     // comes.
     ReleaseAsyncInputs();

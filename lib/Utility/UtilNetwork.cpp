@@ -4,11 +4,20 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
+#include <arpa/inet.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "CertPinStore.h"
 #include "UtilDebug.h"
@@ -20,9 +29,11 @@ namespace {
 std::atomic<bool> g_abort{false};
 std::atomic<int> g_testHttpPort{0};
 std::atomic<int> g_testHttpsPort{0};
+std::atomic<bool> g_pinCheckUnavailable{false};
 
 std::mutex g_stateMutex;
 std::function<void(const std::string&)> g_pinMismatchHandler;
+std::function<void()> g_pinStoreDamagedHandler;
 std::shared_ptr<CertPinStore> g_pinStore;
 
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -43,7 +54,24 @@ bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
 
 void EnsureCurlInit() {
     static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::call_once(once, [] {
+        // A library built with several TLS backends must use the one the pin check is written for.
+        curl_global_sslset(CURLSSLBACKEND_OPENSSL, nullptr, nullptr);
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+    });
+}
+
+// The pin check hands the library an OpenSSL verify callback; another backend would take the
+// context pointer for something else, so the check is only installed where it is OpenSSL's.
+bool TlsBackendTakesPinCheck() {
+    static const bool openssl = [] {
+        const curl_version_info_data* v = curl_version_info(CURLVERSION_NOW);
+        if (!v || !v->ssl_version) return false;
+        const std::string_view name = v->ssl_version;
+        return name.starts_with("OpenSSL/") || name.starts_with("LibreSSL/") || name.starts_with("BoringSSL") ||
+               name.starts_with("quictls/");
+    }();
+    return openssl && !g_pinCheckUnavailable.load();
 }
 
 // The pieces of an absolute URL, as offsets into the text so that callers can rebuild it
@@ -98,8 +126,125 @@ UrlParts SplitUrl(std::string_view url) {
 
 int DefaultPort(const std::string& scheme) { return scheme == "https" ? 443 : 80; }
 
-std::string HostPortOf(const UrlParts& p) {
-    return p.host + ":" + (p.port.empty() ? std::to_string(DefaultPort(p.scheme)) : p.port);
+// One part of an IPv4 address as the system resolver reads it: decimal, octal after a leading
+// "0", hexadecimal after "0x".
+std::optional<uint64_t> ParseIPv4Part(std::string_view s) {
+    int base = 10;
+    if (s.size() > 1 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+        base = 16;
+        s.remove_prefix(2);
+    } else if (s.size() > 1 && s[0] == '0') {
+        base = 8;
+        s.remove_prefix(1);
+    }
+    if (s.empty()) return std::nullopt;
+    uint64_t v = 0;
+    for (char c : s) {
+        int d = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : 99;
+        if (d >= base) return std::nullopt;
+        v = v * static_cast<uint64_t>(base) + static_cast<uint64_t>(d);
+        if (v > 0xFFFFFFFFull) return std::nullopt;
+    }
+    return v;
+}
+
+// "127.1", "0x7f000001" and "127.0.0.01" all reach 127.0.0.1: one to four parts, the last one
+// filling the remaining bytes.
+std::optional<std::string> CanonicalIPv4(std::string_view host) {
+    std::vector<uint64_t> parts;
+    size_t start = 0;
+    while (true) {
+        size_t dot = host.find('.', start);
+        auto part = ParseIPv4Part(host.substr(start, dot == std::string_view::npos ? dot : dot - start));
+        if (!part || parts.size() == 4) return std::nullopt;
+        parts.push_back(*part);
+        if (dot == std::string_view::npos) break;
+        start = dot + 1;
+    }
+    uint64_t addr = 0;
+    for (size_t i = 0; i + 1 < parts.size(); ++i) {
+        if (parts[i] > 255) return std::nullopt;
+        addr |= parts[i] << (8 * (3 - i));
+    }
+    const uint64_t last = parts.back();
+    if (last >> (8 * (4 - parts.size() + 1)) != 0) return std::nullopt;
+    addr |= last;
+    return std::to_string((addr >> 24) & 255) + "." + std::to_string((addr >> 16) & 255) + "." +
+           std::to_string((addr >> 8) & 255) + "." + std::to_string(addr & 255);
+}
+
+bool LooksNumeric(std::string_view label) {
+    if (label.empty()) return false;
+    if (label.size() > 1 && label[0] == '0' && label[1] == 'x') {
+        return std::all_of(label.begin() + 2, label.end(),
+                           [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+    }
+    return std::all_of(label.begin(), label.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The host (lower case, as SplitUrl gives it) as the connection uses it; null for a spelling
+// that could reach another address than the one it seems to name.
+std::optional<std::string> CanonicalHost(const std::string& host) {
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
+        std::string inner = host.substr(1, host.size() - 2);
+        std::string zone;
+        if (size_t pct = inner.find('%'); pct != std::string::npos) {
+            zone = inner.substr(pct);
+            inner.resize(pct);
+            if (zone.size() < 2 || !std::all_of(zone.begin() + 1, zone.end(), [](char c) {
+                    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || c == '.' || c == '-' || c == '_';
+                }))
+                return std::nullopt;
+        }
+        unsigned char bin[16];
+        char text[INET6_ADDRSTRLEN] = {0};
+        if (inet_pton(AF_INET6, inner.c_str(), bin) != 1 || !inet_ntop(AF_INET6, bin, text, sizeof text))
+            return std::nullopt;
+        return "[" + std::string(text) + zone + "]";
+    }
+    if (host.empty() || !std::all_of(host.begin(), host.end(), [](char c) {
+            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || c == '.' || c == '-' || c == '_';
+        }))
+        return std::nullopt;
+    // As in browsers, a host whose last label is a number is an IPv4 address or nothing.
+    std::string_view h = host;
+    std::string_view last = h.substr(h.rfind('.') == std::string_view::npos ? 0 : h.rfind('.') + 1);
+    if (last.empty()) {
+        std::string_view rest = h.substr(0, h.size() - 1);
+        if (LooksNumeric(rest.substr(rest.rfind('.') == std::string_view::npos ? 0 : rest.rfind('.') + 1)))
+            return std::nullopt;
+        return host;
+    }
+    if (LooksNumeric(last)) return CanonicalIPv4(h);
+    return host;
+}
+
+// A URL whose host and port are written the one way the pin key uses; `key` is
+// "address:port" with the scheme's port when the URL gives none.
+struct Target {
+    std::string url;
+    std::string host;
+    std::string key;
+};
+
+std::optional<Target> CanonicalTarget(std::string_view url, const UrlParts& p) {
+    auto host = CanonicalHost(p.host);
+    if (!host) return std::nullopt;
+    int port = DefaultPort(p.scheme);
+    if (!p.port.empty()) {
+        if (p.port.size() > 10 ||
+            !std::all_of(p.port.begin(), p.port.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return std::nullopt;
+        const long long v = std::stoll(p.port);
+        if (v < 1 || v > 65535) return std::nullopt;
+        port = static_cast<int>(v);
+    }
+    Target t;
+    t.host = *host;
+    t.key = *host + ":" + std::to_string(port);
+    t.url = p.scheme + "://" + std::string(url.substr(p.authStart, p.hostStart - p.authStart)) + *host +
+            (p.port.empty() ? std::string() : ":" + std::to_string(port)) + std::string(url.substr(p.authEnd));
+    return t;
 }
 
 // Tests cannot bind the well-known ports, so an implicit port may be mapped to another one.
@@ -155,10 +300,12 @@ struct Transfer {
     // TLS trust
     bool pinned = false;
     std::string hostPort;
-    std::shared_ptr<CertPinStore> store;
+    std::shared_ptr<CertPinStore> store;  // set for device HTTPS only
     std::string presented;   // fingerprint the peer showed
     std::string pinnedFp;    // fingerprint on file when it differed
     bool pinMismatch = false;
+    std::string storeDamaged;  // why the pin file could not be used, when it could not
+    bool pinCheckSkipped = false;
     bool pendingPin = false; // no pin yet: pinned once the TLS session is up
     bool newlyPinned = false;
     // progress
@@ -167,6 +314,8 @@ struct Transfer {
     // reply
     HeaderMap headers;
     std::string body;
+    size_t maxBody = UtilNetwork::REPLY_LIMIT_TEXT;
+    bool tooLarge = false;
 };
 
 int VerifyPinned(X509_STORE_CTX* ctx, void* arg) {
@@ -184,7 +333,13 @@ int VerifyPinned(X509_STORE_CTX* ctx, void* arg) {
         X509_STORE_CTX_set_error(ctx, X509_V_ERR_UNSPECIFIED);
         return 0;
     }
-    std::optional<std::string> pin = t->store->Get(t->hostPort);
+    CertPinStore::Lookup found = t->store->Find(t->hostPort);
+    if (found.damaged) {
+        t->storeDamaged = *found.damaged;
+        X509_STORE_CTX_set_error(ctx, X509_V_ERR_APPLICATION_VERIFICATION);
+        return 0;
+    }
+    const std::optional<std::string>& pin = found.pin;
     if (!pin) {
         // Pinned only after the handshake proves the peer holds the certificate's key.
         t->pendingPin = true;
@@ -207,9 +362,18 @@ CURLcode SslCtxSetup(CURL*, void* sslCtx, void* arg) {
 
 int OnConnected(void* arg, char*, char*, int, int) {
     auto* t = static_cast<Transfer*>(arg);
+    if (t->store && t->presented.empty()) {
+        // The TLS session came up without the pin check having seen the certificate.
+        t->pinCheckSkipped = true;
+        return CURL_PREREQFUNC_ABORT;
+    }
     if (t->pendingPin) {
         t->pendingPin = false;
         CertPinStore::Check c = t->store->CheckOrPin(t->hostPort, t->presented);
+        if (c.verdict == CertPinStore::Verdict::StoreDamaged) {
+            t->storeDamaged = c.damaged;
+            return CURL_PREREQFUNC_ABORT;
+        }
         if (c.verdict == CertPinStore::Verdict::Mismatch) {
             // Another connection pinned a different certificate meanwhile.
             t->pinMismatch = true;
@@ -243,8 +407,13 @@ size_t OnHeader(char* data, size_t size, size_t count, void* arg) {
 
 size_t OnBody(char* data, size_t size, size_t count, void* arg) {
     auto* t = static_cast<Transfer*>(arg);
-    t->body.append(data, size * count);
-    return size * count;
+    const size_t n = size * count;
+    if (n > t->maxBody - t->body.size()) {
+        t->tooLarge = true;
+        return 0;  // ends the transfer
+    }
+    t->body.append(data, n);
+    return n;
 }
 
 int OnProgress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) { return g_abort.load() ? 1 : 0; }
@@ -263,6 +432,8 @@ struct HopOutcome {
 
 HttpError::Kind ClassifyFailure(CURLcode rc, const Transfer& t) {
     if (t.pinMismatch) return HttpError::Kind::PinMismatch;
+    if (!t.storeDamaged.empty()) return HttpError::Kind::PinStoreDamaged;
+    if (t.pinCheckSkipped) return HttpError::Kind::Other;
     if (rc == CURLE_ABORTED_BY_CALLBACK) return HttpError::Kind::Aborted;
     if (t.connected) return HttpError::Kind::AfterSend;
     switch (rc) {
@@ -298,16 +469,43 @@ struct EasyHandle {
     }
 };
 
+void ReportStoreDamaged(const std::string& path, const std::string& why) {
+    GLX_ERR(
+        "The certificate pin file \"%s\" is damaged (%s); no device HTTPS call is made until it is repaired or "
+        "deleted.",
+        path, why);
+    std::function<void()> handler;
+    {
+        std::lock_guard<std::mutex> lk(g_stateMutex);
+        handler = g_pinStoreDamagedHandler;
+    }
+    if (handler) {
+        try {
+            handler();
+        } catch (...) {
+            UtilDebug::ERR(UtilDebug::GetExceptionMsg());
+        }
+    }
+}
+
 // `opName` names the caller's operation in error texts ("HTTP POST timeout.") even when a
 // redirect turned the hop into a GET.
 HopOutcome PerformHop(const Hop& hop, const HttpRequest& req, long timeoutSec, const std::string& opName) {
     HopOutcome out;
-    const std::string sendUrl = ApplyTestPorts(hop.url);
-    UrlParts parts = SplitUrl(sendUrl);
+    const std::string withPorts = ApplyTestPorts(hop.url);
+    UrlParts parts = SplitUrl(withPorts);
     if (!parts.ok || (parts.scheme != "http" && parts.scheme != "https")) {
         out.error = HttpError{HttpError::Kind::Other, "Only http and https URLs can be requested."};
         return out;
     }
+    // The request goes to the address exactly as the pin key names it, so that no other
+    // spelling of a pinned address counts as a new device.
+    std::optional<Target> target = CanonicalTarget(withPorts, parts);
+    if (!target) {
+        out.error = HttpError{HttpError::Kind::Other, "The URL's host or port is not a plain address."};
+        return out;
+    }
+    const std::string& sendUrl = target->url;
 
     EasyHandle e;
     if (!e.h) {
@@ -317,8 +515,17 @@ HopOutcome PerformHop(const Hop& hop, const HttpRequest& req, long timeoutSec, c
     CURL* h = e.h;
     Transfer t;
     t.pinned = req.trust == HttpTrust::Pinned;
-    t.hostPort = HostPortOf(parts);
-    if (t.pinned && parts.scheme == "https") t.store = UtilNetwork::GetPinStore();
+    t.hostPort = target->key;
+    t.maxBody = req.maxReplyBytes;
+    if (t.pinned && parts.scheme == "https") {
+        t.store = UtilNetwork::GetPinStore();
+        CertPinStore::Lookup found = t.store->Find(t.hostPort);
+        if (found.damaged) {
+            ReportStoreDamaged(t.store->Path(), *found.damaged);
+            out.error = HttpError{HttpError::Kind::PinStoreDamaged, "The certificate pin file is damaged."};
+            return out;
+        }
+    }
     char errBuf[CURL_ERROR_SIZE] = {0};
 
     curl_easy_setopt(h, CURLOPT_URL, sendUrl.c_str());
@@ -327,7 +534,9 @@ HopOutcome PerformHop(const Hop& hop, const HttpRequest& req, long timeoutSec, c
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errBuf);
-    curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
+    // A compressed reply could unpack to far more than the reply limit allows.
+    curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, static_cast<char*>(nullptr));
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(req.maxReplyBytes));
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, OnProgress);
     curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, OnConnected);
@@ -349,8 +558,16 @@ HopOutcome PerformHop(const Hop& hop, const HttpRequest& req, long timeoutSec, c
     // TLS: the peer is always verified; what "verified" means depends on whom we talk to.
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_SESSIONID_CACHE, 0L);  // a resumed session would skip the pin check
-    curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, SslCtxSetup);
-    curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, &t);
+    CURLcode ctxRc = CURLE_NOT_BUILT_IN;
+    if (TlsBackendTakesPinCheck()) ctxRc = curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, SslCtxSetup);
+    if (ctxRc == CURLE_OK) curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, &t);
+    if (t.store && ctxRc != CURLE_OK) {
+        // Without the pin check the library would judge the device by the system's CAs.
+        GLX_ERR("The TLS library cannot check device certificates (%s); no device HTTPS call is made.",
+                curl_easy_strerror(ctxRc));
+        out.error = HttpError{HttpError::Kind::Other, "Device certificates cannot be checked."};
+        return out;
+    }
     if (t.pinned) {
         // Devices have self-signed certificates issued to names nobody typed; the pin binds the
         // exact certificate to the address and port instead of a CA and a host name.
@@ -385,11 +602,12 @@ HopOutcome PerformHop(const Hop& hop, const HttpRequest& req, long timeoutSec, c
 
     // A device that does not know "100 Continue" would cost a second per request.
     e.headers = curl_slist_append(e.headers, "Expect:");
+    e.headers = curl_slist_append(e.headers, "Accept-Encoding: identity");
     bool hasContentType = false;
     for (const auto& [name, value] : req.headers) {
         std::string n = StripLineBreaks(name);
         std::string v = StripLineBreaks(value);
-        if (n.empty() || n.find(':') != std::string::npos) continue;
+        if (n.empty() || n.find(':') != std::string::npos || Lower(n) == "accept-encoding") continue;
         if (Lower(n) == "content-type") hasContentType = true;
         std::string line = v.empty() ? n + ";" : n + ": " + v;
         e.headers = curl_slist_append(e.headers, line.c_str());
@@ -406,7 +624,18 @@ HopOutcome PerformHop(const Hop& hop, const HttpRequest& req, long timeoutSec, c
     if (rc != CURLE_OK) {
         HttpError err;
         err.kind = ClassifyFailure(rc, t);
-        if (err.kind == HttpError::Kind::PinMismatch) {
+        curl_off_t connectUs = 0;
+        curl_easy_getinfo(h, CURLINFO_CONNECT_TIME_T, &connectUs);
+        err.tcpConnected = t.tcpUp || t.connected || connectUs > 0;
+        if (rc == CURLE_FILESIZE_EXCEEDED) t.tooLarge = true;
+        if (err.kind == HttpError::Kind::PinStoreDamaged) {
+            ReportStoreDamaged(t.store->Path(), t.storeDamaged);
+            err.text = "The certificate pin file is damaged.";
+        } else if (t.pinCheckSkipped) {
+            err.text = Format("The certificate of \"%s\" was not checked.", t.hostPort);
+        } else if (t.tooLarge) {
+            err.text = Format("HTTP %s reply exceeds %d bytes.", opName, req.maxReplyBytes);
+        } else if (err.kind == HttpError::Kind::PinMismatch) {
             err.text = Format("Certificate of \"%s\" has changed.", t.hostPort);
             GLX_ERR("Certificate of \"%s\" has changed: pinned %s, presented %s.", t.hostPort, t.pinnedFp,
                     t.presented);
@@ -491,10 +720,14 @@ HttpResult UtilNetwork::Send(const HttpRequest& req, Loc loc) {
                 if (!req.needHeader) resp.headers.clear();
                 return {std::move(resp), std::nullopt};
             }
-            UrlParts cur = SplitUrl(ApplyTestPorts(hop.url));
+            // Hosts compare as the connection uses them, so "127.1" is the host "127.0.0.1".
+            const std::string curUrl = ApplyTestPorts(hop.url);
+            UrlParts cur = SplitUrl(curUrl);
             UrlParts next = SplitUrl(r.redirectUrl);
             const bool schemeOk = next.ok && (next.scheme == "http" || next.scheme == "https");
-            const bool sameHost = schemeOk && next.host == cur.host;
+            std::optional<Target> curTarget = cur.ok ? CanonicalTarget(curUrl, cur) : std::nullopt;
+            std::optional<Target> nextTarget = schemeOk ? CanonicalTarget(r.redirectUrl, next) : std::nullopt;
+            const bool sameHost = curTarget && nextTarget && nextTarget->host == curTarget->host;
             const bool downgrade = cur.scheme == "https" && next.scheme == "http";
             if (hops == MAX_REDIRECTS || !sameHost || downgrade) {
                 // The credentials, body and headers were meant for this host only.
@@ -527,7 +760,7 @@ HttpResult UtilNetwork::Send(const HttpRequest& req, Loc loc) {
 
 HttpResult UtilNetwork::HTTPGet(const std::string& url, const std::optional<StrMap>& args, bool needHeader,
                                 std::optional<int> timeoutMs, const std::optional<HttpAuth>& auth,
-                                const StrMap& headers, HttpTrust trust, Loc loc) {
+                                const StrMap& headers, HttpTrust trust, size_t maxReplyBytes, Loc loc) {
     HttpRequest req;
     req.method = "GET";
     req.url = url;
@@ -545,25 +778,27 @@ HttpResult UtilNetwork::HTTPGet(const std::string& url, const std::optional<StrM
     req.auth = auth;
     req.headers = headers;
     req.trust = trust;
+    req.maxReplyBytes = maxReplyBytes;
     return Send(req, loc);
 }
 
 HttpResult UtilNetwork::HTTPPost(const std::string& url, const std::optional<std::string>& postData,
                                  const std::optional<HttpAuth>& auth, const StrMap& headers, bool needHeader,
-                                 std::optional<int> timeoutMs, HttpTrust trust, Loc loc) {
-    return Send(HttpRequest{"POST", url, postData, auth, headers, timeoutMs, needHeader, trust}, loc);
+                                 std::optional<int> timeoutMs, HttpTrust trust, size_t maxReplyBytes, Loc loc) {
+    return Send(HttpRequest{"POST", url, postData, auth, headers, timeoutMs, needHeader, trust, maxReplyBytes}, loc);
 }
 
 HttpResult UtilNetwork::HTTPPut(const std::string& url, const std::optional<std::string>& putData,
                                 const std::optional<HttpAuth>& auth, const StrMap& headers, bool needHeader,
-                                std::optional<int> timeoutMs, HttpTrust trust, Loc loc) {
-    return Send(HttpRequest{"PUT", url, putData, auth, headers, timeoutMs, needHeader, trust}, loc);
+                                std::optional<int> timeoutMs, HttpTrust trust, size_t maxReplyBytes, Loc loc) {
+    return Send(HttpRequest{"PUT", url, putData, auth, headers, timeoutMs, needHeader, trust, maxReplyBytes}, loc);
 }
 
-HttpResult UtilNetwork::HTTPDelete(const std::string& url, const std::optional<HttpAuth>& auth,
-                                   const StrMap& headers, bool needHeader, std::optional<int> timeoutMs,
-                                   HttpTrust trust, Loc loc) {
-    return Send(HttpRequest{"DELETE", url, std::nullopt, auth, headers, timeoutMs, needHeader, trust}, loc);
+HttpResult UtilNetwork::HTTPDelete(const std::string& url, const std::optional<HttpAuth>& auth, const StrMap& headers,
+                                   bool needHeader, std::optional<int> timeoutMs, HttpTrust trust, size_t maxReplyBytes,
+                                   Loc loc) {
+    return Send(HttpRequest{"DELETE", url, std::nullopt, auth, headers, timeoutMs, needHeader, trust, maxReplyBytes},
+                loc);
 }
 
 std::string UtilNetwork::ToHttps(const std::string& url) {
@@ -575,8 +810,11 @@ std::string UtilNetwork::ToHttp(const std::string& url) {
 }
 
 bool UtilNetwork::AllowsFallback(FallbackPolicy policy, const HttpError& err) {
-    if (policy == FallbackPolicy::HttpsFirst) return err.kind == HttpError::Kind::ConnectPhase;
-    return err.kind != HttpError::Kind::Aborted && err.kind != HttpError::Kind::PinMismatch;
+    // A peer that accepted TCP on the https port may be a device that has spoken TLS before;
+    // whoever broke the handshake must not thereby get its secrets in the clear.
+    if (policy == FallbackPolicy::HttpsFirst) return err.kind == HttpError::Kind::ConnectPhase && !err.tcpConnected;
+    return err.kind != HttpError::Kind::Aborted && err.kind != HttpError::Kind::PinMismatch &&
+           err.kind != HttpError::Kind::PinStoreDamaged;
 }
 
 HttpResult UtilNetwork::RequestWithFallback(FallbackPolicy policy, const std::string& url,
@@ -590,20 +828,31 @@ HttpResult UtilNetwork::RequestWithFallback(FallbackPolicy policy, const std::st
         return r;
     }
     if (!StartsWithNoCase(url, "http:")) return attempt(url);
-    HttpResult r = attempt(ToHttps(url));
-    if (r.second && AllowsFallback(policy, *r.second)) {
-        GLX_WRN("No HTTPS connection to \"%s\"; trying plain HTTP.", HideURLPassword(ToHttps(url)));
-        return attempt(url);
+    const std::string httpsUrl = ToHttps(url);
+    HttpResult r = attempt(httpsUrl);
+    if (!r.second) return r;
+    if (AllowsFallback(policy, *r.second)) {
+        // A pinned device is known to speak TLS: its port being closed now is no reason to
+        // send it secrets in the clear.
+        const std::optional<std::string> key = PinKey(httpsUrl);
+        const CertPinStore::Lookup found = key ? GetPinStore()->Find(*key) : CertPinStore::Lookup{};
+        if (key && !found.pin && !found.damaged) {
+            GLX_WRN("No HTTPS connection to \"%s\"; trying plain HTTP.", HideURLPassword(httpsUrl));
+            return attempt(url);
+        }
+    }
+    if (r.second->kind != HttpError::Kind::Aborted) {
+        GLX_ERR("Secure connection to \"%s\" failed; no plain HTTP retry was made.", HideURLPassword(httpsUrl));
     }
     return r;
 }
 
 DownloadResult UtilNetwork::DownloadByHTTP(const std::string& url, const std::optional<HttpAuth>& auth,
-                                           const StrMap& headers) {
+                                           const StrMap& headers, size_t maxReplyBytes) {
     DownloadResult out;
     const std::string hidden = HideURLPassword(url);
     HttpResult r = RequestWithFallback(FallbackPolicy::HttpThenHttps, url, [&](const std::string& u) {
-        return HTTPGet(u, std::nullopt, false, HTTP_DFT_TIMEOUT, auth, headers);
+        return HTTPGet(u, std::nullopt, false, HTTP_DFT_TIMEOUT, auth, headers, HttpTrust::Pinned, maxReplyBytes);
     });
     if (r.second) {
         UtilDebug::ERR(HideURLPassword(r.second->text));
@@ -639,17 +888,44 @@ std::string UtilNetwork::HideURLPassword(std::string_view url) {
     out.reserve(url.size());
     size_t pos = 0;
     UrlParts p = SplitUrl(url);
-    if (p.ok && p.userEnd != std::string_view::npos) {
-        std::string_view user = url.substr(p.authStart, p.userEnd - p.authStart);
+    const bool portOk = std::all_of(p.port.begin(), p.port.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const bool wellFormed = p.ok && portOk;
+    // Where a user-info part could start: after "scheme://", or at the start of a text that
+    // has no scheme at all (the library reads "u:p@host" as an http URL).
+    size_t authStart = std::string_view::npos;
+    if (wellFormed) {
+        authStart = p.authStart;
+    } else if (size_t sep = url.find("://"); sep != std::string_view::npos) {
+        if (url.find_first_of("/?#") > sep) authStart = sep + 3;
+    } else {
+        authStart = 0;
+    }
+    size_t userEnd = std::string_view::npos;
+    if (wellFormed) {
+        userEnd = p.userEnd;
+    } else if (authStart != std::string_view::npos) {
+        // A host part that does not parse may hide where the user-info really ends (a
+        // password with "/" or "?" in it): take the last "@" of the text.
+        size_t at = url.rfind('@');
+        if (at != std::string_view::npos && at >= authStart) userEnd = at;
+    }
+    if (userEnd != std::string_view::npos) {
+        std::string_view user = url.substr(authStart, userEnd - authStart);
         size_t colon = user.find(':');
-        if (colon != std::string_view::npos && colon + 1 < user.size()) {
-            out.append(url.substr(0, p.authStart + colon + 1));
+        if (wellFormed && colon != std::string_view::npos && colon + 1 < user.size()) {
+            out.append(url.substr(0, authStart + colon + 1));
             out += "***";
-            pos = p.userEnd;
+            pos = userEnd;
+        } else if (!wellFormed && !user.empty()) {
+            // In doubt the whole user-info goes.
+            out.append(url.substr(0, authStart));
+            out += "***";
+            pos = userEnd;
         }
     }
-    size_t queryStart = url.find('?', p.ok ? p.authEnd : 0);
-    size_t fragment = url.find('#', p.ok ? p.authEnd : 0);
+    const size_t queryFrom = std::max(pos, wellFormed ? p.authEnd : size_t{0});
+    size_t queryStart = url.find('?', queryFrom);
+    size_t fragment = url.find('#', queryFrom);
     if (queryStart == std::string_view::npos || (fragment != std::string_view::npos && fragment < queryStart)) {
         out.append(url.substr(pos));
         return out;
@@ -706,6 +982,11 @@ void UtilNetwork::SetPinMismatchHandler(std::function<void(const std::string& ho
     g_pinMismatchHandler = std::move(handler);
 }
 
+void UtilNetwork::SetPinStoreDamagedHandler(std::function<void()> handler) {
+    std::lock_guard<std::mutex> lk(g_stateMutex);
+    g_pinStoreDamagedHandler = std::move(handler);
+}
+
 void UtilNetwork::SetPinStore(std::shared_ptr<CertPinStore> store) {
     std::lock_guard<std::mutex> lk(g_stateMutex);
     g_pinStore = std::move(store);
@@ -715,6 +996,19 @@ std::shared_ptr<CertPinStore> UtilNetwork::GetPinStore() {
     std::lock_guard<std::mutex> lk(g_stateMutex);
     if (!g_pinStore) g_pinStore = std::make_shared<CertPinStore>();
     return g_pinStore;
+}
+
+std::optional<std::string> UtilNetwork::PinKey(std::string_view url) {
+    const std::string withPorts = ApplyTestPorts(std::string(url));
+    UrlParts p = SplitUrl(withPorts);
+    if (!p.ok || (p.scheme != "http" && p.scheme != "https")) return std::nullopt;
+    std::optional<Target> t = CanonicalTarget(withPorts, p);
+    if (!t) return std::nullopt;
+    return t->key;
+}
+
+void UtilNetwork::SetPinCheckUnavailableForTest(bool unavailable) {
+    g_pinCheckUnavailable.store(unavailable);
 }
 
 void UtilNetwork::SetDefaultPortsForTest(int httpPort, int httpsPort) {

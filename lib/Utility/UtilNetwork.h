@@ -38,14 +38,18 @@ struct HttpResponse {
 
 struct HttpError {
     enum class Kind {
-        ConnectPhase,  // no connection or TLS session: refused, unreachable, lookup, connect time-out, handshake
-        PinMismatch,   // the device presented another certificate than the pinned one
-        AfterSend,     // the request went out; time-out or failure while waiting for or reading the answer
-        Aborted,       // the program is closing
-        Other,         // bad URL, unsupported scheme, a TLS handshake that stalled, internal failures
+        ConnectPhase,     // no connection or TLS session: refused, unreachable, lookup, connect time-out, handshake
+        PinMismatch,      // the device presented another certificate than the pinned one
+        PinStoreDamaged,  // the pin file cannot be read, so no device certificate can be trusted
+        AfterSend,        // the request went out; time-out or failure while waiting for or reading the answer
+        Aborted,          // the program is closing
+        Other,            // bad URL, unsupported scheme, a TLS handshake that stalled, internal failures
     };
     Kind kind = Kind::Other;
     std::string text;  // for the log only
+    // The peer accepted the TCP connection. A device that answered there may have spoken TLS
+    // before, so its secrets must not be repeated in the clear.
+    bool tcpConnected = false;
 };
 
 // (result, error): exactly one of them is set.
@@ -60,7 +64,8 @@ enum class HttpTrust {
 // The two orders in which plain HTTP and HTTPS are tried.
 enum class FallbackPolicy {
     HttpThenHttps,  // the URL as given; after any transport failure of an "http" URL, once more over "https"
-    HttpsFirst,     // "https" first (same port); the "http" URL only when no connection or TLS session came up
+    HttpsFirst,     // "https" first (same port); the "http" URL only when no TCP connection to the https port
+                    // came up and no certificate is pinned for it
 };
 
 struct HttpRequest {
@@ -72,6 +77,7 @@ struct HttpRequest {
     std::optional<int> timeoutMs;  // null: no limit
     bool needHeader = false;
     HttpTrust trust = HttpTrust::Pinned;
+    size_t maxReplyBytes = size_t{16} << 20;  // a longer reply body fails the call (UtilNetwork::REPLY_LIMIT_*)
 };
 
 // Result of DownloadByHTTP: the body when a reply arrived; failed for a transport failure or a
@@ -96,38 +102,46 @@ public:
     static constexpr int HTTP_SERVER_ERROR = 500;
     static constexpr int HTTP_DFT_TIMEOUT = 90000;  // milliseconds
     static constexpr int MAX_REDIRECTS = 5;
+    // Largest reply bodies read: JSON, XML and SOAP answers; files (preference CSV, archives).
+    static constexpr size_t REPLY_LIMIT_TEXT = size_t{16} << 20;
+    static constexpr size_t REPLY_LIMIT_FILE = size_t{256} << 20;
 
     static HttpResult HTTPGet(const std::string& url, const std::optional<StrMap>& args = std::nullopt,
                               bool needHeader = false, std::optional<int> timeoutMs = HTTP_DFT_TIMEOUT,
                               const std::optional<HttpAuth>& auth = std::nullopt, const StrMap& headers = {},
-                              HttpTrust trust = HttpTrust::Pinned, Loc loc = Loc::current());
+                              HttpTrust trust = HttpTrust::Pinned, size_t maxReplyBytes = REPLY_LIMIT_TEXT,
+                              Loc loc = Loc::current());
     static HttpResult HTTPPost(const std::string& url, const std::optional<std::string>& postData,
                                const std::optional<HttpAuth>& auth = std::nullopt, const StrMap& headers = {},
                                bool needHeader = false, std::optional<int> timeoutMs = HTTP_DFT_TIMEOUT,
-                               HttpTrust trust = HttpTrust::Pinned, Loc loc = Loc::current());
+                               HttpTrust trust = HttpTrust::Pinned, size_t maxReplyBytes = REPLY_LIMIT_TEXT,
+                               Loc loc = Loc::current());
     static HttpResult HTTPPut(const std::string& url, const std::optional<std::string>& putData,
                               const std::optional<HttpAuth>& auth = std::nullopt, const StrMap& headers = {},
                               bool needHeader = false, std::optional<int> timeoutMs = HTTP_DFT_TIMEOUT,
-                              HttpTrust trust = HttpTrust::Pinned, Loc loc = Loc::current());
+                              HttpTrust trust = HttpTrust::Pinned, size_t maxReplyBytes = REPLY_LIMIT_TEXT,
+                              Loc loc = Loc::current());
     static HttpResult HTTPDelete(const std::string& url, const std::optional<HttpAuth>& auth = std::nullopt,
                                  const StrMap& headers = {}, bool needHeader = false,
-                                 std::optional<int> timeoutMs = HTTP_DFT_TIMEOUT,
-                                 HttpTrust trust = HttpTrust::Pinned, Loc loc = Loc::current());
+                                 std::optional<int> timeoutMs = HTTP_DFT_TIMEOUT, HttpTrust trust = HttpTrust::Pinned,
+                                 size_t maxReplyBytes = REPLY_LIMIT_TEXT, Loc loc = Loc::current());
     // The request functions above in one form; also handy inside RequestWithFallback.
     static HttpResult Send(const HttpRequest& req, Loc loc = Loc::current());
 
     // Runs `attempt` with the URL to try, once or twice according to `policy`.
     static HttpResult RequestWithFallback(FallbackPolicy policy, const std::string& url,
                                           const std::function<HttpResult(const std::string& url)>& attempt);
-    // Whether `err` lets the policy try the other scheme.
+    // Whether `err` lets the policy try the other scheme. HttpsFirst also needs the https
+    // address to have no pin (RequestWithFallback checks that).
     static bool AllowsFallback(FallbackPolicy policy, const HttpError& err);
     // The URL with a leading "http:" replaced by "https:" (or the reverse); other text unchanged.
     static std::string ToHttps(const std::string& url);
     static std::string ToHttp(const std::string& url);
 
     // GET with the device time-out and the HTTP-then-HTTPS order; logs failures and non-200 replies.
+    // Downloads are files, so they may be as long as REPLY_LIMIT_FILE unless told otherwise.
     static DownloadResult DownloadByHTTP(const std::string& url, const std::optional<HttpAuth>& auth = std::nullopt,
-                                         const StrMap& headers = {});
+                                         const StrMap& headers = {}, size_t maxReplyBytes = REPLY_LIMIT_FILE);
 
     // application/x-www-form-urlencoded form of a map: key=value pairs joined by "&".
     static std::string URLEncode(const StrMap& args);
@@ -152,12 +166,23 @@ public:
     // Called (from the requesting thread) with "address:port" when a device certificate differs
     // from its pin. Null removes the handler.
     static void SetPinMismatchHandler(std::function<void(const std::string& hostPort)> handler);
+    // Called (from the requesting thread) when a device HTTPS call fails because the pin file
+    // is damaged. Null removes the handler.
+    static void SetPinStoreDamagedHandler(std::function<void()> handler);
     // The pin store used for device calls; null returns to the default file in the working folder.
     static void SetPinStore(std::shared_ptr<CertPinStore> store);
     static std::shared_ptr<CertPinStore> GetPinStore();
 
+    // "address:port" under which the certificate of an http or https URL is pinned: the address
+    // as the connection uses it (an IPv4 address in any spelling the resolver accepts as four
+    // decimal groups, IPv6 in its short form, names in lower case) and the port in decimal.
+    // Null for an odd host or port, which is never requested.
+    static std::optional<std::string> PinKey(std::string_view url);
+
     // Tests only: URLs without an explicit port are sent to these ports (0 = the scheme's default).
     static void SetDefaultPortsForTest(int httpPort, int httpsPort);
+    // Tests only: act as if the TLS library could not install the pin check.
+    static void SetPinCheckUnavailableForTest(bool unavailable);
 };
 
 }  // namespace glx

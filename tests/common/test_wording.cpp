@@ -351,7 +351,7 @@ TEST(WordingTables, AllSetsInAllLanguagesWithMatchingPlaceholders) {
         {"win_meterpost", 43},   {"win_dealerinfo", 10},  {"win_contactinfohyperlink", 3},
         {"win_bulletin", 18},    {"win_bulletinmsgeditor", 24}, {"win_mfpsettings", 6},
         {"win_smtp", 18},        {"win_notification", 37}, {"win_errorcollect", 4},
-        {"win_agreement", 3},    {"win_seller", 5 + 1},   {"msg_popup", 141 + 5},
+        {"win_agreement", 3},    {"win_seller", 5 + 1},   {"msg_popup", 141 + 8},
         {"msg_statusbar", 80},   {"common", 41}};
 
     WordingDataView data = GetWordingData();
@@ -381,7 +381,7 @@ TEST(WordingTables, AllSetsInAllLanguagesWithMatchingPlaceholders) {
                 EXPECT_EQ(FormatPlaceholders(set.texts[i][k]), english) << id << " " << WORDING_TABLE_CODES[k];
         }
     }
-    EXPECT_EQ(total, 606u + 5u + 1u);
+    EXPECT_EQ(total, 606u + 8u + 1u);
     EXPECT_EQ(sets.size(), expectedCounts.size());
 
     // Through the manager: every language holds the same ids as English.
@@ -405,6 +405,10 @@ TEST(WordingTables, AllSetsInAllLanguagesWithMatchingPlaceholders) {
         {MSG_POPUP::SET, MSG_POPUP::cert_changed_what, std::nullopt},
         {MSG_POPUP::SET, MSG_POPUP::cert_changed_why, std::nullopt},
         {MSG_POPUP::SET, MSG_POPUP::cert_changed_how, std::nullopt},
+        {MSG_POPUP::SET, MSG_POPUP::cert_store_damaged_what, "The list of known machine certificates cannot be read."},
+        {MSG_POPUP::SET, MSG_POPUP::cert_store_damaged_why, "The file \"GLX_Designer_Certs.json\" is damaged."},
+        {MSG_POPUP::SET, MSG_POPUP::cert_store_damaged_how,
+         "Repair or delete the file in the program's working folder and try again."},
         {MSG_POPUP::SET, MSG_POPUP::overwrite_confirm, std::nullopt},
         {MSG_POPUP::SET, MSG_POPUP::about_title, "About"},
         {WIN_MAIN::SET, WIN_MAIN::window_title, "VELMO Glidex Panel Designer"},

@@ -36,7 +36,7 @@ TEST(FailureCodes, EveryTextOfTheTableExistsInEveryLanguage) {
             EXPECT_TRUE(table.count(id)) << language << " " << id;
         }
     }
-    EXPECT_EQ(FERROR_MAP.size(), 25u);  // the 23 of the table plus certificate and notification rows
+    EXPECT_EQ(FERROR_MAP.size(), 26u);  // the 23 of the table plus two certificate rows and the notification row
 }
 
 TEST(FailureCodes, MessagesHaveTheirThreePartsFilledWithTheNames) {
@@ -82,6 +82,11 @@ TEST(FailureCodes, MessagesHaveTheirThreePartsFilledWithTheNames) {
     auto cert = ErrorCollector::BuildMessage(Popup(), FERROR_CERTIFICATE_CHANGED, {"10.0.0.5:443"});
     ASSERT_TRUE(cert);
     EXPECT_EQ(cert->rfind("Problem: The certificate of the machine \"10.0.0.5:443\" has changed.\n", 0), 0u);
+    EXPECT_EQ(ErrorCollector::BuildMessage(Popup(), FERROR_CERTIFICATE_STORE_DAMAGED, {}),
+              std::optional<std::string>(
+                  "Problem: The list of known machine certificates cannot be read.\n"
+                  "Possible Cause: The file \"GLX_Designer_Certs.json\" is damaged.\n"
+                  "Suggestion: Repair or delete the file in the program's working folder and try again.\n"));
     EXPECT_FALSE(ErrorCollector::BuildMessage(Popup(), "ferror_nobody_knows", {}));
 }
 

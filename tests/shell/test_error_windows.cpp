@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <wx/button.h>
 
+#include <fstream>
 #include <future>
 #include <thread>
 
@@ -192,6 +193,32 @@ TEST_F(FeedbackTest, DeviceWithAnotherCertificateEndsInTheErrorHistory) {
     EXPECT_NE(panel->GetHistory().find("Problem: The certificate of the machine \"" + hostPort + "\" has changed.\n"),
               std::string::npos);
     EXPECT_EQ(device.Hits(), 0u);
+    EXPECT_TRUE(window->IsShown());
+}
+
+TEST_F(FeedbackTest, DamagedPinFileEndsInTheErrorHistory) {
+    ContainerOptions opt;
+    opt.content = {{MakePanelCreator<ErrorCollectPanel>(), CHIP_ID_ERROR_COLLECT_PANEL}};
+    opt.show_events = {WindowEvent(EVT_ERROR_MSG_READY)};
+    auto* window = new winContainer(main, "Error Details", {-6, -1}, CHIP_ID_ERROR_COLLECT_WINDOW, std::move(opt));
+    ASSERT_FALSE(board.PlugInChip(window));
+    Start();
+    auto* panel = dynamic_cast<ErrorCollectPanel*>(window->GetSubChipList().at(0));
+
+    test::TempDir dir;
+    {
+        std::ofstream out(dir / "certs.json", std::ios::binary);
+        out << "{\"127.0.0.1:443\": \"" << std::string(64, '0') << "\",}";
+    }
+    UtilNetwork::SetPinStore(std::make_shared<CertPinStore>(dir / "certs.json"));
+    auto call = std::async(std::launch::async,
+                           [] { return UtilNetwork::HTTPGet("https://127.0.0.1:1/x", std::nullopt, false, 5000); });
+    ASSERT_TRUE(PumpUntil([&] { return call.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    EXPECT_EQ(call.get().second->kind, HttpError::Kind::PinStoreDamaged);
+    Pump();
+    UtilNetwork::SetPinStore(nullptr);
+    EXPECT_NE(panel->GetHistory().find("Problem: The list of known machine certificates cannot be read.\n"),
+              std::string::npos);
     EXPECT_TRUE(window->IsShown());
 }
 

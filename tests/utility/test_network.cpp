@@ -1,5 +1,15 @@
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
+#include <atomic>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -45,6 +55,8 @@ protected:
     }
     void TearDown() override {
         UtilNetwork::SetPinMismatchHandler(nullptr);
+        UtilNetwork::SetPinStoreDamagedHandler(nullptr);
+        UtilNetwork::SetPinCheckUnavailableForTest(false);
         UtilNetwork::SetDefaultPortsForTest(0, 0);
         UtilNetwork::AbortAll(false);
         UtilNetwork::SetPinStore(nullptr);
@@ -57,9 +69,19 @@ protected:
         return ss.str();
     }
 
+    void WritePinFile(const std::string& text) const {
+        std::ofstream out(dir / "certs.json", std::ios::binary);
+        out << text;
+    }
+
     TempDir dir;
     std::shared_ptr<CertPinStore> pins;
 };
+
+std::string Upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
 
 }  // namespace
 
@@ -286,6 +308,315 @@ protected:
     int httpsPort = 0;
 };
 
+#ifndef _WIN32
+// Takes TCP connections on a loopback port and resets each once the client's first TLS bytes
+// have arrived: what an attacker who breaks the handshake looks like to the program.
+class HandshakeResetter {
+public:
+    HandshakeResetter() {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(m_fd, 8) != 0 ||
+            ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+            return;
+        m_port = ntohs(addr.sin_port);
+        m_thread = std::thread([this] { Run(); });
+    }
+    ~HandshakeResetter() {
+        m_stop = true;
+        if (m_thread.joinable()) m_thread.join();
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    int Port() const { return m_port; }
+    int Resets() const { return m_resets.load(); }
+
+private:
+    void Run() {
+        while (!m_stop) {
+            pollfd p{m_fd, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0) continue;
+            int c = ::accept(m_fd, nullptr, nullptr);
+            if (c < 0) continue;
+            pollfd in{c, POLLIN, 0};
+            char buf[512];
+            if (::poll(&in, 1, 5000) > 0) (void)::recv(c, buf, sizeof buf, 0);
+            linger hard{1, 0};
+            ::setsockopt(c, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+            ::close(c);
+            ++m_resets;
+        }
+    }
+    int m_fd = -1;
+    int m_port = -1;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_resets{0};
+    std::thread m_thread;
+};
+
+TEST_F(FakeDevice, HttpsFirstFallsBackOnlyForAnUnpinnedDeviceWithoutTcpOnItsHttpsPort) {
+    StartBoth();
+    HandshakeResetter resetter;
+    ASSERT_GT(resetter.Port(), 0);
+    enum class Https { Resets, Closed };
+    enum class Pin { None, Stored, FileDamaged };
+    struct Case {
+        const char* name;
+        Https https;
+        Pin pin;
+        size_t plainCalls;
+    };
+    const Case cases[] = {
+        {"handshake reset, no pin", Https::Resets, Pin::None, 0},
+        {"handshake reset, pinned", Https::Resets, Pin::Stored, 0},
+        {"port closed, pinned", Https::Closed, Pin::Stored, 0},
+        {"port closed, pin file damaged", Https::Closed, Pin::FileDamaged, 0},
+        {"port closed, no pin", Https::Closed, Pin::None, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int port = c.https == Https::Resets ? resetter.Port() : ClosedPort();
+        UtilNetwork::SetDefaultPortsForTest(httpPort, port);
+        const std::string key = "127.0.0.1:" + std::to_string(port);
+        std::filesystem::remove(dir / "certs.json");
+        if (c.pin == Pin::Stored) WritePinFile("{\"" + key + "\": \"" + cert.Fingerprint() + "\"}");
+        if (c.pin == Pin::FileDamaged) WritePinFile("{\"" + key + "\": \"" + cert.Fingerprint() + "\",}");
+        const size_t before = http.Hits();
+        test::LogCapture log;
+        auto [res, err] = Credentialed(FallbackPolicy::HttpsFirst, "/data");
+        EXPECT_EQ(http.Hits() - before, c.plainCalls);
+        if (c.plainCalls == 0) {
+            ASSERT_TRUE(err);
+            EXPECT_TRUE(
+                log.Has("Secure connection to \"https://127.0.0.1/data\" failed; no plain HTTP retry was made."));
+        } else {
+            ASSERT_FALSE(err) << err->text;
+            EXPECT_EQ(res->body, "http:POST");
+        }
+    }
+    EXPECT_GT(resetter.Resets(), 0);
+}
+#endif
+
+TEST_F(FakeDevice, OtherSpellingsOfAPinnedAddressMeetTheSamePin) {
+    StartBoth();
+    const std::string port = std::to_string(httpsPort);
+    auto get = [](const std::string& url) {
+        return UtilNetwork::HTTPGet(url, std::nullopt, false, 1000, HttpAuth{USER, PASS});
+    };
+    ASSERT_FALSE(get("https://127.0.0.1:" + port + "/data").second);  // pins 127.0.0.1:<port>
+    const std::string pinned = PinFileText();
+    const std::string spellings[] = {"127.1:" + port, "0x7f000001:" + port, "127.0.0.01:" + port, "2130706433:" + port,
+                                     "127.0.0.1:0" + port};
+    for (const auto& hostPort : spellings) {
+        SCOPED_TRACE(hostPort);
+        auto [res, err] = get("https://" + hostPort + "/data");
+        ASSERT_FALSE(err) << err->text;
+        EXPECT_EQ(res->body, "https:GET");
+    }
+    EXPECT_EQ(PinFileText(), pinned);  // no second device was pinned
+
+    // Spellings the resolver would not read as the address they seem to name are never sent.
+    for (const char* odd : {"127.0.0.08", "127.0.0.1.", "127.0.0.256", "1.2.3.4.5", "0x"}) {
+        SCOPED_TRACE(odd);
+        auto [res, err] = get(std::string("https://") + odd + ":" + port + "/data");
+        ASSERT_TRUE(err);
+        EXPECT_EQ(err->kind, HttpError::Kind::Other);
+    }
+
+    https.Stop();
+    SelfSignedCert other;
+    TestServer impostor(other);
+    impostor.Server().Get("/data",
+                          [](const httplib::Request&, httplib::Response& res) { res.set_content("x", "text/plain"); });
+    ASSERT_EQ(impostor.Start("127.0.0.1", httpsPort), httpsPort);
+    for (const auto& hostPort : spellings) {
+        SCOPED_TRACE(hostPort);
+        auto [res, err] = get("https://" + hostPort + "/data");
+        ASSERT_TRUE(err);
+        EXPECT_EQ(err->kind, HttpError::Kind::PinMismatch);
+    }
+    EXPECT_EQ(impostor.Hits(), 0u);
+    EXPECT_EQ(PinFileText(), pinned);
+}
+
+TEST(NetworkText, PinKeyIsTheAddressTheConnectionUses) {
+    const std::pair<const char*, std::optional<std::string>> cases[] = {
+        {"https://127.1:14433/", "127.0.0.1:14433"},
+        {"https://0X7F000001:014433/x", "127.0.0.1:14433"},
+        {"https://u:p@127.0.0.01/", "127.0.0.1:443"},
+        {"http://10.1/", "10.0.0.1:80"},
+        {"https://Dev-01.Example.com:443/", "dev-01.example.com:443"},
+        {"https://[0:0::1]:8443/", "[::1]:8443"},
+        {"https://127.0.0.08/", std::nullopt},
+        {"https://10.0.0.1.:443/", std::nullopt},
+        {"https://h:0/", std::nullopt},
+        {"https://h:65536/", std::nullopt},
+        {"https://h:4x/", std::nullopt},
+        {"https://h%2e1/", std::nullopt},
+        {"ftp://127.0.0.1/", std::nullopt},
+    };
+    for (const auto& [url, key] : cases) {
+        SCOPED_TRACE(url);
+        EXPECT_EQ(UtilNetwork::PinKey(url), key);
+    }
+}
+
+TEST_F(Network, RedirectToAnotherSpellingOfTheSameHostIsFollowed) {
+    TestServer srv;
+    int port = 0;
+    srv.Server().Post("/move", [&](const httplib::Request&, httplib::Response& res) {
+        res.status = 301;
+        res.set_header("Location", "http://127.1:" + std::to_string(port) + "/target");
+    });
+    srv.Server().Post("/target", [](const httplib::Request& req, httplib::Response& res) {
+        res.set_content(req.method + ":" + req.body, "text/plain");
+    });
+    port = srv.Start();
+    ASSERT_GT(port, 0);
+    auto [res, err] =
+        UtilNetwork::HTTPPost(Base(port) + "/move", std::string("payload"), HttpAuth{USER, PASS}, {}, false, 1000);
+    ASSERT_FALSE(err) << err->text;
+    EXPECT_EQ(res->status, 200);
+    EXPECT_EQ(res->body, "POST:payload");
+    EXPECT_EQ(srv.Requests().back().Header("Authorization"), "Basic ZGVhbGVyOlMzY3JldC1QYXNz");
+}
+
+TEST_F(Network, PinFileTakesFingerprintsInAnyCaseAndWritesThemLowerCase) {
+    SelfSignedCert a, b, c;
+    std::string colons;
+    for (size_t i = 0; i < 64; i += 2) colons += (i ? ":" : "") + Upper(b.Fingerprint().substr(i, 2));
+    WritePinFile("{\"10.0.0.1:443\": \"" + Upper(a.Fingerprint()) + "\", \"10.0.0.2:443\": \"" + colons + "\"}");
+
+    EXPECT_EQ(pins->CheckOrPin("10.0.0.1:443", a.Fingerprint()).verdict, CertPinStore::Verdict::Matched);
+    EXPECT_EQ(pins->CheckOrPin("10.0.0.1:443", b.Fingerprint()).verdict, CertPinStore::Verdict::Mismatch);
+    EXPECT_EQ(pins->CheckOrPin("10.0.0.2:443", b.Fingerprint()).verdict, CertPinStore::Verdict::Matched);
+    EXPECT_EQ(pins->CheckOrPin("10.0.0.3:443", c.Fingerprint()).verdict, CertPinStore::Verdict::Pinned);
+    EXPECT_EQ(nlohmann::json::parse(PinFileText()), nlohmann::json({{"10.0.0.1:443", a.Fingerprint()},
+                                                                    {"10.0.0.2:443", b.Fingerprint()},
+                                                                    {"10.0.0.3:443", c.Fingerprint()}}));
+}
+
+TEST_F(Network, DamagedPinFileTrustsNothingAndIsNeverRewritten) {
+    const std::string fp(64, 'a');
+    const std::string damaged[] = {
+        "{\"10.0.0.1:443\": \"" + fp + "\",}",                            // trailing comma
+        "{\"10.0.0.1:443\": \"" + fp + "\", \"10.0.0.2:443\": \"xyz\"}",  // not a fingerprint
+        "{\"10.0.0.1:443\": \"" + fp.substr(1) + "g\"}",
+        "{\"10.0.0.1:443\": 5}",
+        "{\"10.0.0.1:443\": {\"a\": \"" + fp + "\"}}",
+        "{\"10.0.0.1:443\": \"" + fp + "\", \"10.0.0.1:443\": \"" + std::string(64, 'b') + "\"}",
+        "[\"" + fp + "\"]",
+        "{\"10.0.0.1:443\": \"" + fp,
+        "",
+    };
+    for (const auto& text : damaged) {
+        SCOPED_TRACE(text);
+        WritePinFile(text);
+        CertPinStore::Lookup found = pins->Find("10.0.0.1:443");
+        EXPECT_TRUE(found.damaged);
+        EXPECT_FALSE(found.pin);
+        EXPECT_EQ(pins->CheckOrPin("10.0.0.9:443", fp).verdict, CertPinStore::Verdict::StoreDamaged);
+        EXPECT_EQ(PinFileText(), text);
+    }
+    std::filesystem::remove(dir / "certs.json");
+    EXPECT_FALSE(pins->Find("10.0.0.1:443").damaged);  // no file yet is an empty list
+}
+
+TEST_F(FakeDevice, DamagedPinFileStopsEveryDeviceHttpsCallBeforeItIsSent) {
+    StartBoth();
+    const std::string text = "{\"127.0.0.1:" + std::to_string(httpsPort) + "\": \"" + cert.Fingerprint() + "\",}";
+    WritePinFile(text);
+    int reports = 0;
+    UtilNetwork::SetPinStoreDamagedHandler([&] { ++reports; });
+    test::LogCapture log;
+    for (FallbackPolicy policy : {FallbackPolicy::HttpsFirst, FallbackPolicy::HttpThenHttps}) {
+        auto [res, err] = UtilNetwork::RequestWithFallback(policy, "https://127.0.0.1/data", [](const std::string& u) {
+            return UtilNetwork::HTTPPost(u, std::string("<soap/>"), HttpAuth{USER, PASS}, {}, false, 1000);
+        });
+        ASSERT_TRUE(err);
+        EXPECT_EQ(err->kind, HttpError::Kind::PinStoreDamaged);
+    }
+    UtilNetwork::SetPinStoreDamagedHandler(nullptr);
+    EXPECT_EQ(reports, 2);
+    EXPECT_EQ(https.Hits(), 0u);
+    EXPECT_EQ(http.Hits(), 0u);
+    EXPECT_EQ(PinFileText(), text);
+    EXPECT_TRUE(log.Has("certs.json\" is damaged"));
+}
+
+TEST_F(FakeDevice, WithoutThePinCheckDeviceHttpsCallsFail) {
+    StartBoth();
+    UtilNetwork::SetPinCheckUnavailableForTest(true);
+    test::LogCapture log;
+    auto [res, err] = Credentialed(FallbackPolicy::HttpsFirst, "/data");
+    UtilNetwork::SetPinCheckUnavailableForTest(false);
+    ASSERT_TRUE(err);
+    EXPECT_EQ(https.Hits(), 0u);
+    EXPECT_EQ(http.Hits(), 0u);
+    EXPECT_TRUE(log.Has("The TLS library cannot check device certificates"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "certs.json"));
+}
+
+TEST_F(Network, RepliesAreUnencodedAndEndAtTheirLimit) {
+    TestServer srv;
+    srv.Server().Get(R"(/fixed/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+        res.set_content(std::string(std::stoul(req.matches[1]), 'x'), "text/plain");
+    });
+    srv.Server().Get(R"(/chunked/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+        auto left = std::make_shared<size_t>(std::stoul(req.matches[1]));
+        res.set_chunked_content_provider("text/plain", [left](size_t, httplib::DataSink& sink) {
+            if (*left == 0) {
+                sink.done();
+                return true;
+            }
+            const size_t n = std::min<size_t>(*left, 4096);
+            *left -= n;
+            return sink.write(std::string(n, 'y').data(), n);
+        });
+    });
+    const int port = srv.Start();
+    ASSERT_GT(port, 0);
+
+    struct Case {
+        const char* path;
+        size_t limit;
+        bool fits;
+    };
+    const Case cases[] = {{"/fixed/10000", 10000, true},
+                          {"/fixed/10001", 10000, false},
+                          {"/chunked/10000", 10000, true},
+                          {"/chunked/10001", 10000, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        HttpRequest req;
+        req.url = Base(port) + c.path;
+        req.timeoutMs = 5000;
+        req.maxReplyBytes = c.limit;
+        auto [res, err] = UtilNetwork::Send(req);
+        if (c.fits) {
+            ASSERT_FALSE(err) << err->text;
+            EXPECT_EQ(res->body.size(), c.limit);
+        } else {
+            ASSERT_TRUE(err);
+            EXPECT_EQ(err->kind, HttpError::Kind::AfterSend);
+            EXPECT_EQ(err->text, "HTTP GET reply exceeds 10000 bytes.");
+        }
+    }
+
+    // The defaults: 16 MiB for answers, 256 MiB for downloaded files.
+    const std::string justOver = "/chunked/" + std::to_string(UtilNetwork::REPLY_LIMIT_TEXT + 1);
+    auto [res, err] = UtilNetwork::HTTPGet(Base(port) + justOver, std::nullopt, false, 5000, std::nullopt,
+                                           {{"Accept-Encoding", "gzip"}});
+    ASSERT_TRUE(err);
+    EXPECT_EQ(srv.Requests().back().Header("Accept-Encoding"), "identity");
+    DownloadResult d = UtilNetwork::DownloadByHTTP(Base(port) + justOver);
+    EXPECT_FALSE(d.failed);
+    EXPECT_EQ(d.body.value_or("").size(), UtilNetwork::REPLY_LIMIT_TEXT + 1);
+}
+
 TEST_F(FakeDevice, HttpsFirstUsesHttpsWhenItAnswers) {
     StartBoth();
     auto [res, err] = Credentialed(FallbackPolicy::HttpsFirst, "/data");
@@ -415,6 +746,12 @@ TEST(NetworkText, HideURLPassword) {
         {"http://h/p?a=1&&b", "http://h/p?a=1&&b"},
         {"not a url", "not a url"},
         {"", ""},
+        // A user-info part whose host does not parse loses the whole user-info.
+        {"http://u:secret@/x", "http://***@/x"},
+        {"http://u:secret@[::1/x?password=p", "http://***@[::1/x?password=***"},
+        {"http://u:secret@", "http://***@"},
+        {"http://u:se/cret@10.0.0.5/x", "http://***@10.0.0.5/x"},
+        {"u:secret@10.0.0.5/x", "***@10.0.0.5/x"},
     };
     for (const auto& [in, want] : cases) {
         SCOPED_TRACE(in);
