@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,9 @@ struct Harness {
     const char* name;
     int (*run)(const uint8_t*, size_t);
 };
+
+// Test names and messages show the harness by name, not as bytes of the record.
+void PrintTo(const Harness& h, std::ostream* os) { *os << h.name; }
 
 const std::vector<Harness> kHarnesses{
 #define GLX_FUZZ_HARNESS(name) {#name, &GlxFuzz_##name},
