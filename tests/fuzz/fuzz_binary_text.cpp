@@ -106,8 +106,11 @@ void Urls(std::string_view raw) {
     const std::string url = "http://" + user + ":Pw1Secret@" + host + "/" + path + "?" + query + "&" + name +
                             "=Pw2Secret&x=1#" + Without(in.Rest(), "");
     const std::string shown = Common::HideURLPassword(url);
-    // An address without a host that parses is masked only in its query (a known gap).
-    if (host.empty() || host[0] == '[') return;
+    // An address without a host that parses is masked only in its query (a known gap), and
+    // a password the input itself spells elsewhere may show there.
+    if (host.empty() || host[0] == '[' || (user + host + path + query + url.substr(url.find('#'))).find("Secret") !=
+                                               std::string::npos)
+        return;
     GLX_FUZZ_CHECK(shown.find("Pw1Secret") == std::string::npos && shown.find("Pw2Secret") == std::string::npos,
                    "passwords masked in " + url);
 }
