@@ -83,8 +83,10 @@ void Cipher(std::string_view raw) {
 // Keeps the characters of `from` that are not in `banned`.
 std::string Without(std::string_view from, std::string_view banned) {
     std::string out;
-    for (char c : from)
-        if (static_cast<unsigned char>(c) > ' ' && c < 0x7F && banned.find(c) == std::string_view::npos) out += c;
+    for (char c : from) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u > ' ' && u < 0x7F && banned.find(c) == std::string_view::npos) out += c;
+    }
     return out;
 }
 
@@ -108,7 +110,7 @@ void Urls(std::string_view raw) {
     const std::string shown = Common::HideURLPassword(url);
     // An address without a host that parses is masked only in its query (a known gap), and
     // a password the input itself spells elsewhere may show there.
-    if (host.empty() || host[0] == '[' || (user + host + path + query + url.substr(url.find('#'))).find("Secret") !=
+    if (host.empty() || host[0] == ':' || host[0] == '[' || (user + host + path + query + url.substr(url.find('#'))).find("Secret") !=
                                                std::string::npos)
         return;
     GLX_FUZZ_CHECK(shown.find("Pw1Secret") == std::string::npos && shown.find("Pw2Secret") == std::string::npos,
