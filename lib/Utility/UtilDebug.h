@@ -12,10 +12,10 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <set>
-#include <source_location>
 #include <string>
 #include <string_view>
 
+#include "SourceLoc.h"
 #include "StrFormat.h"
 
 namespace glx {
@@ -49,7 +49,7 @@ struct DumpOptions {
 class UtilDebug {
 public:
     using Hook = std::function<void(const std::string&)>;
-    using Loc = std::source_location;
+    using Loc = SourceLoc;
 
     static std::string DBG(std::string_view msg, const LogOptions& opt = {}, Loc loc = Loc::current());
     static std::string WRN(std::string_view msg, const LogOptions& opt = {}, Loc loc = Loc::current());

@@ -11,10 +11,11 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <utility>
+
+#include "SourceLoc.h"
 
 namespace glx {
 
@@ -90,7 +91,7 @@ struct DownloadResult {
 
 class UtilNetwork {
 public:
-    using Loc = std::source_location;
+    using Loc = SourceLoc;
 
     static constexpr int HTTP_OK = 200;
     static constexpr int HTTP_CREATED = 201;
