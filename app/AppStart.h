@@ -2,6 +2,7 @@
 #pragma once
 
 #include <wx/app.h>
+#include <wx/timer.h>
 
 #include <functional>
 #include <memory>
@@ -24,8 +25,16 @@ public:
     wxFrame* GetMainWin() const { return m_mainWin; }
 
 private:
+    // Requests from outside the program: a termination signal, or a second copy asking for
+    // the window.
+    void WatchOutside();
+    void CloseOnRequest(int signal);
+    void BringToFront();
+
     GUIAppMaker* m_maker;
     wxFrame* m_mainWin = nullptr;
+    wxTimer m_watch;
+    bool m_closingOnRequest = false;
 };
 
 class GUIAppMaker {
@@ -37,8 +46,13 @@ public:
                 std::string logFile, bool guiLogging, bool clearLogFile, std::function<void(const std::string&)> flush);
 
     // Creates the application, boots it and runs the main loop; returns the exit code.
+    // `tellUser` shows a message when the program does not start (no log file, or a copy
+    // already running in this working folder) before any window exists.
     int StartApp(int argc, char** argv, bool emptyApp, const PowerOnFn& powerOn,
-                 const std::function<void(const std::string&)>& onBootFailure);
+                 const std::function<void(const std::string&)>& onBootFailure,
+                 const std::function<void(const std::string&)>& tellUser = {});
+    // True once per request a second copy has left since the last call.
+    bool TakeFrontRequest();
 
     const std::string& AppName() const { return m_appName; }
     const std::string& LogFile() const { return m_logFile; }
@@ -57,6 +71,7 @@ private:
     bool m_guiLogging;
     bool m_clearLogFile;
     std::function<void(const std::string&)> m_flush;
+    std::string m_frontRequest;  // file a second copy leaves in the working folder
 };
 
 }  // namespace glx

@@ -52,6 +52,8 @@ bool WorkArea::IsSafeName(std::string_view name) {
 ErrorText WorkArea::Create() {
     std::lock_guard<std::mutex> lk(m_mutex);
     if (!m_folder.empty()) return std::nullopt;
+    // Folders of earlier runs that ended without closing (a crash, a power cut) go first.
+    UtilFileSystem::RemoveStaleTempFolders(Common::WORK_FOLDER_PREFIX);
     auto [folder, err] = UtilFileSystem::CreateTempFolder(Common::WORK_FOLDER_PREFIX);
     if (err) return err;
     m_folder = folder;

@@ -179,7 +179,7 @@ MaybeError MemoryFile::WriteFreshMemoryFile(const std::string& file) {
     try {
         nlohmann::json fresh = nlohmann::json::object();
         fresh[SOFTWARE_MEM_VERSION_KEY] = SOFTWARE_MEM_VERSION;
-        return WriteFileAtomic(file, SerializeMemory(fresh));
+        return WriteFileAtomic(file, SerializeMemory(fresh), true);
     } catch (...) {
         return UtilDebug::GetExceptionMsg();
     }
@@ -273,7 +273,7 @@ MaybeError MemoryFile::DispatchSaveMemory(const MemOwnerList& owners, const std:
                 }
             }
         }
-        return WriteFileAtomic(file, SerializeMemory(top));
+        return WriteFileAtomic(file, SerializeMemory(top), true);
     } catch (...) {
         return UtilDebug::GetExceptionMsg();
     }

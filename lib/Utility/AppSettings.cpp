@@ -34,8 +34,16 @@ void AppSettings::Load(const std::string& path) {
     if (!std::filesystem::exists(fsPath, ec)) {
         GLX_WRN("Settings file \"%s\" not found.", path);
     } else {
-        if (platform::RestrictToOwner(path)) {
+        std::string reason;
+        switch (platform::RestrictToOwner(path, &reason)) {
+        case platform::OwnerOnly::Restricted:
             GLX_WRN("Settings file \"%s\" was open to other users; it is now readable by its owner only.", path);
+            break;
+        case platform::OwnerOnly::Failed:
+            GLX_WRN("Settings file \"%s\" could not be restricted to its owner: %s", path, reason);
+            break;
+        case platform::OwnerOnly::AlreadyPrivate:
+            break;
         }
         std::ifstream in(fsPath, std::ios::binary);
         std::stringstream ss;

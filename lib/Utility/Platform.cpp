@@ -1,7 +1,12 @@
 #include "Platform.h"
 
+#include <atomic>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
@@ -20,6 +25,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <pthread.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -108,18 +114,103 @@ unsigned long long GetCurrentThreadId() {
 #endif
 }
 
-bool RestrictToOwner(const std::string& path) {
+OwnerOnly RestrictToOwner(const std::string& path, std::string* reason) {
 #ifdef _WIN32
+    // Files under the user's profile inherit its access list; there are no mode bits to drop.
     (void)path;
-    return false;
+    (void)reason;
+    return OwnerOnly::AlreadyPrivate;
 #else
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return false;
-    if ((st.st_mode & 077) == 0) return false;
-    ::chmod(path.c_str(), 0600);
-    return true;
+    if (::stat(path.c_str(), &st) != 0) {
+        if (reason) *reason = std::strerror(errno);
+        return OwnerOnly::Failed;
+    }
+    if ((st.st_mode & 077) == 0) return OwnerOnly::AlreadyPrivate;
+    if (::chmod(path.c_str(), 0600) != 0) {
+        if (reason) *reason = std::strerror(errno);
+        return OwnerOnly::Failed;
+    }
+    return OwnerOnly::Restricted;
 #endif
 }
+
+int MakePrivateFolder(const std::string& path) {
+#ifdef _WIN32
+    // A new folder under the user's temporary folder inherits the user's access list.
+    if (CreateDirectoryW(std::filesystem::u8path(path).wstring().c_str(), nullptr)) return 0;
+    return GetLastError() == ERROR_ALREADY_EXISTS ? EEXIST : EACCES;
+#else
+    return ::mkdir(path.c_str(), 0700) == 0 ? 0 : errno;
+#endif
+}
+
+bool IsOwnPlainFolder(const std::string& path) {
+#ifdef _WIN32
+    DWORD attr = GetFileAttributesW(std::filesystem::u8path(path).wstring().c_str());
+    return attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY) &&
+           !(attr & FILE_ATTRIBUTE_REPARSE_POINT);
+#else
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+#endif
+}
+
+unsigned long long GetCurrentProcessId() {
+#ifdef _WIN32
+    return ::GetCurrentProcessId();
+#else
+    return static_cast<unsigned long long>(::getpid());
+#endif
+}
+
+bool ProcessIsGone(unsigned long long pid) {
+#ifdef _WIN32
+    if (pid == 0 || pid > 0xFFFFFFFFull) return true;
+    HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+    if (!h) return GetLastError() == ERROR_INVALID_PARAMETER;
+    DWORD code = 0;
+    bool gone = GetExitCodeProcess(h, &code) && code != STILL_ACTIVE;
+    CloseHandle(h);
+    return gone;
+#else
+    if (pid == 0 || pid > static_cast<unsigned long long>(INT32_MAX)) return true;
+    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+#endif
+}
+
+namespace {
+std::atomic<int> g_termination{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler stores without locks");
+
+#ifdef _WIN32
+BOOL WINAPI OnConsoleControl(DWORD type) {
+    if (type == CTRL_C_EVENT || type == CTRL_BREAK_EVENT || type == CTRL_CLOSE_EVENT ||
+        type == CTRL_LOGOFF_EVENT || type == CTRL_SHUTDOWN_EVENT) {
+        g_termination.store(1);
+        return TRUE;
+    }
+    return FALSE;
+}
+#else
+extern "C" void OnTerminationSignal(int sig) { g_termination.store(sig); }
+#endif
+}  // namespace
+
+void InstallTerminationHandlers() {
+#ifdef _WIN32
+    SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+#else
+    struct sigaction sa {};
+    sa.sa_handler = OnTerminationSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+#endif
+}
+
+int TakeTerminationRequest() { return g_termination.exchange(0); }
 
 std::string GetTimeZoneName() {
 #ifdef _WIN32

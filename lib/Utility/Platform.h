@@ -29,8 +29,31 @@ std::uint32_t GetSystemVolumeSerial();
 // Id of the calling thread as the system numbers it.
 unsigned long long GetCurrentThreadId();
 
-// Restricts a file to its owner (mode 0600). Returns true when the mode had to be changed.
-bool RestrictToOwner(const std::string& path);
+// Restricts a file to its owner (mode 0600). `reason` receives the system's text on failure.
+enum class OwnerOnly { AlreadyPrivate, Restricted, Failed };
+OwnerOnly RestrictToOwner(const std::string& path, std::string* reason = nullptr);
+
+// Creates the folder `path` open to its owner only (mode 0700) in one step, so that it is never
+// open to others for a moment. Returns 0, or the system's error number (EEXIST when the name
+// is taken).
+int MakePrivateFolder(const std::string& path);
+
+// True when `path` is a folder itself (not a link to one) that belongs to the calling user.
+bool IsOwnPlainFolder(const std::string& path);
+
+// Id of the calling process.
+unsigned long long GetCurrentProcessId();
+
+// True only when the system says that no process of this id exists; a process the caller may
+// not signal, or one it cannot ask about, counts as running.
+bool ProcessIsGone(unsigned long long pid);
+
+// Termination requests from outside (SIGTERM and SIGINT; on Windows console close, logoff and
+// shutdown) set a flag instead of ending the process, so that the program can close the normal
+// way. The handlers only store the request; the GUI polls it.
+void InstallTerminationHandlers();
+// The pending request (a signal number, or 1 on Windows) and clears it; 0 when there is none.
+int TakeTerminationRequest();
 
 // Name of the local standard time zone, UTF-8.
 std::string GetTimeZoneName();

@@ -60,6 +60,21 @@ void CallHook(int slot, const std::string& line) {
     }
 }
 
+// Line breaks the logger itself puts into an entry ("\n") in the host's form.
+std::string HostLineEnds(std::string_view text) {
+#ifdef _WIN32
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+#else
+    return std::string(text);
+#endif
+}
+
 void WriteOut(FILE* fp, const std::string& text, bool flush) {
     if (!fp) fp = stdout;
     std::string out = text;
@@ -91,7 +106,7 @@ std::string RenderScalar(const nlohmann::json& v, bool asHex, int maxLen) {
     case nlohmann::json::value_t::string: {
         std::string s = v.get<std::string>();
         if (maxLen >= 0 && s.size() > static_cast<size_t>(maxLen)) s.resize(static_cast<size_t>(maxLen));
-        return "\"" + s + "\"";
+        return "\"" + UtilDebug::EscapeControl(s) + "\"";
     }
     default:
         return "---BINARY-DATA---";
@@ -104,15 +119,15 @@ void RenderValue(std::string& out, const nlohmann::json& v, const std::string& p
     if (v.is_object()) {
         out += prefix + "Dict{" + std::to_string(v.size()) + "}\n";
         for (auto it = v.begin(); it != v.end(); ++it) {
-            const std::string& key = it.key();
-            if (opt.skip_key.count(key)) continue;
+            const std::string key = UtilDebug::EscapeControl(it.key());
+            if (opt.skip_key.count(it.key())) continue;
             try {
-                if (opt.mask_key.count(key)) {
+                if (opt.mask_key.count(it.key())) {
                     nlohmann::json masked = "***";
                     if (it->is_array()) masked = nlohmann::json(std::vector<std::string>(it->size(), "***"));
                     RenderValue(out, masked, indent + key + " => ", depth + 1, opt, false);
                 } else {
-                    RenderValue(out, *it, indent + key + " => ", depth + 1, opt, opt.hex_list.count(key) > 0);
+                    RenderValue(out, *it, indent + key + " => ", depth + 1, opt, opt.hex_list.count(it.key()) > 0);
                 }
             } catch (...) {
                 out += "ERROR: Dump dict failed at key: " + key + ".\n";
@@ -140,6 +155,29 @@ const char* UtilDebug::LineEnd() {
 #else
     return "\n";
 #endif
+}
+
+std::string UtilDebug::EscapeControl(std::string_view text) {
+    static constexpr char HEX[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c >= 0x20 && c != 0x7F) {
+            out += ch;
+        } else if (c == '\t') {
+            out += ch;
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else {
+            out += "\\x";
+            out += HEX[c >> 4];
+            out += HEX[c & 0xF];
+        }
+    }
+    return out;
 }
 
 std::pair<std::string, std::string> UtilDebug::SplitFunctionName(std::string_view sig) {
@@ -202,12 +240,12 @@ std::string UtilDebug::Log(const char* level, std::string_view msg, const LogOpt
         auto [cls, func] = SplitFunctionName(loc.function_name());
         std::string line;
         line.reserve(msg.size() + 96);
-        if (opt.newLine) line += "\n";
+        if (opt.newLine) line += LineEnd();
         line += level;
         line += ":[";
         line += NowHMS();
         line += "]:";
-        line += msg;
+        line += EscapeControl(msg);
         line += "; [@";
         line += BaseName(loc.file_name());
         line += ":";
@@ -215,7 +253,7 @@ std::string UtilDebug::Log(const char* level, std::string_view msg, const LogOpt
         line += "_";
         line += func;
         line += "()]";
-        line += opt.postfix;
+        line += HostLineEnds(opt.postfix);
         bool print = opt.toPrint && (!isDebug || g_debugOn.load());
         if (print) {
             bool flush = opt.toFlush < 0 ? isDebug : opt.toFlush != 0;
@@ -241,23 +279,15 @@ std::string UtilDebug::ERR(std::string_view msg, const LogOptions& opt, Loc loc)
 std::string UtilDebug::Dump(const nlohmann::json& data, const DumpOptions& opt, std::string_view title, Loc loc) {
     try {
         std::string out;
-        if (!title.empty()) out += "****** Dump: <" + std::string(title) + "> ******\n";
+        if (!title.empty()) out += "****** Dump: <" + EscapeControl(title) + "> ******\n";
         if (opt.wrapper) out += "****** Begin of DataBlock Dumping ******\n";
         if (opt.trace) out += GetCallerName(loc) + "\n";
         RenderValue(out, data, "", 0, opt, false);
         if (opt.wrapper) out += "------ End of DataBlock Dumping ------\n";
         if (!out.empty() && out.back() == '\n') out.pop_back();
-#ifdef _WIN32
-        std::string crlf;
-        for (char c : out) {
-            if (c == '\n') crlf += '\r';
-            crlf += c;
-        }
-        std::string shown = crlf;
-#else
-        const std::string& shown = out;
-#endif
-        if (opt.print && g_debugOn.load()) WriteOut(nullptr, shown, true);
+        // The dump's own lines are structure; the texts in it were escaped while rendering.
+        out = HostLineEnds(out);
+        if (opt.print && g_debugOn.load()) WriteOut(nullptr, out, true);
         CallHook(0, out);
         return out;
     } catch (...) {
@@ -285,8 +315,8 @@ std::string UtilDebug::GetExceptionMsg(std::exception_ptr e) {
 }
 
 std::string UtilDebug::PrintTracebackInfo(std::exception_ptr e) {
-    std::string text = "------ See trace back below for error detail ------\n" + GetExceptionMsg(e) +
-                       "\n------ trace back end ------";
+    std::string text = HostLineEnds("------ See trace back below for error detail ------\n" +
+                                    EscapeControl(GetExceptionMsg(e)) + "\n------ trace back end ------");
     WriteOut(nullptr, text, true);
     CallHook(1, text);
     return text;
@@ -362,7 +392,7 @@ void UtilDebug::FlushCache(const std::string& logFile) {
     lines.push_back("");
     std::string text;
     for (size_t i = 0; i < lines.size(); ++i) {
-        if (i) text += "\r\n";
+        if (i) text += LineEnd();
         text += lines[i];
     }
     // Standard output may already be this file: flush it first so the order holds.

@@ -2,7 +2,8 @@
 //
 // Every diagnostic line goes to standard output (which the GUI application redirects to the
 // log file) as "LEVEL:[hh:mm:ss]:message; [@file:line_function()]", one write per line so
-// that lines of different threads never mix. One hook per level can copy lines elsewhere;
+// that lines of different threads never mix. Control characters in messages are escaped;
+// only the logger's own line breaks (empty lines around blocks, dump lines) end a line. One hook per level can copy lines elsewhere;
 // the start-up cache uses the hooks to collect the lines written before the log file opens.
 // Logging never throws to its caller.
 #pragma once
@@ -91,6 +92,9 @@ public:
 
     // Platform line end of the text log.
     static const char* LineEnd();
+    // Text as it may stand inside one log line: control characters other than TAB become
+    // "\n", "\r" or "\xNN", so that text taken from data cannot start a line of its own.
+    static std::string EscapeControl(std::string_view text);
 
     // Device text as it may be logged: cut to `maxLen` characters, quoted e-mail addresses masked.
     static std::string MaskEmail(std::string_view text, size_t maxLen = 4096);

@@ -25,6 +25,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Name of the empty sub-folder that records which process made a temporary folder.
+constexpr const char* OWNER_RECORD_PREFIX = ".owner-";
+
 constexpr const char* READ_ERROR = "Failed in reading file <%s> due to:\n <%s>";
 constexpr const char* WRITE_ERROR = "Failed in writing file <%s> due to:\n <%s>";
 constexpr const char* RENAME_ERROR = "Failed in renaming file \"%s\" to \"%s\" due to:\n <%s>";
@@ -550,19 +553,64 @@ std::pair<std::string, ErrorText> UtilFileSystem::CreateTempFolder(const std::st
         for (int attempt = 0; attempt < 100; ++attempt) {
             const std::uint64_t r = (static_cast<std::uint64_t>(rd()) << 32) | rd();
             fs::path p = ToPath(tempDir) / ToPath(prefix + Format("%016llx", static_cast<unsigned long long>(r)));
-            if (!fs::create_directory(p, ec)) {
-                if (ec)
-                    return {{}, Format("Failed in creating folder \"%s\" due to:\n <%s>", FromPath(p), ec.message())};
-                continue;  // name taken: never reuse a folder someone else may control
-            }
-            fs::permissions(p, fs::perms::owner_all, fs::perm_options::replace, ec);
-            if (ec) GLX_WRN("Cannot restrict folder \"%s\" to its owner: %s", FromPath(p), ec.message());
+            const int err = platform::MakePrivateFolder(FromPath(p));
+            if (err == EEXIST) continue;  // name taken: never reuse a folder someone else may control
+            if (err != 0)
+                return {{}, Format("Failed in creating folder \"%s\" due to:\n <%s>", FromPath(p), std::strerror(err))};
+            // Without the record the folder is merely never swept up after a crash.
+            const fs::path owner = p / ToPath(OWNER_RECORD_PREFIX + std::to_string(platform::GetCurrentProcessId()));
+            if (int ownerErr = platform::MakePrivateFolder(FromPath(owner)))
+                GLX_WRN("Cannot mark folder \"%s\" as this process's: %s", FromPath(p), std::strerror(ownerErr));
             return {FromPath(p), std::nullopt};
         }
         return {{}, Format("Failed in creating a temporary folder in \"%s\".", tempDir)};
     } catch (const std::exception& e) {
         return {{}, Format("Failed in creating a temporary folder in \"%s\" due to:\n <%s>", tempDir, e.what())};
     }
+}
+
+std::vector<std::string> UtilFileSystem::RemoveStaleTempFolders(const std::string& prefix) {
+    std::vector<std::string> removed;
+    const std::string tempDir = platform::GetTempWorkingDir();
+    auto hasForm = [&](const std::string& name) {
+        return name.size() == prefix.size() + 16 && name.compare(0, prefix.size(), prefix) == 0 &&
+               name.find_first_not_of("0123456789abcdef", prefix.size()) == std::string::npos;
+    };
+    // The pid of the record, or 0 when the folder has none (it may be one a process is making
+    // right now): such a folder is left alone.
+    auto ownerPid = [](const fs::path& folder) -> unsigned long long {
+        std::error_code ec;
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            const std::string name = FromPath(it->path().filename());
+            if (name.rfind(OWNER_RECORD_PREFIX, 0) != 0) continue;
+            const std::string digits = name.substr(std::string_view(OWNER_RECORD_PREFIX).size());
+            if (digits.empty() || digits.size() > 10 || digits.find_first_not_of("0123456789") != std::string::npos)
+                continue;
+            return std::stoull(digits);
+        }
+        return 0;
+    };
+    try {
+        std::error_code ec;
+        for (fs::directory_iterator it(ToPath(tempDir), ec), end; !ec && it != end; it.increment(ec)) {
+            const std::string name = FromPath(it->path().filename());
+            const std::string path = FromPath(it->path());
+            if (!hasForm(name) || !platform::IsOwnPlainFolder(path)) continue;
+            const unsigned long long pid = ownerPid(it->path());
+            if (pid == 0 || pid == platform::GetCurrentProcessId() || !platform::ProcessIsGone(pid)) continue;
+            std::error_code rmErr;
+            fs::remove_all(it->path(), rmErr);
+            if (rmErr) {
+                GLX_WRN("Cannot remove folder \"%s\" left by process %llu: %s", path, pid, rmErr.message());
+                continue;
+            }
+            GLX_DBG("Removed folder \"%s\" left by process %llu.", path, pid);
+            removed.push_back(path);
+        }
+    } catch (const std::exception& e) {
+        GLX_WRN("Looking for left folders in \"%s\" failed: %s", tempDir, e.what());
+    }
+    return removed;
 }
 
 // ----- archives -----

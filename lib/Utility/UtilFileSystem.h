@@ -77,8 +77,13 @@ public:
     static std::pair<double, ErrorText> GetFileUpdateTime(const std::string& file);
 
     // New folder "<system temp>/<prefix><16 random hex digits>", created exclusively (never an
-    // existing one) and open to its owner only. Returns (path, error).
+    // existing one) and open to its owner only. Returns (path, error). The folder holds an empty
+    // sub-folder ".owner-<process id>" that tells later starts whose folder it is.
     static std::pair<std::string, ErrorText> CreateTempFolder(const std::string& prefix);
+    // Removes the folders CreateTempFolder(prefix) made for processes that no longer run: only
+    // real folders (no links) of the calling user whose name has the form and whose owner
+    // record names a process the system does not know. Returns the folders removed.
+    static std::vector<std::string> RemoveStaleTempFolders(const std::string& prefix);
 
     // Archive of the regular files directly inside `folder` under their bare names; sub-folders
     // are skipped. The old archive is replaced only once the new one is complete.

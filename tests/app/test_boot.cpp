@@ -1,9 +1,17 @@
 // Boots the real program (under Xvfb) in a fresh working folder and reads what it leaves behind:
 // the log file and the memory file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -53,13 +61,14 @@ TEST(AppBoot, FirstStartLogsTheWholeRunAndWritesTheMemoryFile) {
     ASSERT_EQ(RunProgram(dir), 0);
     std::string log = ReadAll(dir / "GLX_Designer_Log.txt");
     FindInOrder(log, {"WARNING:[", "No specific log file found: GLX_Designer_Log.txt.",
-                      SEP + "\r\n" + SEP + "\r\n" + SEP + "\r\n",
+                      SEP + "\n" + SEP + "\n" + SEP + "\n",
                       "\nDEBUG:[", "****** OnInit() of <Dealer@NormalGUIApp> at ",
                       "Running of \"VELMO GLX Designer\" in version \"1.44.0.0\"...",
                       "No memory file found!", "Sending event of everything done.", "Sending event of start working.",
                       "Before Mainloop of <Dealer@GUIAppMaker>", "App is being closed...",
                       "------ OnExit() of <Dealer@NormalGUIApp> at ", "After MainLoop of <Dealer@GUIAppMaker>"});
-    EXPECT_EQ(log.substr(log.size() - 4), "\r\n\r\n");
+    EXPECT_EQ(log.substr(log.size() - 3), "]\n\n");
+    EXPECT_EQ(log.find('\r'), std::string::npos);
 
     nlohmann::json mem = ReadJson(dir / "GLX_Designer_Mem.json");
     EXPECT_EQ(mem["memory_version"], "0.0.0.1_20150429");
@@ -203,4 +212,136 @@ TEST(AppFirstStart, MemoryFileFromAnotherPcAsksAgainAndResetsTheFolders) {
     EXPECT_EQ(main["seller"], "Others");
     EXPECT_TRUE(IsAgreementRecord(main["agreement_data"]));
     EXPECT_NE(main["agreement_data"], otherPc);
+}
+
+// The program as a child process, for what a shell or the desktop does to it from outside.
+
+namespace {
+
+struct Child {
+    pid_t pid = -1;
+    std::string stderrFile;
+};
+
+// Starts the program in `dir` with TMPDIR=`tmp`; its standard error goes to a file in `dir`.
+Child Start(const TempDir& dir, const std::vector<std::string>& args, const std::string& tmp,
+            const std::string& errName = "stderr.txt") {
+    Child c;
+    c.stderrFile = dir / errName;
+    c.pid = ::fork();
+    if (c.pid == 0) {
+        if (::chdir(dir.path().c_str()) != 0) ::_exit(126);
+        ::setenv("TMPDIR", tmp.c_str(), 1);
+        int out = ::open("/dev/null", O_WRONLY);
+        int err = ::open(c.stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        std::vector<char*> argv{const_cast<char*>(GLX_AUTOTEST_BIN)};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(GLX_AUTOTEST_BIN, argv.data());
+        ::_exit(127);
+    }
+    return c;
+}
+
+// Exit code, or -1 when the child did not end by itself.
+int WaitExit(const Child& c) {
+    int status = 0;
+    if (::waitpid(c.pid, &status, 0) != c.pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Waits until the log holds `text`; false when the child ended before it did.
+bool WaitForLog(const TempDir& dir, const Child& c, const std::string& text) {
+    for (;;) {
+        if (ReadAll(dir / "GLX_Designer_Log.txt").find(text) != std::string::npos) return true;
+        int status = 0;
+        if (::waitpid(c.pid, &status, WNOHANG) == c.pid) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // polling the file for the line
+    }
+}
+
+// The work folder named in the log.
+std::string WorkFolderOf(const std::string& log) {
+    const std::string mark = "Work folder: \"";
+    size_t at = log.find(mark);
+    if (at == std::string::npos) return {};
+    at += mark.size();
+    return log.substr(at, log.find('"', at) - at);
+}
+
+}  // namespace
+
+TEST(AppSignals, TerminationRequestClosesTheNormalWay) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        const char* shownLine;
+        int signal;
+    };
+    // The main window at work, and the Agreement window waiting for an answer nobody gives.
+    const Case cases[] = {
+        {"SIGTERM at the main window", {"600000", "--agree", "dealer"}, "Autotest: main window shown.", SIGTERM},
+        {"SIGINT at the agreement", {"600000", "--no-answer"}, "Autotest: agreement window shown.", SIGINT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string tmp = dir / "tmp";
+        std::filesystem::create_directory(tmp);
+        Child child = Start(dir, c.args, tmp);
+        ASSERT_TRUE(WaitForLog(dir, child, c.shownLine));
+        const std::string work = WorkFolderOf(ReadAll(dir / "GLX_Designer_Log.txt"));
+        ASSERT_FALSE(work.empty());
+        ASSERT_TRUE(std::filesystem::is_directory(work));
+
+        ASSERT_EQ(::kill(child.pid, c.signal), 0);
+        EXPECT_EQ(WaitExit(child), 0);
+        const std::string log = ReadAll(dir / "GLX_Designer_Log.txt");
+        FindInOrder(log, {c.shownLine, "Termination requested from outside (signal " + std::to_string(c.signal),
+                          "App is being closed...", "After MainLoop of <Dealer@GUIAppMaker>"});
+        EXPECT_FALSE(std::filesystem::exists(work)) << work;
+        EXPECT_TRUE(std::filesystem::is_empty(tmp));
+        nlohmann::json mem = ReadJson(dir / "GLX_Designer_Mem.json");
+        // Saved at closing: the file written at start holds only the version.
+        EXPECT_EQ(mem["chip_main_window"]["pc_id"].get<std::string>().size(), 6u) << mem.dump();
+    }
+}
+
+TEST(AppBoot, WorkingFolderWithoutRoomForTheLogSaysWhyAndEnds) {
+    TempDir dir;
+    // A folder where the log file should be: no user can open it for writing.
+    std::filesystem::create_directory(dir / "GLX_Designer_Log.txt");
+    Child child = Start(dir, {"300"}, dir.path().string());
+    EXPECT_EQ(WaitExit(child), 1);
+    const std::string err = ReadAll(child.stderrFile);
+    EXPECT_NE(err.find("VELMO GLX Designer could not start."), std::string::npos) << err;
+    EXPECT_NE(err.find("\"" + dir.path().string() + "\""), std::string::npos) << err;
+    EXPECT_NE(err.find(std::strerror(EISDIR)), std::string::npos) << err;
+}
+
+TEST(AppBoot, SecondCopyInTheSameFolderIsRefusedAndRaisesTheFirst) {
+    TempDir dir;
+    const std::string tmp = dir / "tmp";
+    std::filesystem::create_directory(tmp);
+    Child first = Start(dir, {"600000", "--agree", "dealer"}, tmp);
+    ASSERT_TRUE(WaitForLog(dir, first, "Autotest: main window shown."));
+    const std::string mem = ReadAll(dir / "GLX_Designer_Mem.json");
+    ASSERT_FALSE(mem.empty());
+
+    Child second = Start(dir, {"300", "--agree", "dealer"}, tmp, "second_stderr.txt");
+    EXPECT_EQ(WaitExit(second), 0);
+    const std::string err = ReadAll(second.stderrFile);
+    EXPECT_NE(err.find("is already running in the working folder \"" + dir.path().string() + "\""),
+              std::string::npos)
+        << err;
+    EXPECT_TRUE(WaitForLog(dir, first, "Another copy was started in this working folder; raising the window."));
+    EXPECT_EQ(ReadAll(dir / "GLX_Designer_Mem.json"), mem);
+
+    ASSERT_EQ(::kill(first.pid, SIGTERM), 0);
+    EXPECT_EQ(WaitExit(first), 0);
+    const std::string log = ReadAll(dir / "GLX_Designer_Log.txt");
+    // One run in the log: the second copy wrote nothing there.
+    EXPECT_EQ(log.find("****** OnInit() of"), log.rfind("****** OnInit() of"));
 }

@@ -351,7 +351,7 @@ TEST(WordingTables, AllSetsInAllLanguagesWithMatchingPlaceholders) {
         {"win_meterpost", 43},   {"win_dealerinfo", 10},  {"win_contactinfohyperlink", 3},
         {"win_bulletin", 18},    {"win_bulletinmsgeditor", 24}, {"win_mfpsettings", 6},
         {"win_smtp", 18},        {"win_notification", 37}, {"win_errorcollect", 4},
-        {"win_agreement", 3},    {"win_seller", 5 + 1},   {"msg_popup", 141 + 8},
+        {"win_agreement", 3},    {"win_seller", 5 + 1},   {"msg_popup", 141 + 9},
         {"msg_statusbar", 80},   {"common", 41}};
 
     WordingDataView data = GetWordingData();
@@ -381,7 +381,7 @@ TEST(WordingTables, AllSetsInAllLanguagesWithMatchingPlaceholders) {
                 EXPECT_EQ(FormatPlaceholders(set.texts[i][k]), english) << id << " " << WORDING_TABLE_CODES[k];
         }
     }
-    EXPECT_EQ(total, 606u + 8u + 1u);
+    EXPECT_EQ(total, 606u + 9u + 1u);
     EXPECT_EQ(sets.size(), expectedCounts.size());
 
     // Through the manager: every language holds the same ids as English.

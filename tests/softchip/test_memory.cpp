@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -8,6 +10,10 @@
 #include <stdexcept>
 
 #include "MemoryOwner.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 using namespace glx;
 namespace fs = std::filesystem;
@@ -302,7 +308,9 @@ TEST_F(MemoryFileTest, FailedSaveLeavesTheOldFile) {
     const MemOwnerList owners = {{"chip_a", &a}};
 
     const std::string nowhere = (m_dir / "no_such_folder" / MEMORY_FILE_NAME).string();
-    EXPECT_TRUE(MemoryFile::DispatchSaveMemory(owners, nowhere));
+    const MaybeError failed = MemoryFile::DispatchSaveMemory(owners, nowhere);
+    ASSERT_TRUE(failed);
+    EXPECT_NE(failed->find(std::strerror(ENOENT)), std::string::npos) << *failed;  // the reason, not just the name
     EXPECT_FALSE(fs::exists(m_dir / "no_such_folder"));
 
     const std::string old = WithVersion(SOFTWARE_MEM_VERSION, "\"chip_a\": {\"host\": \"old\"}");
@@ -329,6 +337,31 @@ TEST_F(MemoryFileTest, FailedSaveLeavesTheOldFile) {
         EXPECT_EQ(Read(m_file), old);
     }
 }
+
+#ifndef _WIN32
+TEST_F(MemoryFileTest, MemoryFileIsOwnerOnlyWhetherNewReplacedOrFresh) {
+    // It holds encrypted device passwords: no umask and no earlier mode opens it to others.
+    TestOwner a("mem_a", {"host"});
+    const MemOwnerList owners = {{"chip_a", &a}};
+    const mode_t before = ::umask(0);
+    const MaybeError saved = MemoryFile::DispatchSaveMemory(owners, m_file);
+    const fs::perms afterSave = fs::status(m_file).permissions() & fs::perms::all;
+    fs::permissions(m_file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+    const MaybeError resaved = MemoryFile::DispatchSaveMemory(owners, m_file);
+    const fs::perms afterResave = fs::status(m_file).permissions() & fs::perms::all;
+    Write(m_file, "not json");
+    fs::permissions(m_file, fs::perms::all);
+    const MaybeError fresh = MemoryFile::PrepareMemoryFile(m_file, "CE");
+    ::umask(before);
+    ASSERT_FALSE(saved);
+    ASSERT_FALSE(resaved);
+    ASSERT_FALSE(fresh);
+    const fs::perms ownerOnly = fs::perms::owner_read | fs::perms::owner_write;
+    EXPECT_EQ(afterSave, ownerOnly);
+    EXPECT_EQ(afterResave, ownerOnly);
+    EXPECT_EQ(fs::status(m_file).permissions() & fs::perms::all, ownerOnly);
+}
+#endif
 
 TEST(MemoryOwners, CollectedInListOrderWithSubChipsDepthFirst) {
     OwnerChip leaf("chip_leaf");

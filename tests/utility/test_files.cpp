@@ -7,7 +7,14 @@
 #include <fstream>
 #include <random>
 
+#include "AtomicFile.h"
 #include "UtilFileSystem.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 using namespace glx;
 namespace fs = std::filesystem;
@@ -364,3 +371,99 @@ TEST_F(FilesTest, DiskSerial) {
     EXPECT_EQ(FS::GetDiskDriveSerialNumber(""), 0u);
     EXPECT_EQ(FS::GetDiskDriveSerialNumber("C:\\"), FS::GetDiskDriveSerialNumber("/"));
 }
+
+#ifndef _WIN32
+TEST_F(FilesTest, AtomicWriteModesForNewAndReplacedFiles) {
+    struct Case {
+        const char* name;
+        int existing;  // -1: no file before
+        bool ownerOnly;
+        mode_t umaskBits;
+        unsigned want;
+    };
+    const Case cases[] = {
+        {"new file gets the user's default", -1, false, 022, 0644},
+        {"new file under a strict umask", -1, false, 077, 0600},
+        {"replaced private file stays private", 0600, false, 022, 0600},
+        {"replaced file keeps a mode the umask would narrow", 0664, false, 077, 0664},
+        {"owner-only file is private from the start", -1, true, 0, 0600},
+        {"owner-only replaces an open file", 0644, true, 022, 0600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = P(std::string(c.name) + ".bin");
+        if (c.existing >= 0) {
+            Put(fs::path(file).filename().string(), "old");
+            fs::permissions(file, static_cast<fs::perms>(c.existing), fs::perm_options::replace);
+        }
+        const mode_t before = ::umask(c.umaskBits);
+        const auto err = WriteFileAtomic(file, "new", c.ownerOnly);
+        ::umask(before);
+        ASSERT_FALSE(err) << *err;
+        EXPECT_EQ(Get(fs::path(file).filename().string()), "new");
+        EXPECT_EQ(static_cast<unsigned>(fs::status(file).permissions() & fs::perms::all), c.want);
+    }
+    // A failure names its cause.
+    const auto err = WriteFileAtomic(P("missing/x.bin"), "x", true);
+    ASSERT_TRUE(err);
+    EXPECT_NE(err->find(std::strerror(ENOENT)), std::string::npos) << *err;
+}
+
+namespace {
+
+// A process id that has just ended (its parent has reaped it).
+pid_t EndedProcessId() {
+    pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+}  // namespace
+
+TEST_F(FilesTest, StaleTempFoldersOfEndedProcessesAreRemovedAndNothingElse) {
+    const std::string tmp = P("tmp");
+    fs::create_directories(tmp);
+    const char* oldTmp = std::getenv("TMPDIR");
+    const std::string savedTmp = oldTmp ? oldTmp : "";
+    ::setenv("TMPDIR", tmp.c_str(), 1);
+
+    const std::string dead = ".owner-" + std::to_string(EndedProcessId());
+    const std::string alive = ".owner-" + std::to_string(::getppid());
+    auto make = [&](const std::string& name, const std::string& record) {
+        fs::create_directories(fs::path(tmp) / name / record);
+        std::ofstream(fs::path(tmp) / name / "left.json") << "{}";
+        return (fs::path(tmp) / name).string();
+    };
+    const std::string stale = make("__glxtest0123456789abcdef", dead);
+    const std::string live = make("__glxtest1111111111111111", alive);
+    const std::string unmarked = make("__glxtest2222222222222222", "sub");
+    const std::string otherName = make("__glxtest0123456789ABCDEF", dead);
+    const std::string otherPrefix = make("__other00123456789abcdef", dead);
+    // A link of the right form that points at a folder of an ended process.
+    const std::string target = make("target", dead);
+    fs::create_directory_symlink(target, fs::path(tmp) / "__glxtest3333333333333333");
+    std::vector<std::string> kept = {live, unmarked, otherName, otherPrefix, target,
+                                     (fs::path(tmp) / "__glxtest3333333333333333").string()};
+    // Another user's folder (only an administrator can make one here).
+    const std::string foreign = make("__glxtest4444444444444444", dead);
+    if (::geteuid() == 0 && ::chown(foreign.c_str(), 65534, 65534) == 0) kept.push_back(foreign);
+    else fs::remove_all(foreign);
+
+    // A folder made now carries this process's record and is not taken for a stale one.
+    auto [mine, err] = FS::CreateTempFolder("__glxtest");
+    ASSERT_FALSE(err) << *err;
+    EXPECT_TRUE(fs::is_directory(fs::path(mine) / (".owner-" + std::to_string(::getpid()))));
+    kept.push_back(mine);
+
+    const std::vector<std::string> removed = FS::RemoveStaleTempFolders("__glxtest");
+    ::setenv("TMPDIR", savedTmp.c_str(), 1);
+    if (!oldTmp) ::unsetenv("TMPDIR");
+
+    EXPECT_EQ(removed, std::vector<std::string>{stale});
+    EXPECT_FALSE(fs::exists(stale));
+    for (const std::string& k : kept) EXPECT_TRUE(fs::exists(fs::symlink_status(k))) << k;
+    EXPECT_TRUE(fs::exists(fs::path(target) / "left.json"));
+}
+#endif

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
 
 #include "StrFormat.h"
 #include "UtilDebug.h"
@@ -87,4 +91,62 @@ TEST(UtilDebug, CallerNameAndSignatureSplit) {
     EXPECT_EQ(fn2, "main");
     EXPECT_EQ(UtilDebug::MaskEmail(R"({"to": "a@b.com", "url": "http://x@y"})"), R"({"to": "***", "url": "http://x@y"})");
     EXPECT_EQ(UtilDebug::MaskEmail("abcdef", 3), "abc");
+}
+
+TEST(UtilDebug, TextFromDataCannotBreakTheLineButTheLoggersOwnBreaksStay) {
+    std::FILE* out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    std::vector<std::string> seen;
+    UtilDebug::HookDbgLog([&](const std::string& l) { seen.push_back(l); });
+    LogOptions toFile;
+    toFile.fp = out;
+    // A name as a corrupt file or a device may deliver it.
+    static constexpr char RAW[] = "name=a\r\nERROR:[00:00:00]:forged\x01\x1b\x7f\tend\0z";
+    UtilDebug::DBG(std::string(RAW, sizeof RAW - 1), toFile);
+    LogOptions block = LogBlock();
+    block.fp = out;
+    UtilDebug::DBG("block", block);
+    DumpOptions d;
+    d.print = false;
+    d.trace = false;
+    d.wrapper = false;
+    const std::string dump = UtilDebug::Dump({{"k\ney", "v\r\nal"}}, d);
+    UtilDebug::UnHookAll();
+
+    std::rewind(out);
+    std::string written;
+    for (int c; (c = std::fgetc(out)) != EOF;) written += static_cast<char>(c);
+    std::fclose(out);
+
+    ASSERT_EQ(seen.size(), 3u);
+    const std::string first = seen[0];
+    EXPECT_EQ(first.find('\n'), std::string::npos);
+    EXPECT_NE(first.find("]:name=a\\r\\nERROR:[00:00:00]:forged\\x01\\x1B\\x7F\tend\\x00z; [@"), std::string::npos)
+        << first;
+    EXPECT_EQ(written.find('\r'), std::string::npos);
+    // Exactly: the first entry's line, then the block with an empty line before and after.
+    EXPECT_EQ(written, first + "\n" + seen[1] + "\n");
+    EXPECT_EQ(seen[1].rfind("\nDEBUG:[", 0), 0u);
+    EXPECT_EQ(seen[1].substr(seen[1].size() - 3), ")]\n");
+    EXPECT_EQ(dump, "Dict{1}\n    k\\ney => \"v\\r\\nal\"");
+}
+
+TEST(UtilDebug, StartUpCacheIsWrittenWithTheHostsLineEnds) {
+    const std::string file =
+        (std::filesystem::temp_directory_path() / ("glx_cache_" + std::to_string(std::random_device{}()) + ".txt")).string();
+    std::filesystem::remove(file);
+    UtilDebug::StartCache();
+    UtilDebug::DBG("first");
+    UtilDebug::WRN("second", LogBlock());
+    UtilDebug::FlushCache(file);
+    std::ifstream in(file, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(file);
+    const std::string sep(58, '=');
+    const std::string end = UtilDebug::LineEnd();
+    EXPECT_NE(text.find(end + sep + end + sep + end + sep + end), std::string::npos) << text;
+    EXPECT_EQ(text.substr(text.size() - end.size()), end);
+#ifndef _WIN32
+    EXPECT_EQ(text.find('\r'), std::string::npos);
+#endif
 }

@@ -98,3 +98,16 @@ TEST(AppSettings, MissingOrBrokenFileLeavesEveryValueEmpty) {
         EXPECT_FALSE(content == nullptr && fs::exists(path));  // never created
     }
 }
+
+#ifdef __linux__
+TEST(AppSettings, ModeThatCannotBeChangedIsReportedAndNeverClaimedDone) {
+    // A file the system refuses to chmod, for every user: its mode stays open to others.
+    const std::string path = "/proc/self/status";
+    ASSERT_NE(fs::status(path).permissions() & fs::perms::others_read, fs::perms::none);
+    test::LogCapture log;
+    AppSettings s;
+    s.Load(path);
+    EXPECT_TRUE(log.Has("could not be restricted to its owner")) << log.Text();
+    EXPECT_FALSE(log.Has("readable by its owner only"));
+}
+#endif
