@@ -148,4 +148,13 @@ std::vector<ChipInfo> MakeChipList(mixinChip* app, std::function<void(mixinChip*
     return list;
 }
 
+std::set<std::string> ProgramUnheardEvents() {
+    // Their listeners (the designer panel, the network data manager) come with windows this
+    // edition does not assemble yet; the firing side is complete and stays as it is.
+    return {EVT_LANG_SWITCHED.name(),          EVT_SYSTEM_LANG_SELECTED.name(),
+            EVT_SELLER_RESUMED.name(),         EVT_SCREEN_CONFIG_LOADING.name(),
+            EVT_PRIORITY_CONFIG_LOADED.name(), EVT_NOTIFICATION_MULTIGROUP_DECIDED.name(),
+            EVT_NOTIFY_SUBMIT_DONE.name()};
+}
+
 }  // namespace glx

@@ -18,6 +18,7 @@ Dealer::Dealer(const StartOptions& options)
     m_chipList = MakeChipList(this, [this](mixinChip* chip) { m_mainWindow = dynamic_cast<wxFrame*>(chip); });
     if (options.adjustChipList) options.adjustChipList(m_chipList);
     m_machine = std::make_unique<Machine>(false);
+    m_machine->GetBoard().SetUnheardEvents(ProgramUnheardEvents());
     m_machine->CreateChips(m_chipList);
 }
 

@@ -4,6 +4,8 @@
 
 #include <functional>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "ChipNames.h"
@@ -22,6 +24,8 @@ struct StartOptions {
 
 // Builds the program's chip list, in boot order.
 std::vector<ChipInfo> MakeChipList(mixinChip* app, std::function<void(mixinChip*)> keepMainWindow);
+// Events the program's chip list may fire while nobody listens (no "Unknown event" error).
+std::set<std::string> ProgramUnheardEvents();
 
 class Dealer : public mixinChip, public mixinMemoryOwner {
 public:

@@ -103,6 +103,15 @@ CliSession::~CliSession() {
     }
 }
 
+// The tool has no windows: what the configuration chips tell the windows goes unheard here.
+std::set<std::string> CliSession::UnheardEvents() {
+    return {EVT_EVERYTHING_DONE.name(),        EVT_START_WORKING.name(),
+            EVT_ALL_CONFIG_LOADED.name(),      EVT_CONFIG_DATA_READY.name(),
+            EVT_SUB_WINDOW_OPENED.name(),      EVT_LANG_SWITCHED.name(),
+            EVT_SCREEN_CONFIG_LOADING.name(),  EVT_PRIORITY_CONFIG_LOADED.name(),
+            EVT_NOTIFICATION_MULTIGROUP_DECIDED.name(), EVT_NOTIFY_SUBMIT_DONE.name()};
+}
+
 std::optional<std::string> CliSession::Boot() {
     m_app = std::make_unique<CliApp>();
     ChipInfo app;
@@ -123,6 +132,7 @@ std::optional<std::string> CliSession::Boot() {
     m_chips.push_back(Owned<CsvFileSource>(&m_csv, [] { return new CsvFileSource(); }));
 
     m_machine = std::make_unique<Machine>(false);
+    m_machine->GetBoard().SetUnheardEvents(UnheardEvents());
     m_machine->CreateChips(m_chips);
     if (auto err = m_machine->Boot()) return err;
     m_console->SetPageSource([this] { return m_config->GetConfigSet().GetValue("layout"); });

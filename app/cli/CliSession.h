@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,8 @@ public:
 
     // Null, or the error that stopped the assembly.
     std::optional<std::string> Boot();
+    // Events the tool's chips may fire with no listener in its chip list.
+    static std::set<std::string> UnheardEvents();
 
     // A ZIP archive is a local save file; anything else is read as a device preference CSV.
     static FileKind DetectKind(const std::string& path);

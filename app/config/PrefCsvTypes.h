@@ -217,6 +217,11 @@ struct CsvVersionResult {
     ErrorInfo error;
 };
 
+template <>
+struct ApiFailureResult<CsvVersionResult> {
+    static CsvVersionResult Value() { return {{}, {}, ApiFailureResult<ErrorInfo>::Value()}; }
+};
+
 // Notification configuration: key name (see NOTIFY_PREF_ID_MAP) -> value text.
 using NotifyConfig = std::map<std::string, std::string>;
 

@@ -152,36 +152,61 @@ MaybeError Board::PlugInChip(mixinChip* chip, bool dynamic) {
     return std::nullopt;
 }
 
-MaybeError Board::StartChip(mixinChip* chip) {
+void Board::BindChip(mixinChip* chip, std::vector<std::string>& errors) {
     ChipInterface* itf = chip->GetInterface();
+    if (!itf || itf->bound) return;
     const std::string& id = chip->GetChipId();
-    if (itf && !itf->bound) {
-        for (const ConsumedApi& c : itf->out_api) {
-            auto it = m_apiMap.find(c.name);
-            if (it == m_apiMap.end() || !it->second) {
-                if (c.optional) {
-                    if (m_debug) UtilDebug::DBG(Format("No producer of optional API \"%s\" for chip \"%s\"", c.name, id));
-                    continue;
-                }
-                return Format("No producer of API \"%s\" for chip \"%s\"", c.name, id);
+    size_t before = errors.size();
+    for (const ConsumedApi& c : itf->out_api) {
+        auto it = m_apiMap.find(c.name);
+        if (it == m_apiMap.end() || !it->second) {
+            if (c.optional) {
+                if (m_debug) UtilDebug::DBG(Format("No producer of optional API \"%s\" for chip \"%s\"", c.name, id));
+                continue;
             }
-            const Producer& p = *it->second;
-            if (!p.fn) return Format("Failed in binding API \"%s\" for chip \"%s\"", c.name, id);
-            if (p.sig != c.sig)
-                return Format("API \"%s\" signature mismatch: chip \"%s\" provides %s, chip \"%s\" consumes %s",
-                              c.name, p.chip->GetChipId(), p.sigName, id, c.sigName);
-            c.bind(p.fn);
-            if (m_debug) UtilDebug::DBG(Format("Bound \"%s\" to chip \"%s\"", c.name, id));
+            errors.push_back(Format("No producer of API \"%s\" for chip \"%s\"", c.name, id));
+            continue;
         }
-        itf->bound = true;
+        const Producer& p = *it->second;
+        if (!p.fn) {
+            errors.push_back(Format("Failed in binding API \"%s\" for chip \"%s\"", c.name, id));
+            continue;
+        }
+        if (p.sig != c.sig) {
+            errors.push_back(Format("API \"%s\" signature mismatch: chip \"%s\" provides %s, chip \"%s\" consumes %s",
+                                    c.name, p.chip->GetChipId(), p.sigName, id, c.sigName));
+            continue;
+        }
+        c.bind(p.fn);
+        if (m_debug) UtilDebug::DBG(Format("Bound \"%s\" to chip \"%s\"", c.name, id));
     }
+    if (errors.size() == before) itf->bound = true;
+}
+
+namespace {
+// One line per unresolved name, so a chip list with several gaps is mended in one round.
+MaybeError JoinErrors(const std::vector<std::string>& errors) {
+    if (errors.empty()) return std::nullopt;
+    std::string text;
+    for (const std::string& e : errors) text += (text.empty() ? "" : "\n") + e;
+    return text;
+}
+}  // namespace
+
+MaybeError Board::PowerOnChip(mixinChip* chip) {
     try {
         chip->PowerOn();
     } catch (...) {
-        std::string err = Format("Failed in powering on chip \"%s\": %s", id, UtilDebug::GetExceptionMsg());
-        return err;
+        return Format("Failed in powering on chip \"%s\": %s", chip->GetChipId(), UtilDebug::GetExceptionMsg());
     }
     return std::nullopt;
+}
+
+MaybeError Board::StartChip(mixinChip* chip) {
+    std::vector<std::string> errors;
+    BindChip(chip, errors);
+    if (auto err = JoinErrors(errors)) return err;
+    return PowerOnChip(chip);
 }
 
 MaybeError Board::Start() {
@@ -190,9 +215,15 @@ MaybeError Board::Start() {
         UtilDebug::DBG(DumpChipList());
         UtilDebug::DBG("Starting chips...", Block());
     }
-    for (mixinChip* chip : std::vector<mixinChip*>(m_chipList)) {
+    // Every consumed name is resolved before any chip powers on, and all the unresolved ones are
+    // reported together.
+    const std::vector<mixinChip*> chips(m_chipList);
+    std::vector<std::string> errors;
+    for (mixinChip* chip : chips) BindChip(chip, errors);
+    if (auto err = JoinErrors(errors)) return err;
+    for (mixinChip* chip : chips) {
         if (m_debug) UtilDebug::DBG(Format("------Starting %s directly within Start.", chip->GetChipId()));
-        if (auto err = StartChip(chip)) return err;
+        if (auto err = PowerOnChip(chip)) return err;
     }
     return std::nullopt;
 }
@@ -233,7 +264,8 @@ bool Board::BeginDispatch(const std::string& name, std::type_index sig, const st
     std::lock_guard<std::mutex> lk(m_eventMutex);
     auto it = m_eventMap.find(name);
     if (it == m_eventMap.end() || !it->second.hooked) {
-        UtilDebug::ERR(Format("Unknown event \"%s\"", name));
+        if (!m_unheard.count(name)) UtilDebug::ERR(Format("Unknown event \"%s\"", name));
+        else if (m_debug) UtilDebug::DBG(Format("Event \"%s\" has no handler in this chip list", name));
         return false;
     }
     if (it->second.sig != sig) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,8 @@ public:
     explicit Board(bool debug = false) : m_debug(debug) {}
 
     MaybeError PlugInChip(mixinChip* chip, bool dynamic = false);
+    // Binds every chip's consumed APIs, then powers the chips on in list order. Null, or the
+    // error text: all names that did not resolve (one line each), or the first power-on failure.
     MaybeError Start();
 
     template <typename... A, typename... Args>
@@ -89,6 +92,10 @@ public:
     MaybeError HookEvent(mixinChip* chip, const std::vector<HandledEvent>& list);
     void UnHookEvent(mixinChip* chip, const std::vector<HandledEvent>& list);
     void TurnDebugSwitch(bool on) { m_debug = on; }
+    // Events the assembly may fire while no chip of its list listens (a tool without windows, an
+    // event whose handlers come with a later window). Such a fire is dropped without an error;
+    // every other unheard event is logged as unknown.
+    void SetUnheardEvents(std::set<std::string> names) { m_unheard = std::move(names); }
     bool GetDebugSwitch() const { return m_debug; }
     void DumpEventMap();
 
@@ -125,6 +132,9 @@ private:
     };
 
     MaybeError StartChip(mixinChip* chip);
+    // Binds the chip's consumed APIs; appends one line per name that does not resolve.
+    void BindChip(mixinChip* chip, std::vector<std::string>& errors);
+    MaybeError PowerOnChip(mixinChip* chip);
     MaybeError CheckEventSig(const std::string& name, std::type_index sig, const std::string& sigName,
                              const std::string& chipId);
     bool BeginDispatch(const std::string& name, std::type_index sig, const std::string& sigName,
@@ -138,6 +148,7 @@ private:
     std::map<std::string, std::string> m_consumerOf;  // api name -> first consumer id (for errors)
     mutable std::mutex m_eventMutex;                  // events may be fired from worker threads
     std::map<std::string, EventEntry> m_eventMap;
+    std::set<std::string> m_unheard;
     int m_subDepth = 0;
 };
 

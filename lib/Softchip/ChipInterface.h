@@ -46,7 +46,7 @@ struct FiredEvent {
 class ChipInterface {
 public:
     // A provided function runs behind a guard: an exception never crosses into the caller's
-    // chip; it is logged, and the caller gets the empty result.
+    // chip; it is logged, and the caller gets the result type's failure value (ApiFailureResult).
     template <typename R, typename... A>
     ChipInterface& Provide(const Api<R(A...)>& api, std::function<R(A...)> fn) {
         static_assert(std::is_void_v<R> || std::is_default_constructible_v<R>,
@@ -58,7 +58,7 @@ public:
                     return fn(std::forward<A>(args)...);
                 } catch (...) {
                     UtilDebug::ERR("Exception in API \"" + name + "\": " + UtilDebug::GetExceptionMsg());
-                    if constexpr (!std::is_void_v<R>) return R{};
+                    if constexpr (!std::is_void_v<R>) return ApiFailureResult<R>::Value();
                 }
             });
         in_api.push_back({api.name(), Api<R(A...)>::Sig(), Api<R(A...)>::SigName(), guarded});

@@ -15,6 +15,20 @@
 
 namespace glx {
 
+// What a provided API returns to its caller when the provider raised. The empty value by
+// default; a result type whose empty value means success (an error info: "no error") says
+// here what failure looks like instead, so a failing provider never reads as a good result.
+template <typename R>
+struct ApiFailureResult {
+    static R Value() { return R{}; }
+};
+
+// A (value, error) or (error, value) pair fails in each part.
+template <typename A, typename B>
+struct ApiFailureResult<std::pair<A, B>> {
+    static std::pair<A, B> Value() { return {ApiFailureResult<A>::Value(), ApiFailureResult<B>::Value()}; }
+};
+
 // Readable form of a type, for binding errors ("void (std::string const&)").
 std::string DemangleTypeName(const char* mangled);
 

@@ -29,7 +29,7 @@ public:
 
     // Creates every entry in list order and fills `instance`.
     void CreateChips(std::vector<ChipInfo>& list);
-    // Plugs every instance in, then starts the board. Null, or the first error text (logged).
+    // Plugs every instance in, then starts the board. Null, or the error text (logged).
     MaybeError Boot();
 
     Board& GetBoard() { return m_board; }

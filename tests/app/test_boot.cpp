@@ -126,6 +126,20 @@ TEST(AppBoot, FullLogFileIsRotatedAtStart) {
     EXPECT_NE(log.find("Log file size 20971520 exceeded max value 20971520."), std::string::npos);
 }
 
+// A normal life of the program (first start with its answers, a start that resumes the seller
+// in another language, closing) is free of error lines: events whose listeners this edition
+// does not assemble are not faults.
+TEST(AppBoot, NormalRunsLogNoError) {
+    TempDir dir;
+    ASSERT_EQ(RunProgram(dir, "300 --agree direct"), 0);
+    ASSERT_EQ(RunProgram(dir, "300 --lang German"), 0);
+    std::string log = ReadAll(dir / "GLX_Designer_Log.txt");
+    FindInOrder(log, {"Autotest: main window shown.", "App is being closed...", "Switching GUI wording for \"de",
+                      "Autotest: main window shown.", "App is being closed..."});
+    size_t error = log.find("ERROR:[");
+    EXPECT_EQ(error, std::string::npos) << log.substr(error, 300);
+}
+
 // The first start on a PC: the agreement is asked before the main window ever shows, and the
 // answer is tied to the PC through the memory file.
 

@@ -230,6 +230,28 @@ TEST_F(CliTest, BadInputsFailAndSayWhy) {
     EXPECT_FALSE(session->Load((dir / "missing.csv")).empty());
 }
 
+// A good file goes through the tool's whole session (boot, load, the inspection's reads,
+// closing) without an error line: the tool has no windows, and events only windows listen to
+// must not show up as faults in its log.
+TEST_F(CliTest, InspectingGoodFilesLogsNoError) {
+    WriteAll(dir / "device.csv", G2Device(Database(), Png(1024, 560, 90)).Build());
+    std::vector<std::string> errors;
+    UtilDebug::HookErrLog([&](const std::string& line) { errors.push_back(line); });
+    for (const char* file : {"device.csv", "good.DZN_CFG"}) {
+        SCOPED_TRACE(file);
+        Boot();
+        ASSERT_EQ(session->Load(dir / file), StepErrors{});
+        nlohmann::json set = session->ConfigurationSet();
+        ASSERT_TRUE(set["wallpaper"].is_object());
+        const nlohmann::json& name = set["wallpaper"]["filename"];
+        EXPECT_TRUE(session->WallpaperImage(name.is_string() ? name.get<std::string>() : "wallpaper.png"));
+        if (std::string(file) == "device.csv") ASSERT_EQ(session->SaveLocal(dir / "good", false), StepErrors{});
+        session.reset();
+    }
+    UtilDebug::UnHookAll();
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
 // ---- The process ----------------------------------------------------------------------------
 
 // A save file made by the tool from the device file, with `extra` members added or replaced.

@@ -15,6 +15,11 @@ const Event<> EVT_PING{"event_ping"};
 const Event<std::map<std::string, int>&> EVT_FILL{"event_fill"};
 const Event<int> EVT_NUMBER{"event_number"};
 
+// A result whose empty value means "all went well", like an error report.
+struct Outcome {
+    bool failed = false;
+};
+
 std::vector<std::string>* g_trace = nullptr;
 
 // A configurable chip: lambdas decide what it declares.
@@ -54,6 +59,11 @@ TestChip::Definer Consumer() {
 }
 
 }  // namespace
+
+template <>
+struct glx::ApiFailureResult<Outcome> {
+    static Outcome Value() { return {true}; }
+};
 
 TEST(Board, ConsumerBeforeProducerIsBoundAtStart) {
     TestChip consumer("chip_consumer", Consumer());
@@ -257,4 +267,72 @@ TEST(Machine, DynamicPlugInStartsChipThenSubChipsOnce) {
     EXPECT_EQ(trace, (std::vector<std::string>{"power:chip_dyn", "power:chip_sub"}));
     EXPECT_EQ(dyn.twice(4), 8);
     g_trace = nullptr;
+}
+
+TEST(Board, EveryUnresolvedNameIsReportedBeforeAnyChipPowersOn) {
+    std::vector<std::string> trace;
+    g_trace = &trace;
+    TestChip first("chip_first", [](TestChip& c, ChipInterface& itf) {
+        itf.Consume(API_TWICE, c.twice);
+        itf.Consume(API_ECHO, c.echo);
+    });
+    TestChip second("chip_second", [](TestChip& c, ChipInterface& itf) { itf.Consume(API_THROWS, c.throws); });
+    std::vector<ChipInfo> list(2);
+    list[0].instance = &first;
+    list[1].instance = &second;
+    Machine machine;
+    machine.CreateChips(list);
+    EXPECT_EQ(machine.Boot().value_or(""),
+              "No producer of API \"api_twice\" for chip \"chip_first\"\n"
+              "No producer of API \"api_echo\" for chip \"chip_first\"\n"
+              "No producer of API \"api_throws\" for chip \"chip_second\"");
+    EXPECT_TRUE(trace.empty());
+    g_trace = nullptr;
+}
+
+TEST(Board, ThrowingProviderYieldsTheResultTypesFailureValue) {
+    const Api<Outcome(int)> apiOutcome{"api_outcome"};
+    const Api<std::pair<int, Outcome>()> apiPair{"api_pair"};
+    const Api<void()> apiVoid{"api_void"};
+    std::vector<std::string> errors;
+    UtilDebug::HookErrLog([&](const std::string& l) { errors.push_back(l); });
+    std::function<Outcome(int)> outcome;
+    std::function<std::pair<int, Outcome>()> pair;
+    std::function<void()> voidFn;
+    TestChip chip("chip_x", [&](TestChip&, ChipInterface& itf) {
+        itf.Provide(apiOutcome, std::function<Outcome(int)>([](int x) -> Outcome {
+            if (x < 0) throw std::runtime_error("disk full");
+            return {};
+        }));
+        itf.Provide(apiPair, std::function<std::pair<int, Outcome>()>([]() -> std::pair<int, Outcome> { throw 1; }));
+        itf.Provide(apiVoid, std::function<void()>([] { throw std::runtime_error("void"); }));
+        itf.Consume(apiOutcome, outcome).Consume(apiPair, pair).Consume(apiVoid, voidFn);
+    });
+    Board board;
+    ASSERT_FALSE(board.PlugInChip(&chip));
+    ASSERT_FALSE(board.Start());
+    EXPECT_FALSE(outcome(1).failed);
+    EXPECT_TRUE(outcome(-1).failed);
+    auto [value, part] = pair();
+    EXPECT_EQ(value, 0);
+    EXPECT_TRUE(part.failed);
+    EXPECT_NO_THROW(voidFn());
+    UtilDebug::UnHookAll();
+    EXPECT_EQ(errors.size(), 3u);
+}
+
+TEST(Board, EventsDeclaredUnheardAreDroppedWithoutError) {
+    const Event<> quiet{"event_quiet"};
+    std::vector<std::string> errors;
+    UtilDebug::HookErrLog([&](const std::string& l) { errors.push_back(l); });
+    TestChip chip("chip_x", [&](TestChip&, ChipInterface& itf) { itf.Fires(EVT_PING).Fires(quiet); });
+    Board board;
+    board.SetUnheardEvents({"event_quiet"});
+    ASSERT_FALSE(board.PlugInChip(&chip));
+    ASSERT_FALSE(board.Start());
+    EXPECT_FALSE(chip.Send(quiet));
+    EXPECT_FALSE(chip.Send(EVT_PING));
+    UtilDebug::UnHookAll();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("Unknown event \"event_ping\""), std::string::npos);
 }
