@@ -359,8 +359,20 @@ TEST_F(CliTest, NestedJsonInASaveFileFailsTheOpen) {
         ASSERT_FALSE(UtilFileSystem::WriteZipFromMemory(bad, entries));
         CliRun r = RunCli("inspect '" + bad + "'", "", dir);
         EXPECT_EQ(r.status, 1) << r.err;
-        EXPECT_TRUE(r.out.empty());
         EXPECT_FALSE(r.err.empty());
+        // The configuration information decides how the rest is read, so without it nothing
+        // loads; a refused dealer or priority member leaves the other items, printed with the
+        // failed one under "errors".
+        if (std::string(member) == "DZN_CFG.json") {
+            EXPECT_TRUE(r.out.empty());
+        } else {
+            auto [json, jerr] = UtilJson::LoadFromString(r.out);
+            ASSERT_FALSE(jerr) << r.out.substr(0, 300);
+            ASSERT_TRUE(json.contains("errors"));
+            ASSERT_FALSE(json["errors"].empty());
+            EXPECT_EQ(json["errors"][0]["text"], "JSON text nests arrays and objects deeper than 64 levels.")
+                << json["errors"].dump();
+        }
     }
 }
 

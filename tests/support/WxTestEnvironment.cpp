@@ -19,6 +19,9 @@ public:
         static char* argv[] = {name, nullptr};
         // Many GUI test processes start at once on the shared virtual display; a toolkit start
         // that loses that race is tried again rather than failing the whole suite.
+        // Without a session bus the accessibility bridge of GTK waits for one at start; the
+        // tests need no screen reader.
+        wxSetEnv("NO_AT_BRIDGE", "1");
         bool started = false;
         for (int attempt = 0; attempt < 5 && !started; ++attempt) {
             if (attempt > 0) wxMilliSleep(300);
