@@ -1,6 +1,64 @@
-# Shared CMake helpers: library guard against wx GUI links, and one way to add a test.
+# Shared CMake helpers: library guard against wx links, and one way to add a test.
 # Non-GUI libraries (Utility, Softchip, the configuration core) get no wx include path at all,
-# so a stray wx GUI header there fails the build.
+# so a stray wx GUI header there fails the build; glx_logic_library() also fails the configure
+# step when such a library links wx, directly or through a library it links.
+
+# glx_logic_library(target...)
+# Marks libraries that must build and link without wx. The check runs once every target exists.
+function(glx_logic_library)
+  set_property(GLOBAL APPEND PROPERTY GLX_LOGIC_LIBRARIES ${ARGN})
+endfunction()
+
+# Collects into out_var every target and plain library name that target links, transitively.
+function(_glx_link_closure target out_var)
+  set(seen "")
+  set(queue ${target})
+  while(queue)
+    list(POP_FRONT queue item)
+    if(item IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen "${item}")
+    if(TARGET ${item})
+      get_target_property(type ${item} TYPE)
+      set(links "")
+      if(NOT type STREQUAL "INTERFACE_LIBRARY")
+        get_target_property(direct ${item} LINK_LIBRARIES)
+        if(direct)
+          list(APPEND links ${direct})
+        endif()
+      endif()
+      get_target_property(iface ${item} INTERFACE_LINK_LIBRARIES)
+      if(iface)
+        list(APPEND links ${iface})
+      endif()
+      foreach(link IN LISTS links)
+        # Generator expressions such as $<LINK_ONLY:x> name the library inside.
+        string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" link "${link}")
+        if(NOT link MATCHES "^\\$<")
+          list(APPEND queue "${link}")
+        endif()
+      endforeach()
+    endif()
+  endwhile()
+  set(${out_var} "${seen}" PARENT_SCOPE)
+endfunction()
+
+function(_glx_check_logic_libraries)
+  get_property(libs GLOBAL PROPERTY GLX_LOGIC_LIBRARIES)
+  set(wx_items ${wxWidgets_LIBRARIES})
+  foreach(lib IN LISTS libs)
+    _glx_link_closure(${lib} closure)
+    foreach(item IN LISTS closure)
+      get_filename_component(leaf "${item}" NAME)
+      if(item STREQUAL "glx_wxcustom" OR (wx_items AND item IN_LIST wx_items)
+         OR leaf MATCHES "^(-l)?(lib)?wx_")
+        message(FATAL_ERROR "${lib} is a library without a GUI but links ${item}")
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _glx_check_logic_libraries)
 
 
 # glx_add_test(NAME name SOURCES ... LIBS ... [GUI])

@@ -12,7 +12,7 @@
 #include "DataIOLocalManager.h"
 #include "DataParser.h"
 #include "DataSourceDaemon.h"
-#include "DesignerNames.h"
+#include "ModelNames.h"
 #include "ParserNames.h"
 #include "SQLiteManagerChip.h"
 #include "StrFormat.h"

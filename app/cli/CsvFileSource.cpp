@@ -2,7 +2,7 @@
 
 #include "BuiltinApps.h"
 #include "DealerAppDocs.h"
-#include "DesignerNames.h"
+#include "ModelNames.h"
 #include "PanelProfile.h"
 #include "StrFormat.h"
 #include "UtilFileSystem.h"

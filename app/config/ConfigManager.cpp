@@ -7,7 +7,7 @@
 
 #include "DataParser.h"
 #include "DealerAppDocs.h"
-#include "DesignerNames.h"
+#include "ModelNames.h"
 #include "LaunchIntent.h"
 #include "StrFormat.h"
 #include "UtilDebug.h"

@@ -4,7 +4,7 @@
 
 #include "Common.h"
 #include "DealerAppDocs.h"
-#include "DesignerNames.h"
+#include "ModelNames.h"
 #include "PrefCsv.h"
 #include "StrFormat.h"
 #include "UtilDebug.h"

@@ -19,7 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ChipNames.h"
-#include "DesignerNames.h"
+#include "ModelNames.h"
 #include "ErrorInfo.h"
 #include "PlainImage.h"
 #include "WorkAreaNames.h"

@@ -10,7 +10,7 @@
 #include <cctype>
 #include <filesystem>
 
-#include "DesignerNames.h"
+#include "ModelNames.h"
 #include "ErrorReport.h"
 #include "GuiThread.h"
 #include "Platform.h"

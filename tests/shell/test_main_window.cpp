@@ -13,7 +13,7 @@
 #include <future>
 #include <thread>
 
-#include "DesignerNames.h"
+#include "ModelNames.h"
 #include "LogCapture.h"
 #include "Platform.h"
 #include "ShellTestSupport.h"

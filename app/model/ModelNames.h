@@ -1,4 +1,4 @@
-// Event names of the designer model, each declared once with its signature (the program-wide
+// Event names of the screen model, each declared once with its signature (the program-wide
 // names are in ChipNames.h).
 #pragma once
 
