@@ -8,6 +8,7 @@
 #include "Platform.h"
 #include "UtilNetwork.h"
 #include "WordingConst.h"
+#include "winMain.h"
 
 namespace glx {
 
@@ -15,7 +16,12 @@ namespace glx {
 Dealer::Dealer(const StartOptions& options)
     : mixinChip(CHIP_ID_APP), mixinMemoryOwner("zandor_designer", {"dummy"}), m_memFile(Common::SOFTWARE_MEM_FILE) {
     SetMemItem("dummy", "dummy");
-    m_chipList = MakeChipList(this, [this](mixinChip* chip) { m_mainWindow = dynamic_cast<wxFrame*>(chip); });
+    m_chipList = MakeChipList(this, [this](mixinChip* chip) {
+        m_mainWindow = dynamic_cast<wxFrame*>(chip);
+        // From here on the logic reaches the user through the main window's boxes and status bar.
+        if (auto* main = dynamic_cast<winMain*>(chip))
+            m_userServices = std::make_unique<ScopedUserServices>(main->GetUserServicesForm());
+    });
     if (options.adjustChipList) options.adjustChipList(m_chipList);
     m_machine = std::make_unique<Machine>(false);
     m_machine->GetBoard().SetUnheardEvents(ProgramUnheardEvents());

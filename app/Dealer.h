@@ -44,6 +44,7 @@ private:
     void SwitchLanguageBySystem();
 
     std::vector<ChipInfo> m_chipList;
+    std::unique_ptr<ScopedUserServices> m_userServices;  // outlives the chips
     std::unique_ptr<Machine> m_machine;
     MemOwnerList m_memOwners;
     wxFrame* m_mainWindow = nullptr;

@@ -48,7 +48,7 @@ void ChipPanel::ReportStatusN(const std::string& text, int field) const {
 
 WordingItemList ChipPanel::CollectWordingItems(const std::string& titleId) const {
     WordingItemList items;
-    if (wxFrame* frame = m_container.cw_window; frame && !titleId.empty()) {
+    if (wxFrame* frame = GetContainerWindow(); frame && !titleId.empty()) {
         items.push_back({frame, [frame](const std::string& text) { frame->SetTitle(wxString::FromUTF8(text)); },
                          titleId});
     }

@@ -29,6 +29,7 @@
 #include "Common.h"
 #include "ConfigNames.h"
 #include "ErrorReporter.h"
+#include "ShellServices_ui.h"
 #include "MainGuiderSpec.h"
 #include "MemoryOwner.h"
 #include "NormalWindow.h"
@@ -59,6 +60,10 @@ struct winMainOptions {
     // only cancels them.
     std::function<void()> releaseGuiWaiters;
 };
+
+// Status-bar fields 2 and 3.
+inline constexpr int MAIN_WIN_ITEM_INFO_INDEX = 2;
+inline constexpr int MAIN_WIN_MOUSE_POS_INDEX = 3;
 
 class winMain : public NormalFrame, public mixinChip, public mixinMemoryOwner {
 public:
@@ -111,6 +116,8 @@ public:
 
     // ---- state ----
     ErrorReporter& GetReporter() { return *m_reporter; }
+    // The user services in this window's form, for the assembly to install.
+    std::shared_ptr<UserServices> GetUserServicesForm() const { return m_services; }
     const std::vector<std::string>& GetShowList() const { return m_showList; }
     wxWindow* GetCurrentSubWindow() const { return m_currentSub; }
     bool IsClosing() const { return m_closing; }
@@ -182,6 +189,7 @@ private:
     std::map<int, std::function<ErrorInfo()>> m_commands;
 
     std::unique_ptr<ErrorReporter> m_reporter;
+    std::shared_ptr<ShellServices> m_services;
     std::vector<MenuBarSpec> m_menus;
     wxMenuItem* m_changeLangItem = nullptr;
     std::vector<std::string> m_showList;  // modeless windows, focused last at the end
