@@ -1,14 +1,11 @@
 #include "Dealer.h"
 
-#include <wx/frame.h>
-
 #include <filesystem>
 
 #include "Common.h"
 #include "Platform.h"
 #include "UtilNetwork.h"
 #include "WordingConst.h"
-#include "winMain.h"
 
 namespace glx {
 
@@ -16,19 +13,17 @@ namespace glx {
 Dealer::Dealer(const StartOptions& options)
     : mixinChip(CHIP_ID_APP), mixinMemoryOwner("zandor_designer", {"dummy"}), m_memFile(Common::SOFTWARE_MEM_FILE) {
     SetMemItem("dummy", "dummy");
-    m_chipList = MakeChipList(this, [this](mixinChip* chip) {
-        m_mainWindow = dynamic_cast<wxFrame*>(chip);
-        // From here on the logic reaches the user through the main window's boxes and status bar.
-        if (auto* main = dynamic_cast<winMain*>(chip))
-            m_userServices = std::make_unique<ScopedUserServices>(main->GetUserServicesForm());
-    });
+    m_chipList = MakeChipList(this, [this](mixinChip* chip) { m_mainWindow = chip; });
     if (options.adjustChipList) options.adjustChipList(m_chipList);
     m_machine = std::make_unique<Machine>(false);
     m_machine->GetBoard().SetUnheardEvents(ProgramUnheardEvents());
     m_machine->CreateChips(m_chipList);
 }
 
-Dealer::~Dealer() = default;
+Dealer::~Dealer() {
+    // The main window's services go with the board that held it.
+    InstallUserServices(nullptr);
+}
 
 bool Dealer::DefineInterface(ChipInterface& itf) {
     itf.Provide(API_ON_APP_CLOSING, std::function<void()>([this] { OnAppClosing(); }));

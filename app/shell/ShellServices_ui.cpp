@@ -3,7 +3,7 @@
 #include "StrFormat.h"
 #include "UtilDebug.h"
 #include "WindowRef_ui.h"
-#include "winMain.h"
+#include "winMain_ui.h"
 
 namespace glx {
 

@@ -15,7 +15,7 @@
 
 #include "Board.h"
 #include "ChipNames.h"
-#include "ShellDialogs.h"
+#include "ShellDialogs_ui.h"
 #include "WindowRef_ui.h"
 
 namespace glx::test {

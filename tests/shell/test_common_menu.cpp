@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "CommonMenuHandler.h"
-#include "ErrorCollectPanel.h"
+#include "ErrorCollectPanel_ui.h"
 #include "ErrorReport.h"
 #include "ShellTestSupport.h"
 #include "WordingManager.h"
-#include "winContainer.h"
+#include "winContainer_ui.h"
 
 using namespace glx;
 using glx::test::BootDriver;

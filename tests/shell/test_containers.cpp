@@ -5,11 +5,11 @@
 #include <wx/display.h>
 #include <wx/frame.h>
 
-#include "ChipPanel.h"
-#include "ReportErrorToParent.h"
+#include "ChipPanel_ui.h"
+#include "ReportErrorToParent_ui.h"
 #include "ShellTestSupport.h"
-#include "WindowPosSizeManager.h"
-#include "winContainer.h"
+#include "WindowPosSizeManager_ui.h"
+#include "winContainer_ui.h"
 
 using namespace glx;
 using glx::test::BootDriver;

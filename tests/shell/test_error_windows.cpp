@@ -9,16 +9,16 @@
 #include <thread>
 
 #include "CertPinStore.h"
-#include "ErrorCollectPanel.h"
+#include "ErrorCollectPanel_ui.h"
 #include "LogCapture.h"
 #include "ShellTestSupport.h"
 #include "TestFiles.h"
 #include "TestServers.h"
 #include "UtilNetwork.h"
 #include "WordingManager.h"
-#include "winActionResult.h"
-#include "winContainer.h"
-#include "winMain.h"
+#include "winActionResult_ui.h"
+#include "winContainer_ui.h"
+#include "winMain_ui.h"
 
 using namespace glx;
 using glx::test::BootDriver;

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "InputMonitors.h"
+#include "InputMonitors_ui.h"
 #include "WindowRef_ui.h"
 
 using namespace glx;

@@ -20,8 +20,8 @@
 #include "TestFiles.h"
 #include "UtilJson.h"
 #include "WordingManager.h"
-#include "winContainer.h"
-#include "winMain.h"
+#include "winContainer_ui.h"
+#include "winMain_ui.h"
 
 using namespace glx;
 using glx::test::FakeCommonMenu;
