@@ -113,8 +113,8 @@ NormalFrame::NormalFrame(wxWindow* parent, const std::string& title, const Norma
     if (options.resizable) SetMinSize(options.min_size.IsFullySpecified() ? options.min_size : GetSize());
     // The toolkit takes a frame for shown when the display server reports it mapped, also when
     // the program hid it again in between (a window answered at once, on a busy display). Such
-    // a frame would count as shown while nobody sees it: closing the program would wait for
-    // it, and the next Show() would change nothing. The report of that late mapping is dropped.
+    // a frame would count as shown while nobody sees it: a second start would raise it instead
+    // of the main window, and the next Show() would change nothing. The late report is dropped.
     Bind(wxEVT_SHOW, [this](wxShowEvent& ev) {
         if (ev.IsShown() && !m_showAsked) {
             wxWindowBase::Show(false);
