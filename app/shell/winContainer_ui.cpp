@@ -96,7 +96,7 @@ std::vector<mixinChip*> winContainer::GetSubChipList() { return m_panels; }
 
 bool winContainer::DefineInterface(ChipInterface& itf) {
     if (m_options.open_api) {
-        itf.Provide(OpenWindowApi(*m_options.open_api), std::function<void(bool, const OpenArgs&)>(
+        itf.Provide(*m_options.open_api, std::function<void(bool, const OpenArgs&)>(
                                                             [this](bool modal, const OpenArgs& args) {
                                                                 OpenWindow(modal, args);
                                                             }));

@@ -72,7 +72,7 @@ struct ContentRecord {
 };
 
 struct ContainerOptions {
-    std::optional<std::string> open_api;         // the name of its open API, or none
+    std::optional<OpenWindowApi> open_api;       // its open API, or none
     std::vector<ContentRecord> content;
     std::vector<WindowEventRef> show_events;
     std::vector<WindowEventRef> hide_events;

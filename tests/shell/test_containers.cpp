@@ -50,9 +50,11 @@ private:
     bool m_guard;
 };
 
+const OpenWindowApi API_OPEN_WINDOW_PROBE{"api_open_window_probe"};
+
 class ContainerTest : public ::testing::Test {
 protected:
-    winContainer* Make(const std::string& chipId, std::optional<std::string> openApi = "api_open_window_probe") {
+    winContainer* Make(const std::string& chipId, std::optional<OpenWindowApi> openApi = API_OPEN_WINDOW_PROBE) {
         ContainerOptions opt;
         opt.open_api = std::move(openApi);
         opt.content = {{MakePanelCreator<ProbePanel>(120, true), "chip_probe_panel_a", true},
@@ -70,7 +72,7 @@ protected:
     }
     ProbePanel* Panel(size_t i) { return dynamic_cast<ProbePanel*>(window->GetSubChipList().at(i)); }
     void Open(bool modal, const std::string& args = "args") {
-        board.GetApi(OpenWindowApi("api_open_window_probe"))(modal, OpenArgs(args));
+        board.GetApi(API_OPEN_WINDOW_PROBE)(modal, OpenArgs(args));
     }
     void TearDown() override {
         main->Destroy();
