@@ -221,19 +221,6 @@ inline const Api<nlohmann::json(const std::string&)> API_GET_CONFIG_DATA{"api_ge
 inline const Api<ErrorInfo()> API_SAVE_CONFIG_LOCAL{"api_save_config_local"};
 inline const Api<void()> API_SAVE_CONFIG_CARD{"api_save_config_card"};
 inline const Api<void()> API_OPEN_RAW_DATA_LOCAL{"api_open_raw_data_local"};
-// Open APIs of the windows the main window's guider and menu commands open.
-inline const OpenWindowApi API_OPEN_WINDOW_UPLOAD{"api_open_window_upload"};
-inline const OpenWindowApi API_OPEN_WINDOW_DOWNLOAD{"api_open_window_download"};
-inline const OpenWindowApi API_OPEN_WINDOW_WALLPAPER{"api_open_window_wallpaper"};
-inline const OpenWindowApi API_OPEN_WINDOW_APP_LIST{"api_open_window_app_list"};
-inline const OpenWindowApi API_OPEN_WINDOW_SHORTCUT{"api_open_window_shortcut"};
-inline const OpenWindowApi API_OPEN_WINDOW_PRIORITY{"api_open_window_priority"};
-inline const OpenWindowApi API_OPEN_WINDOW_INSTALL{"api_open_window_install"};
-inline const OpenWindowApi API_OPEN_WINDOW_SETTINGS{"api_open_window_settings"};
-inline const OpenWindowApi API_OPEN_APP_FOLDER{"api_open_app_folder"};
-inline const OpenWindowApi API_OPEN_WINDOW_CUSTOM_APP{"api_open_window_custom_app"};
-inline const OpenWindowApi API_OPEN_WINDOW_CLASSIC_MODE{"api_open_window_classic_mode"};
-inline const OpenWindowApi API_OPEN_WINDOW_MFP_MANAGEMENT{"api_open_window_mfp_management"};
 // Starting folder of the save dialog (the local file manager's latest save folder).
 inline const Api<std::string()> API_GET_LATEST_SAVE_FOLDER{"api_get_latest_save_folder"};
 

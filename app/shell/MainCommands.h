@@ -36,6 +36,20 @@ inline constexpr int EXTEND_STANDARD = 8001;
 inline constexpr int EXTEND_ALL = 8002;
 }  // namespace MainMenuId
 
+// Open APIs of the windows the guider and menu commands open, provided by those windows.
+inline const OpenWindowApi API_OPEN_WINDOW_UPLOAD{"api_open_window_upload"};
+inline const OpenWindowApi API_OPEN_WINDOW_DOWNLOAD{"api_open_window_download"};
+inline const OpenWindowApi API_OPEN_WINDOW_WALLPAPER{"api_open_window_wallpaper"};
+inline const OpenWindowApi API_OPEN_WINDOW_APP_LIST{"api_open_window_app_list"};
+inline const OpenWindowApi API_OPEN_WINDOW_SHORTCUT{"api_open_window_shortcut"};
+inline const OpenWindowApi API_OPEN_WINDOW_PRIORITY{"api_open_window_priority"};
+inline const OpenWindowApi API_OPEN_WINDOW_INSTALL{"api_open_window_install"};
+inline const OpenWindowApi API_OPEN_WINDOW_SETTINGS{"api_open_window_settings"};
+inline const OpenWindowApi API_OPEN_APP_FOLDER{"api_open_app_folder"};
+inline const OpenWindowApi API_OPEN_WINDOW_CUSTOM_APP{"api_open_window_custom_app"};
+inline const OpenWindowApi API_OPEN_WINDOW_CLASSIC_MODE{"api_open_window_classic_mode"};
+inline const OpenWindowApi API_OPEN_WINDOW_MFP_MANAGEMENT{"api_open_window_mfp_management"};
+
 namespace MainCommands {
 
 using AppLogApi = Api<void(const std::vector<std::string>&)>;
