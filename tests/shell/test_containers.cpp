@@ -24,15 +24,14 @@ const Event<const ShowWindowArgs&> EVT_PROBE_SHOW{"event_probe_show"};
 class ProbePanel : public ChipPanel {
 public:
     ProbePanel(wxWindow* parent, const std::string& windowId, const std::string& panelId, int width, bool guard)
-        : ChipPanel(parent, windowId, panelId, wxSize(width, 100)), m_guard(guard) {
-        BuildWindow();
-    }
+        : ChipPanel(parent, windowId, panelId, wxSize(width, 100)), m_guard(guard) {}
     bool DefineInterface(ChipInterface& itf) override {
         DefinePanelInterface(itf);
         if (m_guard) ProvideCloseConfirm(itf);
         return true;
     }
     void OnContainerReady(const ContainerInfo& info) override { frame = info.cw_window; }
+    void OnControlsBuilt() override { ++builds; }
     void OnPanelOpen(const OpenArgs& args) override {
         opens.push_back(args.has_value() ? std::any_cast<std::string>(args) : std::string("<none>"));
     }
@@ -45,6 +44,7 @@ public:
     std::vector<std::string> opens;
     ErrorInfo refusal;
     int confirmCalls = 0;
+    int builds = 0;
 
 private:
     bool m_guard;
@@ -96,8 +96,11 @@ TEST_F(ContainerTest, PanelsSitSideBySideAndLearnTheirFrameAndEachOpening) {
     EXPECT_EQ(Panel(1)->GetPosition(), wxPoint(120, 0));
     EXPECT_EQ(Panel(0)->frame, window);
     EXPECT_EQ(Panel(1)->frame, window);
+    EXPECT_EQ(Panel(0)->builds, 0);  // nothing of a window is made before it opens
 
     Open(false, "first");
+    EXPECT_EQ(Panel(0)->builds, 1);
+    EXPECT_EQ(Panel(1)->builds, 1);
     EXPECT_EQ(Panel(0)->opens, std::vector<std::string>{"first"});
     EXPECT_EQ(Panel(1)->opens, std::vector<std::string>{"first"});
     EXPECT_EQ(driver.opened, std::vector<wxWindow*>{window});
@@ -110,6 +113,7 @@ TEST_F(ContainerTest, PanelsSitSideBySideAndLearnTheirFrameAndEachOpening) {
     EXPECT_EQ(window->GetPosition(), wxPoint(30, 40));
     EXPECT_EQ(driver.opened.size(), 1u);
     EXPECT_EQ(window->GetState(), winContainer::State::ShownModal);
+    EXPECT_EQ(Panel(0)->builds, 1);
 }
 
 TEST_F(ContainerTest, ModalWindowDisablesTheOthersUntilItsHideEvent) {
