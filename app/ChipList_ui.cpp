@@ -121,7 +121,11 @@ std::vector<ChipInfo> MakeChipList(mixinChip* app, std::function<void(mixinChip*
     };
     main.is_window = true;
     main.is_parent = true;
-    main.on_created = std::move(keepMainWindow);
+    main.on_created = [keep = std::move(keepMainWindow)](mixinChip* chip) {
+        // From here on the logic reaches the user through the main window's boxes and status bar.
+        if (auto* window = dynamic_cast<winMain*>(chip)) InstallUserServices(window->GetUserServicesForm());
+        if (keep) keep(chip);
+    };
     list.push_back(main);
 
     // Windows below receive the main window as their parent.

@@ -20,7 +20,10 @@ Dealer::Dealer(const StartOptions& options)
     m_machine->CreateChips(m_chipList);
 }
 
-Dealer::~Dealer() = default;
+Dealer::~Dealer() {
+    // The main window's services go with the board that held it.
+    InstallUserServices(nullptr);
+}
 
 bool Dealer::DefineInterface(ChipInterface& itf) {
     itf.Provide(API_ON_APP_CLOSING, std::function<void()>([this] { OnAppClosing(); }));

@@ -95,7 +95,9 @@ StepErrors Collect(ConsoleServices::Said said, bool failed) {
 }  // namespace
 
 CliSession::CliSession(std::istream& keyInput, std::FILE* err)
-    : m_console(std::make_unique<ConsoleServices>(keyInput, err)) {}
+    : m_console(std::make_unique<ConsoleServices>(keyInput, err)),
+      m_installed(std::make_unique<ScopedUserServices>(
+          std::shared_ptr<UserServices>(std::shared_ptr<UserServices>(), m_console.get()))) {}
 
 CliSession::~CliSession() {
     if (m_booted) {

@@ -21,6 +21,7 @@
 
 #include "Machine.h"
 #include "PlainImage.h"
+#include "UserServices.h"
 
 namespace glx {
 class ConfigManager;
@@ -102,6 +103,8 @@ public:
 
 private:
     std::unique_ptr<ConsoleServices> m_console;
+    // The console answers for the user while the session lives (the chips are gone before it).
+    std::unique_ptr<ScopedUserServices> m_installed;
     std::unique_ptr<Machine> m_machine;
     std::vector<ChipInfo> m_chips;
     std::unique_ptr<mixinChip> m_app;

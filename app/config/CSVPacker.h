@@ -48,7 +48,6 @@ public:
     bool DefineInterface(ChipInterface& itf) override;
 
 private:
-    std::function<DecryptKeyResult()> m_consultDecryptKey;
 };
 
 }  // namespace glx

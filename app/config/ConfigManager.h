@@ -65,12 +65,9 @@ public:
         std::function<ErrorInfo(const std::string&, const std::string&, const std::string&)> reuploadLatestData;
         std::function<void(const std::string&, const std::vector<std::string>&, const ReleaseResultMap&)>
             reportDownloadResult;
-        std::function<void(const WordRef&)> reportStatus;
         std::function<void(const std::string&, const std::optional<std::string>&, const std::optional<std::string>&,
                            const std::optional<std::string>&, bool)>
             reportResult;
-        std::function<void(wxWindow*, const ErrorInfo&)> reportError;
-        std::function<std::optional<bool>(wxWindow*, const WordRef&)> doConfirm;
 
         // Outgoing events.
         std::function<void(const std::string&, const std::vector<std::string>&)> fireError;
@@ -138,7 +135,7 @@ public:
     void SetExtendedFeatures(const std::string& mode) { m_extMode = mode; }
     void SetGridArray(const std::string& grid) { m_gridArray = grid; }
     void SetPanelType(const std::string& type) { m_panelType = type; }
-    void OnWindowReady(const std::string& chipId, wxWindow* window);
+    void OnWindowReady(const std::string& chipId, WindowRef window);
 
     // ---- Saving ---------------------------------------------------------------------------
     // Submits the selected keys (all of DFT_MCD_LIST when null) for the request.
@@ -184,7 +181,7 @@ private:
     // Values made for a submit: (value, error).
     std::pair<CfgValue, ErrorInfo> MakeLayoutValue();
     std::pair<CfgValue, ErrorInfo> MakeWallpaperValue(const SubmitRequest& request);
-    wxWindow* ErrorParent(const std::string& requestType) const;
+    WindowRef ErrorParent(const std::string& requestType) const;
     void Status(const WordRef& ref) const;
     void Notify(ConfigNotice notice) const;
     void FireError(const std::string& code, const std::vector<std::string>& names) const;
@@ -212,7 +209,7 @@ private:
     std::string m_extMode = Common::EXT_FEATURES_STANDARD;
     std::string m_gridArray = Common::GRID_ARRAY_DEFAULT;
     std::string m_panelType = Common::PANEL_TYPE_DEFAULT;
-    std::map<std::string, wxWindow*> m_errorParents;
+    std::map<std::string, WindowRef> m_errorParents;
 };
 
 class ConfigManager : public mixinChip {

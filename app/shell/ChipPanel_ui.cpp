@@ -71,7 +71,7 @@ void ChipPanel::RegisterWording(const RegisterItemFn& registerItem, const SetRes
 
 WordingItemList ChipPanel::CollectWordingItems(const std::string& titleId) const {
     WordingItemList items;
-    if (wxFrame* frame = m_container.cw_window; frame && !titleId.empty()) {
+    if (wxFrame* frame = GetContainerWindow(); frame && !titleId.empty()) {
         items.push_back({frame, [frame](const std::string& text) { frame->SetTitle(wxString::FromUTF8(text)); },
                          titleId});
     }

@@ -13,6 +13,7 @@
 
 #include "ChipNames.h"
 #include "NormalWindow_ui.h"
+#include "WindowRef_ui.h"
 
 namespace glx {
 
@@ -24,7 +25,7 @@ public:
 
     const std::string& GetWindowId() const { return m_windowId; }
     // The container frame; null before boot done.
-    wxFrame* GetContainerWindow() const { return m_container.cw_window; }
+    wxFrame* GetContainerWindow() const { return wxDynamicCast(ToWindow(m_container.cw_window), wxFrame); }
 
     // The panel's wording items: the container's title (under `titleId`, when given) and the
     // label of every simple element with a wording id.

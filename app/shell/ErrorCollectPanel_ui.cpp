@@ -5,6 +5,7 @@
 
 #include "UtilDateTime.h"
 #include "WordingConst.h"
+#include "WindowRef_ui.h"
 
 namespace glx {
 
@@ -88,7 +89,7 @@ void ErrorCollectPanel::OnErrorHappened(const std::string& code, const std::vect
     }
     auto [table, err] = m_getSetRes ? m_getSetRes(WordingConst::MSG_POPUP, std::nullopt) : WordSetResult{};
     if (!table) {
-        if (m_reportError) m_reportError(GetContainerWindow(), err ? err : ErrorInfo(FeedbackIds::INTERNAL_ERROR));
+        if (m_reportError) m_reportError(ToRef(GetContainerWindow()), err ? err : ErrorInfo(FeedbackIds::INTERNAL_ERROR));
         return;
     }
     GuiWindowRef self = GetWindowRef();
@@ -121,7 +122,7 @@ std::string ErrorCollectPanel::GetHistory() const {
 void ErrorCollectPanel::OnClear() {
     auto work = [this] {
         std::optional<bool> yes =
-            m_doConfirm ? m_doConfirm(GetContainerWindow(), WordRef(FeedbackIds::CLEAR_ERROR_CONFIRM)) : true;
+            m_doConfirm ? m_doConfirm(ToRef(GetContainerWindow()), WordRef(FeedbackIds::CLEAR_ERROR_CONFIRM)) : true;
         if (!yes.value_or(false)) return;
         m_history.clear();
         if (auto* box = GetElem<wxTextCtrl>("txt_error_history")) box->Clear();

@@ -40,8 +40,8 @@ private:
     ErrorCollector m_collector;
     std::string m_history;
     std::function<bool(const std::function<void()>&)> m_safeRun;
-    std::function<std::optional<bool>(wxWindow*, const WordRef&)> m_doConfirm;
-    std::function<void(wxWindow*, const ErrorInfo&)> m_reportError;
+    std::function<std::optional<bool>(WindowRef, const WordRef&)> m_doConfirm;
+    std::function<void(WindowRef, const ErrorInfo&)> m_reportError;
     std::function<void(const std::string&, const WordingItemList&)> m_registerItem;
     std::function<WordSetResult(const std::string&, const std::optional<std::string>&)> m_getSetRes;
 };

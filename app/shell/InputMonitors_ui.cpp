@@ -1,5 +1,7 @@
 #include "InputMonitors_ui.h"
 
+#include "WindowRef_ui.h"
+
 #include "StrFormat.h"
 #include "UtilDebug.h"
 
@@ -30,7 +32,11 @@ KeyCatcherChip::KeyCatcherChip(const std::string& chipId, decltype(API_REGISTER_
 KeyCatcherChip::~KeyCatcherChip() = default;
 
 bool KeyCatcherChip::DefineInterface(ChipInterface& itf) {
-    itf.Provide(m_registerApi, this, &KeyCatcherChip::Register);
+    itf.Provide(m_registerApi,
+                std::function<void(const std::string&, WindowRef, const std::map<int, bool>&)>(
+                    [this](const std::string& name, WindowRef window, const std::map<int, bool>& keyMap) {
+                        Register(name, ToWindow(window), keyMap);
+                    }));
     itf.Fires(m_keyDown).Fires(m_keyUp);
     return true;
 }
@@ -74,7 +80,11 @@ MousePosMonitorChip::MousePosMonitorChip(const std::string& chipId,
 MousePosMonitorChip::~MousePosMonitorChip() = default;
 
 bool MousePosMonitorChip::DefineInterface(ChipInterface& itf) {
-    itf.Provide(m_registerApi, this, &MousePosMonitorChip::Register);
+    itf.Provide(m_registerApi,
+                std::function<void(WindowRef, const MousePosReporter&, const std::optional<ModifierKey>&)>(
+                    [this](WindowRef window, const MousePosReporter& reporter, const std::optional<ModifierKey>& key) {
+                        Register(ToWindow(window), reporter, key);
+                    }));
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "TempDebugger_ui.h"
 
+#include "WindowRef_ui.h"
+
 #include <filesystem>
 
 #include "Common.h"
@@ -20,7 +22,8 @@ bool TempDebugger::DefineInterface(ChipInterface& itf) {
     itf.Provide(API_IS_TELVO_LOG_ON, std::function<bool()>([this] { return m_telvoLogOn; }));
     itf.Consume(API_SAFE_RUN, m_safeRun);
     itf.Handle(EVT_BOOT_DONE, "OnBootDone", std::function<void()>([] {}));
-    itf.Handle(EVT_TEMP_DEBUG_PANEL_READY, this, &TempDebugger::OnPanelReady, "OnPanelReady");
+    itf.Handle(EVT_TEMP_DEBUG_PANEL_READY, "OnPanelReady",
+               std::function<void(WindowRef)>([this](WindowRef panel) { OnPanelReady(ToWindow(panel)); }));
     itf.Handle(EVT_SWITCH_EXTENDED_FEATURES, this, &TempDebugger::OnExtendedFeatures, "OnExtendedFeatures");
     itf.Fires(EVT_TELVO_LOG_SWITCHED);
     return true;

@@ -13,6 +13,7 @@
 #include "UtilFileSystem.h"
 #include "WindowPosSizeManager_ui.h"
 #include "WordingConst.h"
+#include "WindowRef_ui.h"
 
 namespace glx {
 
@@ -95,12 +96,12 @@ void winActionResult::OnBootDone() {
         items.push_back({this, [this](const std::string& language) { UpdateWording(language); }, std::nullopt});
         m_registerItem(WordingConst::COMMON, items);
     }
-    Fire(EVT_MODELESS_WINDOW_CREATED, GetChipId(), static_cast<wxWindow*>(this));
+    Fire(EVT_MODELESS_WINDOW_CREATED, GetChipId(), ToRef(this));
 }
 
 void winActionResult::OnStartWorking() {
     if (!m_getIcon) return;
-    if (const wxIcon* icon = m_getIcon()) SetIcon(*icon);
+    if (const wxIcon* icon = ToIcon(m_getIcon())) SetIcon(*icon);
 }
 
 void winActionResult::UpdateWording(const std::string& language) {
@@ -234,7 +235,7 @@ void winActionResult::ExportByButton() {
         std::error_code ec;
         if (file != *chosen && std::filesystem::exists(UtilFileSystem::ToPath(file), ec)) {
             std::optional<bool> replace =
-                m_doConfirm ? m_doConfirm(this, WordRef(FeedbackIds::OVERWRITE_CONFIRM, {file})) : std::nullopt;
+                m_doConfirm ? m_doConfirm(ToRef(this), WordRef(FeedbackIds::OVERWRITE_CONFIRM, {file})) : std::nullopt;
             if (!replace.value_or(false)) {
                 cancelled();
                 return;
@@ -244,7 +245,7 @@ void winActionResult::ExportByButton() {
         m_lastSaveDir = UtilFileSystem::FromPath(p.parent_path());
         if (auto err = UtilFileSystem::WriteFile(file, m_exportText, true)) {
             UtilDebug::WRN(Format("Failed in exporting the result to \"%s\": %s", file, *err));
-            if (m_reportError) m_reportError(this, WordRef(FeedbackIds::SAVE_FAIL));
+            if (m_reportError) m_reportError(ToRef(this), WordRef(FeedbackIds::SAVE_FAIL));
             if (button) button->Enable();
         } else {
             AppendSaved(UtilFileSystem::FromPath(p.filename()));
@@ -259,7 +260,7 @@ void winActionResult::SilentExport(const std::string& folder) {
     auto [err, name] = UtilFileSystem::WriteRepeatedFile(folder, m_exportFileName, m_exportText, true);
     if (err) {
         UtilDebug::WRN(Format("Failed in exporting the result silently: %s", *err));
-        if (m_reportError) m_reportError(this, WordRef(FeedbackIds::SAVE_FAIL));
+        if (m_reportError) m_reportError(ToRef(this), WordRef(FeedbackIds::SAVE_FAIL));
         if (button) button->Enable();
         return;
     }

@@ -63,13 +63,13 @@ private:
 
     std::function<bool()> m_isMainGuiThread;
     std::function<bool(const std::function<void()>&)> m_safeRun;
-    std::function<void(wxWindow*, const ErrorInfo&)> m_reportError;
-    std::function<std::optional<bool>(wxWindow*, const WordRef&)> m_doConfirm;
+    std::function<void(WindowRef, const ErrorInfo&)> m_reportError;
+    std::function<std::optional<bool>(WindowRef, const WordRef&)> m_doConfirm;
     std::function<void(const std::string&, const WordingItemList&)> m_registerItem;
     std::function<WordSetResult(const std::string&, const std::optional<std::string>&)> m_getSetRes;
     std::function<void(const std::string&, bool)> m_enableChangeLang;
     std::function<void(const WordRef&)> m_reportStatus;
-    std::function<const wxIcon*()> m_getIcon;
+    std::function<IconRef()> m_getIcon;
 };
 
 }  // namespace glx

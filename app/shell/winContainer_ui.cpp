@@ -8,6 +8,7 @@
 #include "ChipPanel_ui.h"
 #include "GuiThread_ui.h"
 #include "WindowPosSizeManager_ui.h"
+#include "WindowRef_ui.h"
 
 namespace glx {
 
@@ -142,15 +143,15 @@ bool winContainer::Guarded(const std::function<void()>& fn) {
 
 void winContainer::OnBootDone() {
     if (!m_panels.empty()) {
-        ContainerInfo info{this, m_reportStatus, m_reportStatusN};
+        ContainerInfo info{ToRef(this), m_reportStatus, m_reportStatusN};
         Fire(ContainerEvent(GetChipId()), info);
     }
-    if (m_modeless) Fire(EVT_MODELESS_WINDOW_CREATED, GetChipId(), static_cast<wxWindow*>(this));
+    if (m_modeless) Fire(EVT_MODELESS_WINDOW_CREATED, GetChipId(), ToRef(this));
 }
 
 void winContainer::OnStartWorking() {
     if (!m_getIcon) return;
-    if (const wxIcon* icon = m_getIcon()) SetIcon(*icon);
+    if (const wxIcon* icon = ToIcon(m_getIcon())) SetIcon(*icon);
 }
 
 void winContainer::PrepareAnnounceMemory() {
@@ -183,7 +184,7 @@ void winContainer::OpenWindow(bool modal, const OpenArgs& args) {
         Fire(PanelOpenEvent(GetChipId()), args);
     }
     UtilDebug::DBG("Notifying main window about sub window open.");
-    Fire(EVT_SUB_WINDOW_OPENED, static_cast<wxWindow*>(this));
+    Fire(EVT_SUB_WINDOW_OPENED, ToRef(this));
     UtilDebug::DBG("Showing the window itself.");
     ShowItself(modal);
 }
@@ -241,7 +242,7 @@ void winContainer::HideByEvent() {
     Hide();
     m_state = State::Hidden;
     m_showList.Remove(GetChipId());
-    Fire(EVT_SUB_WINDOW_CLOSED, static_cast<wxWindow*>(this));
+    Fire(EVT_SUB_WINDOW_CLOSED, ToRef(this));
 }
 
 bool winContainer::CloseByUser() {
@@ -250,7 +251,7 @@ bool winContainer::CloseByUser() {
         if (!m_confirmClose[i]) continue;
         ErrorInfo refusal = m_confirmClose[i]();
         if (!refusal) continue;
-        if (!refusal->id.empty() && m_reportWarning) m_reportWarning(this, refusal);
+        if (!refusal->id.empty() && m_reportWarning) m_reportWarning(ToRef(this), refusal);
         return false;
     }
     HideByEvent();

@@ -141,9 +141,9 @@ private:
     std::function<void(const WordRef&)> m_reportStatus;
     std::function<void(const std::string&, int)> m_reportStatusN;
     std::function<bool(const std::function<void()>&)> m_safeRun;
-    std::function<void(wxWindow*, const ErrorInfo&)> m_reportWarning;
+    std::function<void(WindowRef, const ErrorInfo&)> m_reportWarning;
     std::function<void(const std::string&, bool)> m_enableChangeLang;
-    std::function<const wxIcon*()> m_getIcon;
+    std::function<IconRef()> m_getIcon;
 };
 
 }  // namespace glx

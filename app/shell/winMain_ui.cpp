@@ -18,6 +18,7 @@
 #include "UtilJson.h"
 #include "UtilNetwork.h"
 #include "WindowPosSizeManager_ui.h"
+#include "WindowRef_ui.h"
 #include "WordingConst.h"
 
 namespace glx {
@@ -33,10 +34,6 @@ const std::vector<std::string> FLOAT_WINDOW_MAP = {
     "chip_bulletin_msg_editor_window", "chip_classic_page_editor_window", "chip_contactinfo_hyperlink_window",
     "chip_custom_app_list_window",     "chip_smtp_password_window",       "chip_notification_group_window",
     "chip_notification_detail_window", "chip_notification_address_window"};
-
-// Status-bar fields 2 and 3.
-constexpr int MAIN_WIN_ITEM_INFO_INDEX = 2;
-constexpr int MAIN_WIN_MOUSE_POS_INDEX = 3;
 
 // The Tools entries the CU edition relabels (the others are removed there).
 constexpr size_t TOOLS_VIEW_ERROR_DETAIL_INDEX = 0;
@@ -140,6 +137,7 @@ winMain::winMain(const std::string& title, const std::vector<int>& statusWidths,
             if (!m_getSetRes) return {nullptr, WordRef(FeedbackIds::INTERNAL_ERROR)};
             return m_getSetRes(set, lang);
         });
+    m_services = std::make_shared<ShellServices>(this);
 
     BuildWindow();
     SetBackgroundColour(*wxWHITE);
@@ -163,6 +161,7 @@ winMain::winMain(const std::string& title, const std::vector<int>& statusWidths,
 }
 
 winMain::~winMain() {
+    m_services->Detach();
     ReleaseAsyncInputs();
     UtilNetwork::SetPinMismatchHandler(nullptr);
     UtilNetwork::SetPinStoreDamagedHandler(nullptr);
@@ -194,39 +193,40 @@ bool winMain::DefineInterface(ChipInterface& itf) {
     itf.Provide(API_ENABLE_CHANGE_LANG, std::function<void(const std::string&, bool)>(
                                             [this](const std::string& id, bool on) { EnableChangeLang(id, on); }));
     itf.Provide(API_GET_ICON,
-                std::function<const wxIcon*()>([this]() -> const wxIcon* { return m_hasIcon ? &m_icon : nullptr; }));
+                std::function<IconRef()>([this] { return m_hasIcon ? ToRef(&m_icon) : IconRef(); }));
     itf.Provide(API_GET_SHOW_LIST, std::function<std::vector<std::string>()>([this] { return m_showList; }));
     itf.Provide(API_SET_SHOW_LIST, std::function<void(const std::vector<std::string>&)>(
                                        [this](const std::vector<std::string>& list) { m_showList = list; }));
     itf.Provide(API_ASYNC_INPUT, std::function<std::optional<std::string>(const std::string&, const std::string&, bool,
-                                                                          const std::string&, wxWindow*)>(
+                                                                          const std::string&, WindowRef)>(
                                      [this](const std::string& m, const std::string& i, bool p, const std::string& t,
-                                            wxWindow* w) { return AsyncInput(m, i, p, t, w); }));
-    itf.Provide(API_CONSULT_DECRYPT_KEY, std::function<DecryptKeyResult()>([this] { return ConsultDecryptKey(); }));
+                                            WindowRef w) { return AsyncInput(m, i, p, t, ToWindow(w)); }));
+    itf.Provide(API_CONSULT_DECRYPT_KEY,
+                std::function<DecryptKeyResult()>([this] { return m_services->AskDecryptKey(); }));
     itf.Provide(API_SAVE_DEALER_CONFIG,
-                std::function<ErrorInfo(const std::string&, wxWindow*)>(
-                    [this](const std::string& s, wxWindow* w) { return SaveDealerConfig(s, w); }));
+                std::function<ErrorInfo(const std::string&, WindowRef)>(
+                    [this](const std::string& s, WindowRef w) { return SaveDealerConfig(s, ToWindow(w)); }));
     itf.Provide(API_GET_DEALER_CLIENT_INFO, std::function<std::string()>([this] { return GetPcId(); }));
-    itf.Provide(API_REPORT_ERROR,
-                std::function<void(wxWindow*, const ErrorInfo&)>(
-                    [this](wxWindow* parent, const ErrorInfo& e) { m_reporter->ReportError(parent, e); }));
+    // The windows' feedback APIs: adapters onto the services the logic is given.
+    itf.Provide(API_REPORT_ERROR, std::function<void(WindowRef, const ErrorInfo&)>(
+                                      [this](WindowRef parent, const ErrorInfo& e) { m_services->ReportError(parent, e); }));
     itf.Provide(API_REPORT_WARNING,
-                std::function<void(wxWindow*, const ErrorInfo&)>(
-                    [this](wxWindow* parent, const ErrorInfo& e) { m_reporter->ReportWarning(parent, e); }));
+                std::function<void(WindowRef, const ErrorInfo&)>(
+                    [this](WindowRef parent, const ErrorInfo& e) { m_services->ReportWarning(parent, e); }));
     itf.Provide(API_REPORT_MESSAGE,
-                std::function<int(wxWindow*, const ErrorInfo&, const std::string&, long)>(
-                    [this](wxWindow* parent, const ErrorInfo& e, const std::string& titleId, long style) {
-                        return m_reporter->ReportMessage(parent, e, titleId, style);
+                std::function<int(WindowRef, const ErrorInfo&, const std::string&, long)>(
+                    [this](WindowRef parent, const ErrorInfo& e, const std::string& titleId, long style) {
+                        return m_services->ReportMessage(parent, e, titleId, style);
                     }));
-    itf.Provide(API_DO_CONFIRM, std::function<std::optional<bool>(wxWindow*, const WordRef&)>(
-                                    [this](wxWindow* parent, const WordRef& message) {
-                                        return m_reporter->DoConfirm(parent, message);
+    itf.Provide(API_DO_CONFIRM, std::function<std::optional<bool>(WindowRef, const WordRef&)>(
+                                    [this](WindowRef parent, const WordRef& message) {
+                                        return m_services->Confirm(parent, message);
                                     }));
-    itf.Provide(API_DO_CONSULT, std::function<std::optional<std::string>(wxWindow*, const std::string&,
+    itf.Provide(API_DO_CONSULT, std::function<std::optional<std::string>(WindowRef, const std::string&,
                                                                          const std::string&, const std::string&)>(
-                                    [this](wxWindow* parent, const std::string& titleId, const std::string& messageId,
+                                    [this](WindowRef parent, const std::string& titleId, const std::string& messageId,
                                            const std::string& initial) {
-                                        return m_reporter->DoConsult(parent, titleId, messageId, initial);
+                                        return m_services->AskText(parent, titleId, messageId, initial);
                                     }));
 
     itf.Consume(API_ON_APP_CLOSING, m_onAppClosing);
@@ -242,12 +242,12 @@ bool winMain::DefineInterface(ChipInterface& itf) {
     m_commands.Declare(itf);
 
     itf.Handle(EVT_SUB_WINDOW_OPENED, "OnSubWindowOpened",
-               std::function<void(wxWindow*)>([this](wxWindow* w) { OnSubWindowOpened(w); }));
+               std::function<void(WindowRef)>([this](WindowRef w) { OnSubWindowOpened(ToWindow(w)); }));
     itf.Handle(EVT_SUB_WINDOW_CLOSED, "OnSubWindowClosed",
-               std::function<void(wxWindow*)>([this](wxWindow* w) { OnSubWindowClosed(w); }));
+               std::function<void(WindowRef)>([this](WindowRef w) { OnSubWindowClosed(ToWindow(w)); }));
     itf.Handle(EVT_MODELESS_WINDOW_CREATED, "OnModelessWindowCreated",
-               std::function<void(const std::string&, wxWindow*)>(
-                   [this](const std::string& id, wxWindow* w) { m_modelessMap[id] = w; }));
+               std::function<void(const std::string&, WindowRef)>(
+                   [this](const std::string& id, WindowRef w) { m_modelessMap[id] = ToWindow(w); }));
     itf.Handle(EVT_BOOT_DONE, "OnBootDone", std::function<void()>([this] { OnBootDone(); }));
     itf.Handle(EVT_NOTIFY_MEM_LIST, "OnNotifyMemList",
                std::function<void(const MemOwnerList&)>([this](const MemOwnerList& l) { m_memOwners = l; }));

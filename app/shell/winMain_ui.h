@@ -31,6 +31,7 @@
 #include "AgreementRecord.h"
 #include "ErrorReporter_ui.h"
 #include "MainCommands.h"
+#include "ShellServices_ui.h"
 #include "MainGuiderSpec.h"
 #include "MemoryOwner.h"
 #include "NormalWindow_ui.h"
@@ -50,6 +51,10 @@ struct winMainOptions {
     // provider must be on the board.
     std::set<std::string> commandsNotAssembled;
 };
+
+// Status-bar fields 2 and 3.
+inline constexpr int MAIN_WIN_ITEM_INFO_INDEX = 2;
+inline constexpr int MAIN_WIN_MOUSE_POS_INDEX = 3;
 
 class winMain : public NormalFrame, public mixinChip, public mixinMemoryOwner {
 public:
@@ -98,6 +103,8 @@ public:
 
     // ---- state ----
     ErrorReporter& GetReporter() { return *m_reporter; }
+    // The user services in this window's form, for the assembly to install.
+    std::shared_ptr<UserServices> GetUserServicesForm() const { return m_services; }
     const std::vector<std::string>& GetShowList() const { return m_showList; }
     wxWindow* GetCurrentSubWindow() const { return m_currentSub; }
     bool IsClosing() const { return m_closing; }
@@ -159,6 +166,7 @@ private:
     MainCommandTable m_commands;
 
     std::unique_ptr<ErrorReporter> m_reporter;
+    std::shared_ptr<ShellServices> m_services;
     std::vector<MenuBarSpec> m_menus;
     wxMenuItem* m_changeLangItem = nullptr;
     std::vector<std::string> m_showList;  // modeless windows, focused last at the end

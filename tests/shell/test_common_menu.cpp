@@ -22,8 +22,8 @@ class MessageRecorder : public mixinChip {
 public:
     MessageRecorder() : mixinChip("chip_message_recorder") {}
     bool DefineInterface(ChipInterface& itf) override {
-        itf.Provide(API_REPORT_MESSAGE, std::function<int(wxWindow*, const ErrorInfo&, const std::string&, long)>(
-                                            [this](wxWindow*, const ErrorInfo& info, const std::string& title, long) {
+        itf.Provide(API_REPORT_MESSAGE, std::function<int(WindowRef, const ErrorInfo&, const std::string&, long)>(
+                                            [this](WindowRef, const ErrorInfo& info, const std::string& title, long) {
                                                 messages.push_back({*info, title});
                                                 return wxOK;
                                             }));

@@ -30,7 +30,7 @@ public:
         if (m_guard) ProvideCloseConfirm(itf);
         return true;
     }
-    void OnContainerReady(const ContainerInfo& info) override { frame = info.cw_window; }
+    void OnContainerReady(const ContainerInfo& info) override { frame = ToWindow(info.cw_window); }
     void OnControlsBuilt() override { ++builds; }
     void OnPanelOpen(const OpenArgs& args) override {
         opens.push_back(args.has_value() ? std::any_cast<std::string>(args) : std::string("<none>"));
@@ -40,7 +40,7 @@ public:
         return refusal;
     }
 
-    wxFrame* frame = nullptr;
+    wxWindow* frame = nullptr;
     std::vector<std::string> opens;
     ErrorInfo refusal;
     int confirmCalls = 0;
