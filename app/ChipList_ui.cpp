@@ -115,7 +115,9 @@ std::vector<ChipInfo> MakeChipList(mixinChip* app, std::function<void(mixinChip*
 
     ChipInfo main;
     main.creator = [](mixinChip*) -> mixinChip* {
-        return new winMain(Common::MAIN_WINDOW_TITLE, {-6, -2, -1}, CHIP_ID_MAIN_WINDOW);
+        winMainOptions options;
+        options.commandsNotAssembled = ProgramCommandsNotAssembled();
+        return new winMain(Common::MAIN_WINDOW_TITLE, {-6, -2, -1}, CHIP_ID_MAIN_WINDOW, std::move(options));
     };
     main.is_window = true;
     main.is_parent = true;
@@ -150,6 +152,18 @@ std::vector<ChipInfo> MakeChipList(mixinChip* app, std::function<void(mixinChip*
         return new winActionResult(parent, "Action Result", CHIP_ID_ACTION_RESULT_WINDOW);
     }));
     return list;
+}
+
+std::set<std::string> ProgramCommandsNotAssembled() {
+    // The windows and device downloads behind these commands come with the designer, device
+    // and settings windows; until then their guider items and menu entries only log.
+    return {API_OPEN_WINDOW_UPLOAD.name(),       API_OPEN_WINDOW_DOWNLOAD.name(),
+            API_OPEN_WINDOW_WALLPAPER.name(),    API_OPEN_WINDOW_APP_LIST.name(),
+            API_OPEN_WINDOW_SHORTCUT.name(),     API_OPEN_WINDOW_PRIORITY.name(),
+            API_OPEN_WINDOW_INSTALL.name(),      API_OPEN_WINDOW_SETTINGS.name(),
+            API_OPEN_APP_FOLDER.name(),          API_OPEN_WINDOW_CUSTOM_APP.name(),
+            API_OPEN_WINDOW_CLASSIC_MODE.name(), API_OPEN_WINDOW_MFP_MANAGEMENT.name(),
+            API_COMMON_MENU_GET_APP_LOG.name(),  API_COMMON_MENU_GET_SEND_HISTORY.name()};
 }
 
 std::set<std::string> ProgramUnheardEvents() {

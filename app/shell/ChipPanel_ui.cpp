@@ -46,6 +46,29 @@ void ChipPanel::ReportStatusN(const std::string& text, int field) const {
     if (m_container.cw_report_status_n) m_container.cw_report_status_n(text, field);
 }
 
+void ChipPanel::EnsureBuilt() {
+    if (m_controlsBuilt) return;
+    m_controlsBuilt = true;
+    if (!IsBuilt()) BuildWindow();  // unless the panel built itself in its constructor
+    OnControlsBuilt();
+}
+
+void ChipPanel::RegisterWording(const RegisterItemFn& registerItem, const SetResFn& getSetRes,
+                                const std::string& setName, const std::string& titleId) const {
+    WordingItemList items = CollectWordingItems(titleId);
+    if (registerItem) registerItem(setName, items);
+    if (!getSetRes) return;
+    auto [table, err] = getSetRes(setName, std::nullopt);
+    if (!table) {
+        GLX_ERR("%s: no texts of \"%s\" for the new controls.", GetChipId(), setName);
+        return;
+    }
+    for (const WordingItem& item : items) {
+        if (!item.id) continue;
+        if (auto it = table->find(*item.id); it != table->end()) item.setter(it->second);
+    }
+}
+
 WordingItemList ChipPanel::CollectWordingItems(const std::string& titleId) const {
     WordingItemList items;
     if (wxFrame* frame = GetContainerWindow(); frame && !titleId.empty()) {
