@@ -28,16 +28,20 @@ bool CSVPackerG1::DefineInterface(ChipInterface& itf) {
     return true;
 }
 
+CsvKeyProvider CSVPackerG2::KeyProvider() {
+    // Bound at board start, after this runs: read the slot at call time.
+    return [this]() -> DecryptKeyResult {
+        if (!m_consultDecryptKey) return {std::nullopt, WordRef(Common::ERR_NO_DECRYPT_KEY)};
+        return m_consultDecryptKey();
+    };
+}
+
 bool CSVPackerG2::DefineInterface(ChipInterface& itf) {
     itf.Consume(API_CONSULT_DECRYPT_KEY, m_consultDecryptKey);
     ProvideCommon(itf,
                   {API_CSV_LOAD_DATA_G2, API_CSV_FLUSH_DATA_G2, API_CSV_UNPACK_WP_G2, API_CSV_UNPACK_LAYOUT_G2,
                    API_CSV_PACK_WP_G2, API_CSV_PACK_LAYOUT_G2},
-                  // Bound at board start, after this runs: read the slot at call time.
-                  [this]() -> DecryptKeyResult {
-                      if (!m_consultDecryptKey) return {std::nullopt, WordRef(Common::ERR_NO_DECRYPT_KEY)};
-                      return m_consultDecryptKey();
-                  });
+                  KeyProvider());
     itf.Provide(API_CSV_UNPACK_NOTIFICATION_CFG_G2,
                 std::function<CsvNotifyResult()>([this] { return m_csv.UnpackNotification(); }));
     itf.Provide(API_CSV_PACK_NOTIFICATION_CFG_G2, std::function<ErrorInfo(const NotifyConfig&)>(
