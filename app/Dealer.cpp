@@ -1,7 +1,5 @@
 #include "Dealer.h"
 
-#include <wx/frame.h>
-
 #include <filesystem>
 
 #include "Common.h"
@@ -15,14 +13,17 @@ namespace glx {
 Dealer::Dealer(const StartOptions& options)
     : mixinChip(CHIP_ID_APP), mixinMemoryOwner("zandor_designer", {"dummy"}), m_memFile(Common::SOFTWARE_MEM_FILE) {
     SetMemItem("dummy", "dummy");
-    m_chipList = MakeChipList(this, [this](mixinChip* chip) { m_mainWindow = dynamic_cast<wxFrame*>(chip); });
+    m_chipList = MakeChipList(this, [this](mixinChip* chip) { m_mainWindow = chip; });
     if (options.adjustChipList) options.adjustChipList(m_chipList);
     m_machine = std::make_unique<Machine>(false);
     m_machine->GetBoard().SetUnheardEvents(ProgramUnheardEvents());
     m_machine->CreateChips(m_chipList);
 }
 
-Dealer::~Dealer() = default;
+Dealer::~Dealer() {
+    // The main window's services go with the board that held it.
+    InstallUserServices(nullptr);
+}
 
 bool Dealer::DefineInterface(ChipInterface& itf) {
     itf.Provide(API_ON_APP_CLOSING, std::function<void()>([this] { OnAppClosing(); }));

@@ -12,8 +12,6 @@
 #include "Machine.h"
 #include "MemoryOwner.h"
 
-class wxFrame;
-
 namespace glx {
 
 // What a caller of the program's entry may adjust (the test driver adds a chip this way).
@@ -34,7 +32,8 @@ public:
 
     bool DefineInterface(ChipInterface& itf) override;
 
-    wxFrame* GetMainWindow() const { return m_mainWindow; }
+    // The main window chip, once created (the shell turns it into its frame).
+    mixinChip* GetMainWindow() const { return m_mainWindow; }
     // The boot sequence; null, or the error text that stopped it (already logged).
     MaybeError AppPowerOn();
     void OnAppClosing();
@@ -46,7 +45,7 @@ private:
     std::vector<ChipInfo> m_chipList;
     std::unique_ptr<Machine> m_machine;
     MemOwnerList m_memOwners;
-    wxFrame* m_mainWindow = nullptr;
+    mixinChip* m_mainWindow = nullptr;
     std::function<ErrorInfo(const std::optional<std::string>&)> m_switchLanguage;
     std::string m_memFile;
 };

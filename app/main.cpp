@@ -1,3 +1,3 @@
-#include "AppStart.h"
+#include "AppStart_ui.h"
 
 int main(int argc, char** argv) { return glx::RunDesigner(argc, argv); }

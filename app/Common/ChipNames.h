@@ -16,9 +16,8 @@
 #include "ErrorInfo.h"
 #include "MemoryOwner.h"
 #include "ThreadPool.h"
+#include "UserServices.h"
 #include <nlohmann/json.hpp>
-
-class wxWindow;
 
 namespace glx {
 
@@ -43,7 +42,7 @@ inline const Api<bool(const std::function<void()>&)> API_SAFE_RUN{"api_safe_run"
 inline const Api<void(const std::string&, int)> API_REPORT_STATUS_N{"api_report_status_n"};
 inline const Event<const std::string&> EVT_SWITCH_EXTENDED_FEATURES{"event_switch_extended_features"};
 inline const Event<const std::string&> EVT_SELLER_RESUMED{"event_seller_resumed"};
-inline const Event<wxWindow*> EVT_TEMP_DEBUG_PANEL_READY{"event_temp_debug_panel_ready"};
+inline const Event<WindowRef> EVT_TEMP_DEBUG_PANEL_READY{"event_temp_debug_panel_ready"};
 
 // Wording.
 inline constexpr const char* CHIP_ID_WORDING_MANAGER = "chip_wording_manager";
@@ -95,9 +94,6 @@ inline const Api<XmlParseResult(const std::string&, const std::string&, const st
 // Container windows, user feedback and error reporting.
 // =====================================================================================
 
-class wxFrame;
-class wxIcon;
-
 namespace glx {
 
 inline constexpr const char* CHIP_ID_FRAME_MANAGER = "chip_frame_manager";
@@ -123,7 +119,7 @@ struct ShowWindowArgs {
 
 // What a container window tells its panels at boot: the frame and the status functions.
 struct ContainerInfo {
-    wxFrame* cw_window = nullptr;
+    WindowRef cw_window;
     std::function<void(const WordRef&)> cw_report_status;        // status-bar wording id + arguments
     std::function<void(const std::string&, int)> cw_report_status_n;  // text, field from 1
 };
@@ -137,12 +133,12 @@ inline const Api<ErrorInfo()> API_CONFIRM_WIN_CLOSE{"api_confirm_win_close"};
 // The open API of a container window: (modal flag, open arguments).
 using OpenWindowApi = Api<void(bool, const OpenArgs&)>;
 
-inline const Event<wxWindow*> EVT_SUB_WINDOW_OPENED{"event_sub_window_opened"};
-inline const Event<wxWindow*> EVT_SUB_WINDOW_CLOSED{"event_sub_window_closed"};
-inline const Event<const std::string&, wxWindow*> EVT_MODELESS_WINDOW_CREATED{"event_modeless_window_created"};
+inline const Event<WindowRef> EVT_SUB_WINDOW_OPENED{"event_sub_window_opened"};
+inline const Event<WindowRef> EVT_SUB_WINDOW_CLOSED{"event_sub_window_closed"};
+inline const Event<const std::string&, WindowRef> EVT_MODELESS_WINDOW_CREATED{"event_modeless_window_created"};
 inline const Event<bool> EVT_MAIN_MINIMIZED{"event_main_minimized"};
 // Fired by panels at boot done: (window chip id, window).
-inline const Event<const std::string&, wxWindow*> EVT_WINDOW_READY{"event_window_ready"};
+inline const Event<const std::string&, WindowRef> EVT_WINDOW_READY{"event_window_ready"};
 
 // Main-window services for the windows.
 // Status-bar wording id with its arguments, shown in field 1; callable from any thread.
@@ -151,20 +147,20 @@ inline const Api<bool()> API_IS_MAIN_GUI_THREAD{"api_is_main_gui_thread"};
 // (window chip id, flag): a window opened without modality locks the Change Language menu.
 inline const Api<void(const std::string&, bool)> API_ENABLE_CHANGE_LANG{"api_enable_change_lang"};
 // The application icon; null until the program has one.
-inline const Api<const wxIcon*()> API_GET_ICON{"api_get_icon"};
+inline const Api<IconRef()> API_GET_ICON{"api_get_icon"};
 inline const Api<std::vector<std::string>()> API_GET_SHOW_LIST{"api_get_show_list"};
 inline const Api<void(const std::vector<std::string>&)> API_SET_SHOW_LIST{"api_set_show_list"};
 
 // User feedback; modal boxes, callable from any thread (a worker waits for the answer).
 // (parent or null for the main window, error info).
-inline const Api<void(wxWindow*, const ErrorInfo&)> API_REPORT_ERROR{"api_report_error"};
-inline const Api<void(wxWindow*, const ErrorInfo&)> API_REPORT_WARNING{"api_report_warning"};
+inline const Api<void(WindowRef, const ErrorInfo&)> API_REPORT_ERROR{"api_report_error"};
+inline const Api<void(WindowRef, const ErrorInfo&)> API_REPORT_WARNING{"api_report_warning"};
 // (parent, error info, title id, box style: 0 for OK only) -> the button pressed.
-inline const Api<int(wxWindow*, const ErrorInfo&, const std::string&, long)> API_REPORT_MESSAGE{"api_report_message"};
+inline const Api<int(WindowRef, const ErrorInfo&, const std::string&, long)> API_REPORT_MESSAGE{"api_report_message"};
 // (parent, wording id with arguments) -> true for Yes; null when the texts cannot be read.
-inline const Api<std::optional<bool>(wxWindow*, const WordRef&)> API_DO_CONFIRM{"api_do_confirm"};
+inline const Api<std::optional<bool>(WindowRef, const WordRef&)> API_DO_CONFIRM{"api_do_confirm"};
 // (parent, title id, message id, initial value) -> the text, or null on Cancel.
-inline const Api<std::optional<std::string>(wxWindow*, const std::string&, const std::string&, const std::string&)>
+inline const Api<std::optional<std::string>(WindowRef, const std::string&, const std::string&, const std::string&)>
     API_DO_CONSULT{"api_do_consult"};
 
 // Failures of device work: (failure code "ferror_...", name arguments: none, one text, or
@@ -202,10 +198,10 @@ inline const Api<void(const std::string&)> API_REPORT_MOUSE_POS{"api_report_mous
 // For worker threads: (message, initial value, password flag, title, parent or null) -> the
 // text, or null on Cancel. Never called on the GUI thread.
 inline const Api<std::optional<std::string>(const std::string&, const std::string&, bool, const std::string&,
-                                            wxWindow*)>
+                                            WindowRef)>
     API_ASYNC_INPUT{"api_async_input"};
 // (setting name "MeterPost", "DealerInfo" or "Bulletin", parent) -> null or an error info.
-inline const Api<ErrorInfo(const std::string&, wxWindow*)> API_SAVE_DEALER_CONFIG{"api_save_dealer_config"};
+inline const Api<ErrorInfo(const std::string&, WindowRef)> API_SAVE_DEALER_CONFIG{"api_save_dealer_config"};
 // The PC ID.
 inline const Api<std::string()> API_GET_DEALER_CLIENT_INFO{"api_get_dealer_client_info"};
 // True when the wording follows the system language.
@@ -245,13 +241,13 @@ inline const Api<ErrorInfo(const std::string&)> API_COMMON_MENU_CHANGE_LANGUAGE{
 // Keyboard and mouse monitors.
 enum class ModifierKey { Ctrl, Alt, Shift };
 // (listener name, window, key code -> pass-on flag).
-inline const Api<void(const std::string&, wxWindow*, const std::map<int, bool>&)> API_REGISTER_KEYBOARD_MONITOR{
+inline const Api<void(const std::string&, WindowRef, const std::map<int, bool>&)> API_REGISTER_KEYBOARD_MONITOR{
     "api_register_keyboard_monitor"};
 inline const Event<int> EVT_KEY_DOWN{"event_key_down"};
 inline const Event<int> EVT_KEY_UP{"event_key_up"};
 // (window, reporter of client x and y, required modifier or none).
 using MousePosReporter = std::function<void(int, int)>;
-inline const Api<void(wxWindow*, const MousePosReporter&, const std::optional<ModifierKey>&)>
+inline const Api<void(WindowRef, const MousePosReporter&, const std::optional<ModifierKey>&)>
     API_REGISTER_MOUSE_POS_MONITOR{"api_register_mouse_pos_monitor"};
 
 }  // namespace glx

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <thread>
 
+#include "UserServices.h"
+
 namespace glx {
 
 namespace {
@@ -15,7 +17,6 @@ bool ProgressMonitor::DefineInterface(ChipInterface& itf) {
     itf.Provide(API_PROGRESS_START, std::function<void(const StatusReporter&)>(
                                         [this](const StatusReporter& r) { Start(r); }));
     itf.Provide(API_PROGRESS_STOP, std::function<void()>([this] { Stop(); }));
-    itf.Consume(API_REPORT_STATUS_N, m_reportStatusN);
     itf.Consume(API_WORD_GET_SINGLE_RES, m_getWord);
     AddThreadHandlers(itf);
     return true;
@@ -24,10 +25,9 @@ bool ProgressMonitor::DefineInterface(ChipInterface& itf) {
 void ProgressMonitor::Start(const StatusReporter& reporter) {
     StatusReporter r = reporter;
     if (!r) {
-        auto statusN = m_reportStatusN;
-        r = [statusN](const std::string& text) {
-            if (statusN) statusN(text, 2);
-        };
+        // The job's own progress object: the program shows it in the status bar's second field.
+        std::shared_ptr<ProgressJob> job = GetUserServices()->BeginProgress("elapsed time");
+        r = [job](const std::string& text) { job->Show(text); };
     }
     m_run = true;
     auto submit = GetSubmitter();

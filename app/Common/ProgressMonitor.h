@@ -24,7 +24,6 @@ public:
 private:
     void Work(StatusReporter reporter);
 
-    std::function<void(const std::string&, int)> m_reportStatusN;
     std::function<WordResult(const std::string&, const std::string&, const std::optional<std::string>&)> m_getWord;
     std::atomic<bool> m_run{false};
     std::atomic<bool> m_running{false};

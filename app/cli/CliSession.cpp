@@ -49,7 +49,9 @@ std::string Absolute(const std::string& path) {
 }  // namespace
 
 CliSession::CliSession(std::istream& keyInput, std::FILE* err)
-    : m_console(std::make_unique<ConsoleServices>(keyInput, err)) {}
+    : m_console(std::make_unique<ConsoleServices>(keyInput, err)),
+      m_installed(std::make_unique<ScopedUserServices>(
+          std::shared_ptr<UserServices>(std::shared_ptr<UserServices>(), m_console.get()))) {}
 
 CliSession::~CliSession() {
     if (m_booted) {
@@ -123,8 +125,7 @@ StepErrors CliSession::Load(const std::string& path, bool forCard, const std::op
         LocalFileSource source(full);
         result = m_session->Load(source);
         // Said as the program's open says it (seen with --verbose).
-        if (auto status = m_machine->GetBoard().GetApi(API_REPORT_STATUS))
-            status(WordRef(result.error ? StatusIds::open_fail : StatusIds::data_loaded));
+        m_console->ReportStatus(WordRef(result.error ? StatusIds::open_fail : StatusIds::data_loaded));
     }
     // Both parts of the file are loaded: nothing asks for the key any more.
     m_console->ForgetKey();

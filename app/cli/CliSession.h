@@ -23,6 +23,7 @@
 
 #include "Machine.h"
 #include "PlainImage.h"
+#include "UserServices.h"
 
 namespace glx {
 class ConfigSession;
@@ -107,6 +108,8 @@ private:
     StepErrors SaveErrors(const SaveResult& result);
 
     std::unique_ptr<ConsoleServices> m_console;
+    // The console answers for the user while the session lives (the chips are gone before it).
+    std::unique_ptr<ScopedUserServices> m_installed;
     // Outlives the machine: the board holds its chips.
     std::unique_ptr<ConfigSession> m_session;
     std::unique_ptr<Machine> m_machine;

@@ -12,7 +12,6 @@
 namespace glx::cli {
 
 namespace {
-constexpr const char* NO_KEY_TEXT = "No decryption key found.";
 
 void Wipe(std::string& s) {
     if (!s.empty()) OPENSSL_cleanse(s.data(), s.size());
@@ -53,40 +52,6 @@ void ConsoleServices::ForgetKey() {
 }
 
 bool ConsoleServices::DefineInterface(ChipInterface& itf) {
-    auto boxed = [this](const char* kind) {
-        return std::function<void(wxWindow*, const ErrorInfo&)>([this, kind](wxWindow*, const ErrorInfo& info) {
-            if (!info) return;
-            std::string text = Text(info);
-            {
-                std::lock_guard<std::mutex> lk(m_mutex);
-                m_said.errors.push_back(text);
-            }
-            UtilDebug::WRN(Format("Console %s: %s", kind, text));
-        });
-    };
-    itf.Provide(API_REPORT_ERROR, boxed("error"));
-    itf.Provide(API_REPORT_WARNING, boxed("warning"));
-    itf.Provide(API_REPORT_MESSAGE,
-                std::function<int(wxWindow*, const ErrorInfo&, const std::string&, long)>(
-                    [this](wxWindow*, const ErrorInfo& info, const std::string&, long) {
-                        if (info && m_verbose) Print(Text(info));
-                        return 0;
-                    }));
-    itf.Provide(API_DO_CONFIRM,
-                std::function<std::optional<bool>(wxWindow*, const WordRef&)>([this](wxWindow*, const WordRef& q) {
-                    std::string text = Text(q);
-                    if (!m_overwrite) {
-                        std::lock_guard<std::mutex> lk(m_mutex);
-                        m_said.errors.push_back(text + " (use --force to replace it)");
-                    }
-                    return std::optional<bool>(m_overwrite);
-                }));
-    itf.Provide(API_DO_CONSULT,
-                std::function<std::optional<std::string>(wxWindow*, const std::string&, const std::string&,
-                                                         const std::string&)>(
-                    [](wxWindow*, const std::string&, const std::string&, const std::string&) {
-                        return std::optional<std::string>();
-                    }));
     itf.Provide(API_SAFE_RUN, std::function<bool(const std::function<void()>&)>([this](const std::function<void()>& fn) {
                     try {
                         fn();
@@ -97,18 +62,6 @@ bool ConsoleServices::DefineInterface(ChipInterface& itf) {
                         m_said.errors.push_back(Text(WordRef(INTERNAL_ERROR)));
                         return false;
                     }
-                }));
-    itf.Provide(API_REPORT_STATUS, std::function<void(const WordRef&)>([this](const WordRef& status) {
-                    std::string text = StatusText(status);
-                    {
-                        std::lock_guard<std::mutex> lk(m_mutex);
-                        m_said.statuses.push_back(text);
-                        m_said.statusIds.push_back(status.id);
-                    }
-                    if (m_verbose) Print(text);
-                }));
-    itf.Provide(API_REPORT_STATUS_N, std::function<void(const std::string&, int)>([this](const std::string& t, int) {
-                    if (m_verbose && !t.empty()) Print(t);
                 }));
     itf.Provide(API_IS_MAIN_GUI_THREAD, std::function<bool()>([] { return true; }));
     itf.Provide(API_REPORT_RESULT,
@@ -126,7 +79,6 @@ bool ConsoleServices::DefineInterface(ChipInterface& itf) {
                         m_said.releaseItems = items;
                         m_said.releaseResult = result;
                     }));
-    itf.Provide(API_CONSULT_DECRYPT_KEY, std::function<DecryptKeyResult()>([this] { return ConsultDecryptKey(); }));
     itf.Provide(API_SCREEN_GET_CFG_LIST, std::function<nlohmann::json()>([this] {
                     nlohmann::json list = nlohmann::json::array();
                     nlohmann::json pages = m_pages ? m_pages() : nlohmann::json();
@@ -185,7 +137,66 @@ std::string ConsoleServices::StatusText(const WordRef& status) const {
     return status.id;
 }
 
-DecryptKeyResult ConsoleServices::ConsultDecryptKey() {
+void ConsoleServices::Boxed(const char* kind, const ErrorInfo& info) {
+    if (!info) return;
+    std::string text = Text(info);
+    {
+        std::lock_guard<std::mutex> lk(m_mutex);
+        m_said.errors.push_back(text);
+    }
+    UtilDebug::WRN(Format("Console %s: %s", kind, text));
+}
+
+void ConsoleServices::ReportError(WindowRef, const ErrorInfo& info) { Boxed("error", info); }
+
+void ConsoleServices::ReportWarning(WindowRef, const ErrorInfo& info) { Boxed("warning", info); }
+
+int ConsoleServices::ReportMessage(WindowRef, const ErrorInfo& info, const std::string&, long) {
+    if (info && m_verbose) Print(Text(info));
+    return 0;
+}
+
+void ConsoleServices::ReportStatus(const WordRef& status) {
+    std::string text = StatusText(status);
+    {
+        std::lock_guard<std::mutex> lk(m_mutex);
+        m_said.statuses.push_back(text);
+        m_said.statusIds.push_back(status.id);
+    }
+    if (m_verbose) Print(text);
+}
+
+void ConsoleServices::ReportStatusText(const std::string& text, int) {
+    if (m_verbose && !text.empty()) Print(text);
+}
+
+std::optional<bool> ConsoleServices::Confirm(WindowRef, const WordRef& question) {
+    std::string text = Text(question);
+    if (!m_overwrite) {
+        std::lock_guard<std::mutex> lk(m_mutex);
+        m_said.errors.push_back(text + " (use --force to replace it)");
+    }
+    return m_overwrite;
+}
+
+// No command asks for a text; a question nobody can answer is a cancel.
+std::optional<std::string> ConsoleServices::AskText(WindowRef, const std::string&, const std::string&,
+                                                    const std::string&) {
+    return std::nullopt;
+}
+
+std::unique_ptr<ProgressJob> ConsoleServices::BeginProgress(const std::string&) {
+    // Progress lines only in verbose mode, like the status bar's other fields.
+    struct Job : ProgressJob {
+        explicit Job(ConsoleServices* c) : console(c) {}
+        void Show(const std::string& text) override { console->ReportStatusText(text, 2); }
+        std::unique_ptr<ProgressJob> AddChild(const std::string&) override { return std::make_unique<Job>(console); }
+        ConsoleServices* console;
+    };
+    return std::make_unique<Job>(this);
+}
+
+DecryptKeyResult ConsoleServices::AskDecryptKey() {
     UtilDebug::DBG("Requesting encryption key from standard input.");
     if (!m_keyAsked) {
         m_keyAsked = true;
@@ -193,8 +204,8 @@ DecryptKeyResult ConsoleServices::ConsultDecryptKey() {
         if (!line.empty()) m_key = std::move(line);  // a move keeps the one block (the line is long enough)
     }
     if (!m_key) {
-        UtilDebug::WRN(NO_KEY_TEXT);
-        return {std::nullopt, WordRef(NO_KEY_TEXT)};
+        UtilDebug::WRN(Common::ERR_NO_DECRYPT_KEY);
+        return {std::nullopt, WordRef(Common::ERR_NO_DECRYPT_KEY)};
     }
     m_keyGiven = true;
     // The codec wipes its copy once it has derived the AES key from it.

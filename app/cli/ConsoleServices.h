@@ -1,8 +1,7 @@
 // The user-facing services of the program in console form, for the command-line tool.
 //
-// The configuration chips talk to the user through the main window's feedback APIs (error boxes,
-// status bar, questions, the decryption key). Here the same APIs print English texts on standard
-// error and answer questions without a dialog: the decryption key comes from standard input
+// The tool's form of the user services (error boxes, status bar, questions, the decryption key):
+// English texts on standard error, and questions answered without a dialog: the decryption key comes from standard input
 // (never from the command line, where other users of the machine could read it), an overwrite
 // question is answered by the --force flag. Everything said is also recorded, so the commands
 // can tell whether a load or a save failed and with which text.
@@ -23,12 +22,13 @@
 #include "ChipNames.h"
 #include "ConfigManagerNames.h"
 #include "ConfigNames.h"
+#include "UserServices.h"
 
 namespace glx::cli {
 
 inline constexpr const char* CHIP_ID_CONSOLE = "chip_console";
 
-class ConsoleServices : public mixinChip {
+class ConsoleServices : public mixinChip, public UserServices {
 public:
     ConsoleServices(std::istream& keyInput, std::FILE* err);
     ~ConsoleServices() override;
@@ -68,8 +68,20 @@ public:
     // Prints a line on standard error.
     void Print(const std::string& line) const;
 
+    // UserServices.
+    void ReportError(WindowRef parent, const ErrorInfo& info) override;
+    void ReportWarning(WindowRef parent, const ErrorInfo& info) override;
+    int ReportMessage(WindowRef parent, const ErrorInfo& info, const std::string& titleId, long style) override;
+    void ReportStatus(const WordRef& status) override;
+    void ReportStatusText(const std::string& text, int field) override;
+    std::optional<bool> Confirm(WindowRef parent, const WordRef& question) override;
+    std::optional<std::string> AskText(WindowRef parent, const std::string& titleId, const std::string& messageId,
+                                       const std::string& initial) override;
+    DecryptKeyResult AskDecryptKey() override;
+    std::unique_ptr<ProgressJob> BeginProgress(const std::string& jobName) override;
+
 private:
-    DecryptKeyResult ConsultDecryptKey();
+    void Boxed(const char* kind, const ErrorInfo& info);
 
     std::istream& m_keyInput;
     std::FILE* m_err;

@@ -1,5 +1,7 @@
 #include "CSVPacker.h"
 
+#include "UserServices.h"
+
 namespace glx {
 
 void CSVPacker::ProvideCommon(ChipInterface& itf, const ApiSet& apis, CsvKeyProvider consultKey) {
@@ -29,15 +31,10 @@ bool CSVPackerG1::DefineInterface(ChipInterface& itf) {
 }
 
 CsvKeyProvider CSVPackerG2::KeyProvider() {
-    // Bound at board start, after this runs: read the slot at call time.
-    return [this]() -> DecryptKeyResult {
-        if (!m_consultDecryptKey) return {std::nullopt, WordRef(Common::ERR_NO_DECRYPT_KEY)};
-        return m_consultDecryptKey();
-    };
+    return [] { return GetUserServices()->AskDecryptKey(); };
 }
 
 bool CSVPackerG2::DefineInterface(ChipInterface& itf) {
-    itf.Consume(API_CONSULT_DECRYPT_KEY, m_consultDecryptKey);
     ProvideCommon(itf,
                   {API_CSV_LOAD_DATA_G2, API_CSV_FLUSH_DATA_G2, API_CSV_UNPACK_WP_G2, API_CSV_UNPACK_LAYOUT_G2,
                    API_CSV_PACK_WP_G2, API_CSV_PACK_LAYOUT_G2},

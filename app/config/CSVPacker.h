@@ -52,9 +52,6 @@ public:
         : CSVPacker(chipId, Common::ZANDOR_PROFILE_G2) {}
     bool DefineInterface(ChipInterface& itf) override;
     CsvKeyProvider KeyProvider() override;
-
-private:
-    std::function<DecryptKeyResult()> m_consultDecryptKey;
 };
 
 }  // namespace glx

@@ -11,6 +11,7 @@
 #include "LaunchIntent.h"
 #include "StrFormat.h"
 #include "UtilDebug.h"
+#include "UserServices.h"
 #include "UtilFileSystem.h"
 #include "WordingConst.h"
 #include "WordingNames.h"
@@ -605,7 +606,7 @@ std::pair<CfgValue, ErrorInfo> ConfigSet::MakeWallpaperValue(const SubmitRequest
     if (err || !image) {
         ErrorInfo shown = err ? err : Internal();
         GLX_ERR("Failed in loading wallpaper image \"%s\".", file);
-        if (m_svc.reportError) m_svc.reportError(ErrorParent(request.type), shown);
+        GetUserServices()->ReportError(ErrorParent(request.type), shown);
         return {{}, shown};
     }
     const json scopeJson = FieldOf(config, WPK_SCOPE);
@@ -696,7 +697,7 @@ void ConfigSet::OnConfigDone(const std::string& name, const json& value) {
             for (const auto& [key, v] : value.items()) {
                 if (!v.is_string() || !HasControlChar(v.get<std::string>())) continue;
                 GLX_ERR("Notification value of \"%s\" refused: it holds a control character.", key);
-                if (m_svc.reportError) m_svc.reportError(nullptr, WordRef(PopupIds::value_has_control_char, {key}));
+                GetUserServices()->ReportError(nullptr, WordRef(PopupIds::value_has_control_char, {key}));
                 return;
             }
         }
@@ -724,11 +725,11 @@ void ConfigSet::OnConfigDonePriority(const std::string& function) {
 
 // ---- Windows, icons, outgoing calls -------------------------------------------------------------
 
-void ConfigSet::OnWindowReady(const std::string& chipId, wxWindow* window) {
+void ConfigSet::OnWindowReady(const std::string& chipId, WindowRef window) {
     if (chipId == CHIP_ID_UPLOAD_WINDOW || chipId == CHIP_ID_SDCARD_WINDOW) m_errorParents[chipId] = window;
 }
 
-wxWindow* ConfigSet::ErrorParent(const std::string& requestType) const {
+WindowRef ConfigSet::ErrorParent(const std::string& requestType) const {
     const char* chip = requestType == DS_TYPE_NETWORK ? CHIP_ID_UPLOAD_WINDOW
                        : requestType == DS_TYPE_CARD  ? CHIP_ID_SDCARD_WINDOW
                                                       : nullptr;
@@ -763,8 +764,7 @@ void ConfigSet::StoreReservedIcons() {
 }
 
 void ConfigSet::Status(const WordRef& ref) const {
-    if (m_svc.reportStatus) m_svc.reportStatus(ref);
-    else GLX_DBG("Status \"%s\" (no status bar).", ref.id);
+    GetUserServices()->ReportStatus(ref);
 }
 
 void ConfigSet::Notify(ConfigNotice notice) const {
@@ -904,9 +904,7 @@ SaveResult ConfigSet::SaveLocalTo(const std::string& chosen) try {
     result.path = path;
     // The dialog asked about the name the user typed, not about the one we made of it.
     if (!hasExt && FileExists(path)) {
-        std::optional<bool> yes;
-        if (m_svc.doConfirm) yes = m_svc.doConfirm(nullptr, WordRef(PopupIds::overwrite_confirm, {path}));
-        else GLX_ERR("No confirmation box to ask before replacing \"%s\".", path);
+        std::optional<bool> yes = GetUserServices()->Confirm(nullptr, WordRef(PopupIds::overwrite_confirm, {path}));
         if (!yes || !*yes) {
             result.cancelled = true;
             return finish(WordRef(StatusIds::user_cancel_save));
@@ -1026,7 +1024,7 @@ ConfigManager::ConfigManager(const std::string& chipId) : mixinChip(chipId) {
             case ConfigNotice::PriorityConfigLoaded: Fire(EVT_PRIORITY_CONFIG_LOADED); break;
             case ConfigNotice::ScreenConfigLoaded: Fire(EVT_SCREEN_CONFIG_LOADED); break;
             case ConfigNotice::AllConfigLoaded: Fire(EVT_ALL_CONFIG_LOADED); break;
-            case ConfigNotice::SubWindowOpened: Fire(EVT_SUB_WINDOW_OPENED, static_cast<wxWindow*>(nullptr)); break;
+            case ConfigNotice::SubWindowOpened: Fire(EVT_SUB_WINDOW_OPENED, WindowRef()); break;
         }
     };
 }
@@ -1056,10 +1054,7 @@ bool ConfigManager::DefineInterface(ChipInterface& itf) {
         itf.Consume(API_DS_SAVE_WP_IMAGE, svc.saveWpImage);
         itf.Consume(API_DS_SAVE_ICON_IMAGE, svc.saveIconImage);
     }
-    itf.Consume(API_REPORT_STATUS, svc.reportStatus);
     itf.Consume(API_REPORT_RESULT, svc.reportResult);
-    itf.Consume(API_REPORT_ERROR, svc.reportError);
-    itf.Consume(API_DO_CONFIRM, svc.doConfirm);
     itf.Consume(API_WORD_REGISTER_ITEM, m_wordRegisterItem);
     // Providers assembled later (designer, wallpaper editor, device and file parts).
     itf.ConsumeOptional(API_SCREEN_GET_CFG_LIST, svc.screenGetCfgList);

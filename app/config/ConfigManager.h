@@ -66,12 +66,9 @@ public:
         std::function<ErrorInfo(const std::string&, const std::string&, const std::string&)> reuploadLatestData;
         std::function<void(const std::string&, const std::vector<std::string>&, const ReleaseResultMap&)>
             reportDownloadResult;
-        std::function<void(const WordRef&)> reportStatus;
         std::function<void(const std::string&, const std::optional<std::string>&, const std::optional<std::string>&,
                            const std::optional<std::string>&, bool)>
             reportResult;
-        std::function<void(wxWindow*, const ErrorInfo&)> reportError;
-        std::function<std::optional<bool>(wxWindow*, const WordRef&)> doConfirm;
 
         // Outgoing events.
         std::function<void(const std::string&, const std::vector<std::string>&)> fireError;
@@ -142,7 +139,7 @@ public:
     // Grid and panel type are read from (and decided into) `facts` from now on: the one copy the
     // configuration core keeps.
     void UseFacts(std::shared_ptr<PanelFacts> facts) { m_facts = std::move(facts); }
-    void OnWindowReady(const std::string& chipId, wxWindow* window);
+    void OnWindowReady(const std::string& chipId, WindowRef window);
 
     // ---- Saving ---------------------------------------------------------------------------
     // Submits the selected keys (all of DFT_MCD_LIST when null) for the request.
@@ -195,7 +192,7 @@ private:
     // Values made for a submit: (value, error).
     std::pair<CfgValue, ErrorInfo> MakeLayoutValue();
     std::pair<CfgValue, ErrorInfo> MakeWallpaperValue(const SubmitRequest& request);
-    wxWindow* ErrorParent(const std::string& requestType) const;
+    WindowRef ErrorParent(const std::string& requestType) const;
     void Status(const WordRef& ref) const;
     void Notify(ConfigNotice notice) const;
     void FireError(const std::string& code, const std::vector<std::string>& names) const;
@@ -222,7 +219,7 @@ private:
 
     std::string m_extMode = Common::EXT_FEATURES_STANDARD;
     std::shared_ptr<PanelFacts> m_facts = std::make_shared<PanelFacts>();
-    std::map<std::string, wxWindow*> m_errorParents;
+    std::map<std::string, WindowRef> m_errorParents;
 };
 
 class ConfigManager : public mixinChip {

@@ -1,5 +1,7 @@
 #include "DataIOCardManager.h"
 
+#include "UserServices.h"
+
 #include <ctime>
 #include <string_view>
 
@@ -38,8 +40,6 @@ bool DataIOCardManager::DefineInterface(ChipInterface& itf) {
                                                  [](const std::string& name, const std::string& type) {
                                                      return ValidateCardFilename(name, type);
                                                  }));
-    itf.Consume(API_REPORT_STATUS, m_reportStatus);
-    itf.Consume(API_REPORT_ERROR, m_reportError);
     if (!m_session) {
         itf.Consume(API_REGISTER_DATA_IO, m_registerDataIO);
         itf.Consume(API_GET_MACHINE_TYPE, m_getMachineType);
@@ -73,14 +73,14 @@ void DataIOCardManager::HandleResumeMemory() {
 }
 
 void DataIOCardManager::Status(const char* id) {
-    if (m_reportStatus) m_reportStatus(WordRef(id));
+    GetUserServices()->ReportStatus(WordRef(id));
 }
 
 void DataIOCardManager::ReportError(const char* id) {
-    if (m_reportError) m_reportError(m_cardWindow, WordRef(id));
+    GetUserServices()->ReportError(m_cardWindow, WordRef(id));
 }
 
-void DataIOCardManager::OnWindowReady(const std::string& chipId, wxWindow* window) {
+void DataIOCardManager::OnWindowReady(const std::string& chipId, WindowRef window) {
     if (chipId == CHIP_ID_SDCARD_WINDOW) m_cardWindow = window;
 }
 

@@ -46,19 +46,17 @@ public:
 
     // Event handlers.
     void OnDataDaemonReady();
-    void OnWindowReady(const std::string& chipId, wxWindow* window);
+    void OnWindowReady(const std::string& chipId, WindowRef window);
     void OnImportCardSelected(const std::string& file);
 
 private:
     void Status(const char* id);
     void ReportError(const char* id);
 
-    std::function<void(const WordRef&)> m_reportStatus;
-    std::function<void(wxWindow*, const ErrorInfo&)> m_reportError;
     std::function<ErrorInfo(const std::string&, const DataIOReceiver&)> m_registerDataIO;
     std::function<std::string()> m_getMachineType;
 
-    wxWindow* m_cardWindow = nullptr;
+    WindowRef m_cardWindow;
     std::string m_latestOpenFolder = ".";
     std::string m_latestSaveFolder = ".";
 };

@@ -1,5 +1,7 @@
 #include "DataIOLocalManager.h"
 
+#include "UserServices.h"
+
 #include <filesystem>
 
 #include "Common.h"
@@ -66,7 +68,6 @@ bool DataIOLocalManager::DefineInterface(ChipInterface& itf) {
     DefineReleaseInterface(itf);
     itf.Provide(API_OPEN_RAW_DATA_LOCAL, this, &DataIOLocalManager::OpenRawDataLocal);
     itf.Provide(API_GET_LATEST_SAVE_FOLDER, std::function<std::string()>([this] { return GetLatestSaveFolder(); }));
-    itf.Consume(API_REPORT_STATUS, m_reportStatus);
     if (!m_session) {
         itf.Consume(API_REGISTER_DATA_IO, m_registerDataIO);
         itf.Consume(API_DS_PRE_LOAD_DATA, m_preLoadData);
@@ -153,13 +154,13 @@ std::string DataIOLocalManager::OpenDialogTitle() {
 }
 
 void DataIOLocalManager::Status(const char* id) {
-    if (m_reportStatus) m_reportStatus(WordRef(id));
+    GetUserServices()->ReportStatus(WordRef(id));
 }
 
 void DataIOLocalManager::OpenRawDataLocal() {
     UtilDebug::DBG("Open configuration data from a local file.");
     UtilDebug::DBG(Format(LOAD_BEGIN_FMT, DS_TYPE_LOCAL));
-    Fire(EVT_SUB_WINDOW_OPENED, static_cast<wxWindow*>(nullptr));
+    Fire(EVT_SUB_WINDOW_OPENED, WindowRef());
 
     std::optional<std::string> file;
     if (m_openDialog) file = m_openDialog(m_latestOpenFolder, OpenDialogTitle(), Format("*.%s", SAVE_CFG_FILE_EXT));

@@ -81,7 +81,6 @@ private:
     // stores it; false when the member is not JSON at all.
     bool StoreConfigInfo(RawDataSet& data, const std::string& text);
 
-    std::function<void(const WordRef&)> m_reportStatus;
     std::function<ErrorInfo(const std::string&, const DataIOReceiver&)> m_registerDataIO;
     std::function<ErrorInfo()> m_preLoadData;
     std::function<ErrorInfo(const std::string&, const std::optional<std::string>&)> m_unzipTempFile;

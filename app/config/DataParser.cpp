@@ -1,5 +1,7 @@
 #include "DataParser.h"
 
+#include "UserServices.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -62,7 +64,6 @@ bool DataParser::DefineInterface(ChipInterface& itf) {
     }
 
     itf.Consume(API_WORD_GET_SET_RES, m_svc.wordGetSetRes);
-    itf.Consume(API_REPORT_ERROR, m_svc.reportError);
 
     itf.Handle(EVT_BOOT_DONE, this, &DataParser::OnBootDone, "OnBootDone");
     itf.Handle(EVT_WINDOW_READY, this, &DataParser::OnWindowReady, "OnWindowReady");
@@ -95,7 +96,7 @@ void DataParser::OnReleaseDataBegin(const DataSource& source, const std::vector<
     m_pixelsLeft = m_pixelLimit;
 }
 
-void DataParser::OnWindowReady(const std::string& chipId, wxWindow* window) {
+void DataParser::OnWindowReady(const std::string& chipId, WindowRef window) {
     if (chipId == Common::CHIP_ID_DOWNLOAD_WINDOW) m_errorParents[chipId] = window;
 }
 
@@ -168,13 +169,13 @@ void DataParser::FireErrorWithWording(const std::string& code, const std::string
     }
     if (!text) {
         GLX_ERR("Failed in reading \"%s\" of the common wording set for \"%s\".", wordingId, code);
-        if (m_svc.reportError) m_svc.reportError(ErrorParent(), WordRef(INTERNAL_ERROR));
+        GetUserServices()->ReportError(ErrorParent(), WordRef(INTERNAL_ERROR));
         return;
     }
     FireError(code, text);
 }
 
-wxWindow* DataParser::ErrorParent() const {
+WindowRef DataParser::ErrorParent() const {
     auto it = m_errorParents.find(Common::CHIP_ID_DOWNLOAD_WINDOW);
     return it == m_errorParents.end() ? nullptr : it->second;
 }

@@ -78,7 +78,6 @@ public:
         std::function<SqlError(const std::string&, const std::string&, const SqlValue&)> sqlmDelete;
 
         std::function<WordSetResult(const std::string&, const std::optional<std::string>&)> wordGetSetRes;
-        std::function<void(wxWindow*, const ErrorInfo&)> reportError;
     };
 
     // The last released (or submitted) value of one configuration key.
@@ -103,7 +102,7 @@ public:
     // Event handlers.
     void OnBootDone();
     void OnReleaseDataBegin(const DataSource& source, const std::vector<std::string>& items);
-    void OnWindowReady(const std::string& chipId, wxWindow* window);
+    void OnWindowReady(const std::string& chipId, WindowRef window);
     void OnGridArrayDecided(const std::string& gridArray) { m_facts->DecideGrid(gridArray); }
     void OnPanelTypeDecided(const std::string& panelType) { m_facts->panelType = panelType; }
     void OnNotifyNewItemId(std::int64_t id) { m_lowestNewItemId = id; }
@@ -176,7 +175,7 @@ private:
     // Fires the code with the common-set text of `wordingId` as its name; when the text cannot be
     // read, reports internal_error over the error parent instead.
     void FireErrorWithWording(const std::string& code, const std::string& wordingId);
-    wxWindow* ErrorParent() const;
+    WindowRef ErrorParent() const;
 
     Services m_svc;
     std::map<std::string, Entry> m_entries;
@@ -192,7 +191,7 @@ private:
     std::uint64_t m_pixelLimit = UtilPng::MAX_LOAD_PIXELS;
     std::uint64_t m_pixelsLeft = UtilPng::MAX_LOAD_PIXELS;  // of the load in progress
     std::set<std::int64_t> m_keptIds;
-    std::map<std::string, wxWindow*> m_errorParents;
+    std::map<std::string, WindowRef> m_errorParents;
 };
 
 }  // namespace glx

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "ErrorInfo.h"
+#include "UserServices.h"  // DecryptKeyResult, Common::ERR_NO_DECRYPT_KEY
 #include "PanelProfile.h"  // the panel versions, ZANDOR_VERSION_G1 and ZANDOR_VERSION_G2 among them
 
 namespace glx {
@@ -69,7 +70,6 @@ inline constexpr std::string_view CSV_FLUSH_NOTIFICATION = "Notification";
 
 // Error texts handed back as the error of a call (plain texts, not wording ids).
 inline constexpr const char* ERR_INVALID_PANEL_TYPE = "Invalid panel type.";
-inline constexpr const char* ERR_NO_DECRYPT_KEY = "No decryption key found.";
 
 // Notification configuration key -> pref id (the keys are those of the "notification" value).
 inline constexpr std::array<std::pair<std::string_view, std::string_view>, 46> NOTIFY_PREF_ID_MAP{{
@@ -229,7 +229,5 @@ using NotifyConfig = std::map<std::string, std::string>;
 // WordRef id without arguments, the same way the raw data set carries it on.
 using CsvDataResult = std::pair<std::optional<std::string>, ErrorInfo>;
 using CsvNotifyResult = std::pair<std::optional<NotifyConfig>, ErrorInfo>;
-// The user's decryption key, or the reason there is none.
-using DecryptKeyResult = std::pair<std::optional<std::string>, ErrorInfo>;
 
 }  // namespace glx

@@ -39,8 +39,8 @@ private:
     std::shared_ptr<const WordingTable> m_mainRes, m_statusRes, m_popupRes;
 
     std::function<bool(const std::function<void()>&)> m_safeRun;
-    std::function<void(wxWindow*, const ErrorInfo&)> m_reportError;
-    std::function<int(wxWindow*, const ErrorInfo&, const std::string&, long)> m_reportMessage;
+    std::function<void(WindowRef, const ErrorInfo&)> m_reportError;
+    std::function<int(WindowRef, const ErrorInfo&, const std::string&, long)> m_reportMessage;
     std::function<void(const std::string&, const WordingItemList&)> m_registerItem;
     std::function<WordSetResult(const std::string&, const std::optional<std::string>&)> m_getSetRes;
     std::function<ErrorInfo(const std::optional<std::string>&)> m_switchLanguage;

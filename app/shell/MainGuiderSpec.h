@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include <wx/colour.h>
 
 namespace glx::MainGuider {
 
@@ -79,19 +78,24 @@ ModeSpec MakeModeSpec(const std::string& mode);
 // lacks keep their text.
 void ApplyTexts(ModeSpec& spec, const std::map<std::string, std::string>& winMain);
 
+// A colour as the guider panels take it; plain so that the guider data needs no toolkit.
+struct Rgb {
+    unsigned char r = 0, g = 0, b = 0;
+};
+
 // The look handed to the guider panels.
 struct Look {
-    wxColour header_bg{46, 142, 223};
-    wxColour header_fg{255, 255, 255};
+    Rgb header_bg{46, 142, 223};
+    Rgb header_fg{255, 255, 255};
     int header_font_size = 12;
     std::string font_face = "Arial";
     int header_height = 27;
     int header_left_margin = 10;
     int item_height = 30;
-    wxColour body_bg{255, 255, 255};
-    wxColour focus_bg{237, 240, 251};
+    Rgb body_bg{255, 255, 255};
+    Rgb focus_bg{237, 240, 251};
     int item_font_size = 10;
-    wxColour item_fg{51, 51, 51};
+    Rgb item_fg{51, 51, 51};
     int item_left_margin = 0;
     int inner_margin = 0;
     int disabled_alpha = 102;  // GUIDER_DISABLED_PERCENT of 255

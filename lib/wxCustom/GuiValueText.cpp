@@ -1,7 +1,5 @@
 #include "GuiValueText.h"
 
-#include <wx/defs.h>
-
 #include <array>
 
 #include "StrFormat.h"

@@ -37,7 +37,7 @@
 #include <set>
 #include <string>
 
-#include "AppStart.h"
+#include "AppStart_ui.h"
 #include "UtilDebug.h"
 
 namespace {

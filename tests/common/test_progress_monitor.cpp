@@ -5,20 +5,17 @@
 #include <thread>
 
 #include "ProgressMonitor.h"
+#include "ScriptedUserServices.h"
 
 using namespace glx;
 
 namespace {
 
-// Stands in for the main window's status bar and the wording manager.
+// Stands in for the wording manager.
 class FakeShell : public mixinChip {
 public:
     FakeShell() : mixinChip("chip_fake_shell") {}
     bool DefineInterface(ChipInterface& itf) override {
-        itf.Provide(API_REPORT_STATUS_N, std::function<void(const std::string&, int)>([this](const std::string& t, int f) {
-                        std::lock_guard<std::mutex> lk(m);
-                        status.emplace_back(t, f);
-                    }));
         itf.Provide(API_WORD_GET_SINGLE_RES,
                     std::function<WordResult(const std::string&, const std::string&, const std::optional<std::string>&)>(
                         [this](const std::string& set, const std::string& id, const std::optional<std::string>&) {
@@ -30,12 +27,12 @@ public:
         return true;
     }
     void CreatePool() { Fire(EVT_CREATE_THREAD_POOL); }
-    std::mutex m;
-    std::vector<std::pair<std::string, int>> status;
     std::string unit = "Sekunden";
 };
 
 struct MonitorBoard {
+    std::shared_ptr<test::ScriptedUserServices> user = test::ScriptedUserServices::Make();
+    ScopedUserServices installed{user};
     FakeShell shell;
     ThreadPoolChip pool{"chip_thread_pooler"};
     ProgressMonitor monitor{"chip_progress_monitor"};
@@ -52,7 +49,7 @@ struct MonitorBoard {
 
 }  // namespace
 
-TEST(ProgressMonitor, TicksIntoStatusFieldTwoWithTheUnitWord) {
+TEST(ProgressMonitor, TicksIntoItsJobsProgressWithTheUnitWord) {
     MonitorBoard b;
     ASSERT_NE(b.pool.GetPool(), nullptr);
     EXPECT_EQ(b.pool.GetPool()->GetFreeCount(), 1);
@@ -60,12 +57,13 @@ TEST(ProgressMonitor, TicksIntoStatusFieldTwoWithTheUnitWord) {
     std::this_thread::sleep_for(std::chrono::milliseconds(350));
     b.monitor.Stop();
     EXPECT_FALSE(b.monitor.IsRunning());
-    std::lock_guard<std::mutex> lk(b.shell.m);
-    ASSERT_GE(b.shell.status.size(), 2u);
-    EXPECT_EQ(b.shell.status.front(), std::make_pair(std::string("0.0 Sekunden"), 2));
-    for (const auto& [text, field] : b.shell.status) {
-        EXPECT_EQ(field, 2);
-        EXPECT_EQ(text.substr(text.size() - 9), " Sekunden");
+    const auto said = b.user->All();
+    ASSERT_GE(said.size(), 2u);
+    EXPECT_EQ(said.front().what.id, "0.0 Sekunden");
+    for (const auto& s : said) {
+        EXPECT_EQ(s.kind, test::ScriptedUserServices::Kind::Progress);
+        EXPECT_EQ(s.extra, said.front().extra);  // one job
+        EXPECT_EQ(s.what.id.substr(s.what.id.size() - 9), " Sekunden");
     }
 }
 

@@ -13,6 +13,7 @@
 #include "DealerAppDocs.h"
 #include "LaunchIntent.h"
 #include "TestFiles.h"
+#include "ScriptedUserServices.h"
 
 using namespace glx;
 using json = nlohmann::json;
@@ -117,16 +118,11 @@ protected:
         };
         s.reportDownloadResult = [this](const std::string& type, const std::vector<std::string>&,
                                         const ReleaseResultMap& m) { downloadReports.push_back({type, m}); };
-        s.reportStatus = [this](const WordRef& r) { statuses.push_back(r); };
         s.reportResult = [this](const std::string& text, const std::optional<std::string>&,
                                 const std::optional<std::string>& title, const std::optional<std::string>&, bool) {
             results.push_back({text, title.value_or("")});
         };
-        s.reportError = [this](wxWindow*, const ErrorInfo& e) { reportedErrors.push_back(e); };
-        s.doConfirm = [this](wxWindow*, const WordRef& q) -> std::optional<bool> {
-            confirms.push_back(q);
-            return confirmAnswer;
-        };
+        user->AlwaysConfirm(true);
         s.fireError = [this](const std::string& code, const std::vector<std::string>& names) {
             errors.push_back(code + "|" + (names.empty() ? "-" : names.front()));
         };
@@ -184,11 +180,11 @@ protected:
     int wpSaves = 0;
     std::vector<std::string> reuploads;
     std::vector<std::pair<std::string, ReleaseResultMap>> downloadReports;
-    std::vector<WordRef> statuses;
+    // The user the set reports to and asks (every question answered Yes unless a test says).
+    std::shared_ptr<test::ScriptedUserServices> user = test::ScriptedUserServices::Make();
+    ScopedUserServices installed{user};
+    std::vector<WordRef> Statuses() const { return user->Statuses(); }
     std::vector<std::pair<std::string, std::string>> results;  // (text, title)
-    std::vector<ErrorInfo> reportedErrors;
-    std::vector<WordRef> confirms;
-    std::optional<bool> confirmAnswer = true;
     std::vector<std::string> errors;  // "code|name"
     std::vector<ConfigNotice> notices;
     MachineTypeResult target{"G2", "true", std::nullopt};
@@ -409,7 +405,7 @@ TEST_F(ConfigSetTest, LoadedWallpaperBytesAreSubmittedUntilTheEditorChangesIt) {
     set.Submit({"local", {"x"}});
     EXPECT_TRUE(set.GetSubmitResult().at("wallpaper"));
     EXPECT_TRUE(set.GetSubmitResult().at("layout"));
-    EXPECT_EQ(reportedErrors.size(), 1u);
+    EXPECT_EQ(user->Errors().size(), 1u);
 }
 
 TEST_F(ConfigSetTest, WallpaperOnG25IsComposedBelowTheStatusStrip) {
@@ -449,23 +445,22 @@ TEST_F(ConfigSetTest, LocalSaveNamesTheFileAndAsksBeforeReplacingAMadeName) {
         test::TempDir folder;
         if (c.exists) test::WriteAll(folder / c.written, "old");
         chosenFile = folder / c.chosen;
-        confirmAnswer = c.answer;
+        user->AlwaysConfirm(c.answer);
         submits.clear();
-        confirms.clear();
-        statuses.clear();
+        user->Clear();
         EXPECT_FALSE(set.SaveConfigLocal());
         const std::string path = (folder.path() / c.written).lexically_normal().string();
-        EXPECT_EQ(confirms.size(), c.asked ? 1u : 0u);
+        EXPECT_EQ(user->Questions().size(), c.asked ? 1u : 0u);
         if (c.asked) {
-            EXPECT_EQ(confirms[0], WordRef("overwrite_confirm", {path}));
+            EXPECT_EQ(user->Questions()[0], WordRef("overwrite_confirm", {path}));
         }
         ASSERT_EQ(submits.size(), c.saved ? 1u : 0u);
         if (c.saved) {
             EXPECT_EQ(submits[0].request.type, "local");
             EXPECT_EQ(submits[0].request.args, std::vector<std::string>{path});
-            EXPECT_EQ(statuses.back(), WordRef("data_saved"));
+            EXPECT_EQ(Statuses().back(), WordRef("data_saved"));
         } else {
-            EXPECT_EQ(statuses.back(), WordRef("user_cancel_save"));
+            EXPECT_EQ(Statuses().back(), WordRef("user_cancel_save"));
         }
     }
     EXPECT_EQ(dialogs.back(), "Select the data file to save.|MyConfig.DZN_CFG|*.DZN_CFG");
@@ -475,12 +470,12 @@ TEST_F(ConfigSetTest, LocalSaveNamesTheFileAndAsksBeforeReplacingAMadeName) {
     submits.clear();
     EXPECT_FALSE(set.SaveConfigLocal());
     EXPECT_TRUE(submits.empty());
-    EXPECT_EQ(statuses.back(), WordRef("user_cancel_save"));
+    EXPECT_EQ(Statuses().back(), WordRef("user_cancel_save"));
 
     chosenFile = dir / "fails";
     submitResult = WordRef(INTERNAL_ERROR);
     EXPECT_EQ(set.SaveConfigLocal(), ErrorInfo(WordRef("save_config_local_fail")));
-    EXPECT_EQ(statuses.back(), WordRef("save_fail"));
+    EXPECT_EQ(Statuses().back(), WordRef("save_fail"));
 }
 
 TEST_F(ConfigSetTest, LightModeSaveLeavesTheDealerAndMailItemsOut) {
@@ -514,7 +509,7 @@ TEST_F(ConfigSetTest, SubmitReportCouplesLayoutAndNotification) {
     // A card save serves the home screen only.
     set.SaveConfigCard(dir / "c.csv");
     EXPECT_EQ(SubmittedKeys(), (std::vector<std::string>{"layout", "wallpaper"}));
-    EXPECT_EQ(statuses.back().id, "data_saved_to");
+    EXPECT_EQ(Statuses().back().id, "data_saved_to");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -558,10 +553,10 @@ TEST_F(ConfigSetTest, UploadReportsPerKeyAndSendsTheSameDataToLaterDevices) {
     EXPECT_EQ(SubmittedKeys(), (std::vector<std::string>{"Notification", "layout", "priority", "wallpaper"}));
     EXPECT_EQ(detail, (SubmitResultDetail{{"layout", true}, {"wallpaper", false}, {"priority", true}, {"Notification", false}}));
     EXPECT_EQ(*report, "    Failure: Wallpaper, Layout\n    Success: Function Priority\n    Failure: Auto Email Notification");
-    EXPECT_EQ(statuses.back(), WordRef("data_uploaded"));
+    EXPECT_EQ(Statuses().back(), WordRef("data_uploaded"));
 
     // The second device gets the same raw data again; its own errors count.
-    statuses.clear();
+    user->Clear();
     duringSubmit = nullptr;
     set.GetServices().reuploadLatestData = [this](const std::string& a, const std::string&, const std::string&) {
         reuploads.push_back(a);
@@ -574,7 +569,7 @@ TEST_F(ConfigSetTest, UploadReportsPerKeyAndSendsTheSameDataToLaterDevices) {
     EXPECT_EQ(reuploads, std::vector<std::string>{"10.0.0.10"});
     EXPECT_EQ(submits.size(), 1u);
     EXPECT_EQ(*report2, "    Success: Wallpaper, Layout\n    Failure: Function Priority\n    Success: Auto Email Notification");
-    EXPECT_TRUE(statuses.empty());
+    EXPECT_TRUE(Statuses().empty());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -599,15 +594,11 @@ public:
                                                     icons.push_back(n);
                                                     return ErrorInfo{};
                                                 }));
-        itf.Provide(API_REPORT_STATUS, std::function<void(const WordRef&)>([](const WordRef&) {}));
         itf.Provide(API_REPORT_RESULT,
                     std::function<void(const std::string&, const std::optional<std::string>&, const std::optional<std::string>&,
                                        const std::optional<std::string>&, bool)>(
                         [](const std::string&, const std::optional<std::string>&, const std::optional<std::string>&,
                            const std::optional<std::string>&, bool) {}));
-        itf.Provide(API_REPORT_ERROR, std::function<void(wxWindow*, const ErrorInfo&)>([](wxWindow*, const ErrorInfo&) {}));
-        itf.Provide(API_DO_CONFIRM, std::function<std::optional<bool>(wxWindow*, const WordRef&)>(
-                                        [](wxWindow*, const WordRef&) { return std::optional<bool>(true); }));
         itf.Provide(API_WORD_REGISTER_ITEM, std::function<void(const std::string&, const WordingItemList&)>(
                                                 [this](const std::string& s, const WordingItemList& l) {
                                                     for (const WordingItem& i : l) wording[s + "/" + i.id.value_or("")] = i.setter;

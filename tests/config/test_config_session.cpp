@@ -12,6 +12,7 @@
 #include "LauncherDbWriter.h"
 #include "PictureFixtures.h"
 #include "PrefCsvWriter.h"
+#include "ScriptedUserServices.h"
 #include "TestFiles.h"
 #include "UtilFileSystem.h"
 #include "UtilJson.h"
@@ -42,24 +43,18 @@ std::string DeviceFile() {
     return w.Build();
 }
 
-// Stands in for the user: what the core says is recorded, questions are answered no and no
-// decryption key is known.
-class FakeUser : public mixinChip {
+// Stands in for the windows the core still reaches over the board: the result report, the
+// designer's pages, the wallpaper placement and the announcements.
+class FakeWindows : public mixinChip {
 public:
-    FakeUser() : mixinChip("chip_fake_user") {}
+    FakeWindows() : mixinChip("chip_fake_windows") {}
     bool DefineInterface(ChipInterface& itf) override {
-        itf.Provide(API_REPORT_STATUS,
-                    std::function<void(const WordRef&)>([this](const WordRef& w) { statuses.push_back(w.id); }));
-        itf.Provide(API_REPORT_ERROR, std::function<void(wxWindow*, const ErrorInfo&)>(
-                                          [this](wxWindow*, const ErrorInfo& e) { errors.push_back(e ? e->id : ""); }));
         itf.Provide(API_REPORT_RESULT,
                     std::function<void(const std::string&, const std::optional<std::string>&,
                                        const std::optional<std::string>&, const std::optional<std::string>&, bool)>(
                         [this](const std::string& report, const std::optional<std::string>&,
                                const std::optional<std::string>&, const std::optional<std::string>&,
                                bool) { reports.push_back(report); }));
-        itf.Provide(API_DO_CONFIRM, std::function<std::optional<bool>(wxWindow*, const WordRef&)>(
-                                        [](wxWindow*, const WordRef&) { return std::optional<bool>(false); }));
         // The designer's pages are the loaded ones, and the wallpaper editor's placement is the
         // program's own.
         itf.Provide(API_SCREEN_GET_CFG_LIST, std::function<nlohmann::json()>([this] {
@@ -74,8 +69,6 @@ public:
                         [](const ImageRef& image, const std::string& layout, const ScreenRect& scope, int ratio) {
                             return MakePreviewInfo(image, layout, scope, ratio);
                         }));
-        itf.Provide(API_CONSULT_DECRYPT_KEY,
-                    std::function<DecryptKeyResult()>([] { return DecryptKeyResult{std::nullopt, std::nullopt}; }));
         itf.Handle(EVT_RELEASE_DATA_BEGIN, "OnBegin",
                    std::function<void(const DataSource&, const std::vector<std::string>&)>(
                        [this](const DataSource&, const std::vector<std::string>&) { ++releases; }));
@@ -85,15 +78,16 @@ public:
     }
 
     ConfigSession* session = nullptr;
-    std::vector<std::string> statuses, errors, reports, panels;
+    std::vector<std::string> reports, panels;
     int releases = 0;
 };
 
 class ConfigSessionTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        user.session = &session;
-        ASSERT_FALSE(board.PlugInChip(&user));
+        windows.session = &session;
+        user->AlwaysConfirm(false);
+        ASSERT_FALSE(board.PlugInChip(&windows));
         ASSERT_FALSE(board.PlugInChip(&wording));
         for (mixinChip* chip : session.Chips()) ASSERT_FALSE(board.PlugInChip(chip));
         ASSERT_FALSE(board.Start());
@@ -126,8 +120,10 @@ protected:
         return file;
     }
 
+    std::shared_ptr<test::ScriptedUserServices> user = test::ScriptedUserServices::Make();
+    ScopedUserServices installed{user};
     Board board;
-    FakeUser user;
+    FakeWindows windows;
     WordingManager wording{CHIP_ID_WORDING_MANAGER};
     ConfigSession session;
     TempDir dir;
@@ -138,7 +134,7 @@ TEST_F(ConfigSessionTest, LoadAndSaveAnswerWithEveryItem) {
     EXPECT_TRUE(card.Ok());
     EXPECT_EQ(card.items, (std::vector<std::string>{"Wallpaper and Layout", "Function Priority Config"}));
     for (const auto& [item, err] : card.itemErrors) EXPECT_FALSE(err) << item;
-    EXPECT_EQ(user.releases, 1);  // still announced on the board
+    EXPECT_EQ(windows.releases, 1);  // still announced on the board
     const nlohmann::json pages = session.Config().GetValue("layout");
     ASSERT_TRUE(pages.is_array());
 
@@ -149,7 +145,7 @@ TEST_F(ConfigSessionTest, LoadAndSaveAnswerWithEveryItem) {
     ASSERT_FALSE(saved.items.empty());
     EXPECT_EQ(saved.items.front().item, "Wallpaper and Layout");
     EXPECT_TRUE(saved.items.front().ok);
-    EXPECT_EQ(user.reports.size(), 1u);
+    EXPECT_EQ(windows.reports.size(), 1u);
 
     LoadResult local = LoadLocal(saved.path);
     EXPECT_TRUE(local.Ok());
@@ -177,7 +173,7 @@ TEST_F(ConfigSessionTest, SourceThatCannotBeReadReleasesNothing) {
     ASSERT_TRUE(r.error);
     EXPECT_EQ(r.error->id, "read_sdcard_file_fail");
     EXPECT_TRUE(r.items.empty());
-    EXPECT_EQ(user.releases, 0);
+    EXPECT_EQ(windows.releases, 0);
     EXPECT_TRUE(session.Config().GetValue("layout").is_null());
 
     r = LoadLocal(dir / "device.csv");  // not an archive
@@ -194,8 +190,10 @@ TEST_F(ConfigSessionTest, FailingSavesAreFailures) {
     ASSERT_TRUE(local.error);
     EXPECT_EQ(local.error->id, "save_config_local_fail");
     EXPECT_EQ(local.status.id, "save_fail");
+    ASSERT_FALSE(user->Statuses().empty());
+    EXPECT_EQ(user->Statuses().back().id, "save_fail");
     EXPECT_FALSE(std::filesystem::exists(noFolder));
-    EXPECT_TRUE(user.reports.empty());
+    EXPECT_TRUE(windows.reports.empty());
 
     SaveResult card = session.SaveCard(noFolder + "/out.csv");
     EXPECT_FALSE(card.Ok());
@@ -218,12 +216,12 @@ TEST_F(ConfigSessionTest, PanelTypeOfASaveFileIsKeptOnce) {
     nlohmann::json info = ConfigInfoDoc::Default();
     info[Common::CFG_INFO_TOP_KEY]["displayKind"] = Common::DisplayKindOfPanelType(Common::PANEL_TYPE_G25);
     const std::string file = SaveFileWith("DZN_CFG.json", UtilJson::SaveToJsonString(info).first);
-    user.panels.clear();
+    windows.panels.clear();
 
     ASSERT_TRUE(LoadLocal(file).Ok());
     EXPECT_EQ(session.Facts().panelType, Common::PANEL_TYPE_G25);
     EXPECT_EQ(session.Parser().GetPanelType(), Common::PANEL_TYPE_G25);
-    EXPECT_EQ(user.panels, std::vector<std::string>{Common::PANEL_TYPE_G25});
+    EXPECT_EQ(windows.panels, std::vector<std::string>{Common::PANEL_TYPE_G25});
     EXPECT_EQ(session.Config().GetValue("profile")["version"], Common::ZANDOR_VERSION_G25);
     const nlohmann::json scope = session.Config().GetValue("wallpaper")["scope"];
     ASSERT_TRUE(scope.is_array()) << session.Config().GetValue("wallpaper").dump();

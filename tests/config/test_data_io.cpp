@@ -23,6 +23,7 @@
 #include "UtilEncryption.h"
 #include "UtilFileSystem.h"
 #include "UtilJson.h"
+#include "ScriptedUserServices.h"
 
 using namespace glx;
 using glx::test::FavoriteRow;
@@ -99,8 +100,6 @@ class FakeNeighbours : public mixinChip {
 public:
     FakeNeighbours() : mixinChip("chip_fake_neighbours") {}
     bool DefineInterface(ChipInterface& itf) override {
-        itf.Provide(API_CONSULT_DECRYPT_KEY,
-                    std::function<DecryptKeyResult()>([] { return DecryptKeyResult{std::nullopt, std::nullopt}; }));
         itf.Provide(API_RELEASE_CFG_DATA,
                     std::function<ErrorInfo(const std::string&, const CfgValue&, const ErrorInfo&)>(
                         [this](const std::string& k, const CfgValue& v, const ErrorInfo& e) -> ErrorInfo {
@@ -130,10 +129,6 @@ public:
                         [this](const std::string& set, const WordingItemList& items) {
                             for (const WordingItem& i : items) wordingItems.push_back({set, i});
                         }));
-        itf.Provide(API_REPORT_ERROR, std::function<void(wxWindow*, const ErrorInfo&)>(
-                                          [this](wxWindow*, const ErrorInfo& e) { reported.push_back(e->id); }));
-        itf.Provide(API_REPORT_STATUS,
-                    std::function<void(const WordRef&)>([this](const WordRef& w) { statuses.push_back(w.id); }));
         itf.Handle(EVT_RELEASE_DATA_BEGIN, "OnBegin",
                    std::function<void(const DataSource&, const std::vector<std::string>&)>(
                        [this](const DataSource& s, const std::vector<std::string>& items) {
@@ -149,7 +144,7 @@ public:
         itf.Handle(EVT_PANEL_TYPE_DECIDED, "OnPanel",
                    std::function<void(const std::string&)>([this](const std::string& p) { panels.push_back(p); }));
         itf.Handle(EVT_SUB_WINDOW_OPENED, "OnSubWindow",
-                   std::function<void(wxWindow*)>([this](wxWindow*) { ++subWindows; }));
+                   std::function<void(WindowRef)>([this](WindowRef) { ++subWindows; }));
         itf.Handle(EVT_ERROR_HAPPENED, "OnError",
                    std::function<void(const std::string&, const std::vector<std::string>&)>(
                        [](const std::string&, const std::vector<std::string>&) {}));
@@ -171,8 +166,7 @@ public:
     void Clear() {
         released.clear();
         submitErrors.clear();
-        reported.clear();
-        statuses.clear();
+        user->Clear();
         releaseEvents.clear();
         grids.clear();
         panels.clear();
@@ -181,8 +175,16 @@ public:
 
     std::vector<Released> released;
     std::vector<std::string> submitErrors;
-    std::vector<std::string> reported;
-    std::vector<std::string> statuses;
+    // The user the chips report to and ask: their boxes and status texts, by wording id.
+    std::shared_ptr<test::ScriptedUserServices> user = test::ScriptedUserServices::Make();
+    ScopedUserServices installed{user};
+    std::vector<std::string> Reported() const { return Ids(user->Errors()); }
+    std::vector<std::string> Statuses() const { return Ids(user->Statuses()); }
+    static std::vector<std::string> Ids(const std::vector<WordRef>& refs) {
+        std::vector<std::string> ids;
+        for (const WordRef& r : refs) ids.push_back(r.id);
+        return ids;
+    }
     std::vector<ReleaseEvent> releaseEvents;
     std::vector<std::string> grids;
     std::vector<std::string> panels;
@@ -291,7 +293,7 @@ TEST_F(DataIOTest, SavedConfigurationComesBackWhole) {
     EXPECT_EQ(dialogCalls[0].pattern, "*.DZN_CFG");
     EXPECT_EQ(dialogCalls[0].title, "win_main/open_file_title");
     EXPECT_EQ(fake.subWindows, 1);
-    EXPECT_EQ(fake.statuses, std::vector<std::string>{"data_loaded"});
+    EXPECT_EQ(fake.Statuses(), std::vector<std::string>{"data_loaded"});
     EXPECT_EQ(fake.grids, std::vector<std::string>{"4*3"});
     EXPECT_EQ(fake.panels, std::vector<std::string>{"G2"});
     ASSERT_EQ(fake.releaseEvents.size(), 2u);
@@ -359,7 +361,7 @@ TEST_F(DataIOTest, OpeningHandMadeSaveFiles) {
         const std::string file = dir / "fixture.DZN_CFG";
         test::WriteAll(file, zip);
         Open(file);
-        EXPECT_EQ(fake.statuses, std::vector<std::string>{"data_loaded"});
+        EXPECT_EQ(fake.Statuses(), std::vector<std::string>{"data_loaded"});
         EXPECT_EQ(fake.grids, c.grids);
         EXPECT_EQ(fake.panels, c.panels);
         ASSERT_FALSE(fake.releaseEvents.empty());
@@ -405,7 +407,7 @@ TEST_F(DataIOTest, BrokenSaveFilesFailWithAnEmptyRelease) {
         const std::string file = dir / "broken.DZN_CFG";
         test::WriteAll(file, c.bytes);
         Open(file);
-        EXPECT_EQ(fake.statuses, std::vector<std::string>{"open_fail"});
+        EXPECT_EQ(fake.Statuses(), std::vector<std::string>{"open_fail"});
         ASSERT_EQ(fake.releaseEvents.size(), 2u);
         EXPECT_TRUE(fake.releaseEvents[0].items.empty());
         EXPECT_TRUE(fake.released.empty());
@@ -474,7 +476,7 @@ TEST_F(DataIOTest, OpenDialogAndRememberedFolders) {
     EXPECT_EQ(dialogCalls[0].folder, dir.path().string());
     local.SetOpenFileDialog(nullptr);
     board.GetApi(API_OPEN_RAW_DATA_LOCAL)();
-    EXPECT_EQ(fake.statuses, (std::vector<std::string>{"user_cancel_open", "user_cancel_open"}));
+    EXPECT_EQ(fake.Statuses(), (std::vector<std::string>{"user_cancel_open", "user_cancel_open"}));
     EXPECT_TRUE(fake.releaseEvents.empty());
 
     // The title follows the language.
@@ -578,7 +580,7 @@ TEST_F(DataIOTest, CardImportReleasesLayoutWithTheBuiltInPriorityList) {
     test::WriteAll(file, G2Device(false).Build());
     board.HandleEvent(EVT_IMPORT_CARD_SELECTED, file);
 
-    EXPECT_EQ(fake.statuses, std::vector<std::string>{"data_loaded"});
+    EXPECT_EQ(fake.Statuses(), std::vector<std::string>{"data_loaded"});
     ASSERT_EQ(fake.releaseEvents.size(), 2u);
     EXPECT_EQ(fake.releaseEvents[0].source, DataSource::File("card", file));
     EXPECT_EQ(fake.releaseEvents[0].items,
@@ -592,8 +594,37 @@ TEST_F(DataIOTest, CardImportReleasesLayoutWithTheBuiltInPriorityList) {
 
     fake.Clear();
     board.HandleEvent(EVT_IMPORT_CARD_SELECTED, dir / "missing.csv");
-    EXPECT_EQ(fake.reported, std::vector<std::string>{"read_sdcard_file_fail"});
+    EXPECT_EQ(fake.Reported(), std::vector<std::string>{"read_sdcard_file_fail"});
     EXPECT_TRUE(fake.releaseEvents.empty());
+}
+
+// The failure box sits on the card window once that window announced itself (the user is
+// looking at it), on the main window before; another window's announcement changes nothing.
+TEST_F(DataIOTest, FailedCardLoadIsReportedOnTheCardWindow) {
+    using Kind = test::ScriptedUserServices::Kind;
+    const int cardWindow = 0, otherWindow = 0;  // stand-ins: only their addresses travel
+    const std::string missing = dir / "missing.csv";
+    struct Case {
+        std::vector<std::pair<std::string, const void*>> ready;
+        WindowRef parent;
+    };
+    const std::vector<Case> cases = {
+        {{}, WindowRef()},
+        {{{"chip_download_window", &otherWindow}}, WindowRef()},
+        {{{CHIP_ID_SDCARD_WINDOW, &cardWindow}}, WindowRef::FromHandle(&cardWindow)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ready.empty() ? "no window" : c.ready[0].first);
+        for (const auto& [id, window] : c.ready)
+            board.HandleEvent(EVT_WINDOW_READY, id, WindowRef::FromHandle(window));
+        fake.Clear();
+        board.HandleEvent(EVT_IMPORT_CARD_SELECTED, missing);
+        const auto said = fake.user->All();
+        ASSERT_EQ(said.size(), 1u);  // one box, no status text
+        EXPECT_EQ(said[0].kind, Kind::Error);
+        EXPECT_EQ(said[0].what, WordRef("read_sdcard_file_fail"));
+        EXPECT_EQ(said[0].parent, c.parent);
+    }
 }
 
 TEST_F(DataIOTest, CardSaveWritesTheLayoutCsvOrNothing) {
@@ -601,15 +632,15 @@ TEST_F(DataIOTest, CardSaveWritesTheLayoutCsvOrNothing) {
     const std::string file = dir / "20240131235959000000000.csv";
     EXPECT_FALSE(SubmitRaw({{Common::DS_DATA_MASTER, csv}}, Common::DS_TYPE_CARD, file));
     EXPECT_EQ(test::ReadAll(file), csv);
-    EXPECT_EQ(fake.statuses, std::vector<std::string>{"data_saved"});
+    EXPECT_EQ(fake.Statuses(), std::vector<std::string>{"data_saved"});
     EXPECT_EQ(board.GetApi(API_GET_LATEST_CARD_FOLDER)(), dir.path().string());
 
     fake.Clear();
     const std::string missing = dir / "no_such_folder/x.csv";
     EXPECT_EQ(SubmitRaw({{Common::DS_DATA_MASTER, csv}}, Common::DS_TYPE_CARD, missing),
               ErrorInfo(WordRef("save_card_file_fail")));
-    EXPECT_EQ(fake.statuses, std::vector<std::string>{"save_fail"});
-    EXPECT_EQ(fake.reported, std::vector<std::string>{"save_card_file_fail"});
+    EXPECT_EQ(fake.Statuses(), std::vector<std::string>{"save_fail"});
+    EXPECT_EQ(fake.Reported(), std::vector<std::string>{"save_card_file_fail"});
     EXPECT_FALSE(std::filesystem::exists(dir / "no_such_folder"));
 }
 

@@ -23,6 +23,7 @@
 #include "UtilEncryption.h"
 #include "UtilFileSystem.h"
 #include "UtilJson.h"
+#include "ScriptedUserServices.h"
 
 using namespace glx;
 using glx::test::FavoriteRow;
@@ -149,10 +150,6 @@ class FakeNeighbours : public mixinChip {
 public:
     FakeNeighbours() : mixinChip("chip_fake_neighbours") {}
     bool DefineInterface(ChipInterface& itf) override {
-        itf.Provide(API_CONSULT_DECRYPT_KEY, std::function<DecryptKeyResult()>([this] {
-                        ++keyAsked;
-                        return DecryptKeyResult{key, std::nullopt};
-                    }));
         itf.Provide(API_RELEASE_CFG_DATA,
                     std::function<ErrorInfo(const std::string&, const CfgValue&, const ErrorInfo&)>(
                         [this](const std::string& k, const CfgValue& v, const ErrorInfo& e) -> ErrorInfo {
@@ -172,8 +169,6 @@ public:
                             (*t)["_cmn_io_item_notification"] = "Auto Email Notification";
                             return {t, std::nullopt};
                         }));
-        itf.Provide(API_REPORT_ERROR, std::function<void(wxWindow*, const ErrorInfo&)>(
-                                          [this](wxWindow*, const ErrorInfo& e) { reported.push_back(e); }));
         itf.Consume(API_REGISTER_DATA_IO, registerDataIO);
         itf.Handle(EVT_DATA_DAEMON_READY, "OnReady", std::function<void()>([this] {
                        for (const char* type : {Common::DS_TYPE_NETWORK, Common::DS_TYPE_LOCAL, Common::DS_TYPE_CARD})
@@ -214,7 +209,7 @@ public:
         errors.clear();
         grids.clear();
         multigroup.clear();
-        reported.clear();
+        user->Clear();
         submits.clear();
         submitErrors.clear();
         submitDone = 0;
@@ -227,7 +222,21 @@ public:
     std::vector<std::string> errors;  // "code|name"
     std::vector<std::string> grids;
     std::vector<bool> multigroup;
-    std::vector<ErrorInfo> reported;
+    // The user: error boxes recorded, the key question answered from `key`.
+    std::shared_ptr<test::ScriptedUserServices> user = [this] {
+        auto u = test::ScriptedUserServices::Make();
+        u->KeyFrom([this] {
+            ++keyAsked;
+            return DecryptKeyResult{key, std::nullopt};
+        });
+        return u;
+    }();
+    ScopedUserServices installed{user};
+    std::vector<ErrorInfo> Reported() const {
+        std::vector<ErrorInfo> out;
+        for (const WordRef& r : user->Errors()) out.push_back(r);
+        return out;
+    }
     std::vector<Submitted> submits;
     std::map<std::string, ErrorInfo> submitErrors;
     int submitDone = 0;
@@ -673,6 +682,23 @@ TEST_F(DataParserTest, LayoutThatIsNotADatabaseKeepsTheDatabaseError) {
     EXPECT_EQ(fake.errors, std::vector<std::string>{"ferror_parse_master_data_failed|Wallpaper, Layout and App List"});
 }
 
+// The key comes from the user services, asked once per encrypted file, and never reaches the log.
+TEST_F(DataParserTest, EncryptedFileIsReadWithTheKeyTheUserTypes) {
+    PrefCsvWriter w = PrefCsvWriter::G2().Encrypted(kKey);
+    w.Raw("# home screen 10200000").Section("#home", {{"11", "10200000", B64(Database())}});
+    auto typist = test::ScriptedUserServices::Make();
+    typist->AnswerKey({std::string(kKey), std::nullopt});
+    ScopedUserServices typing(typist);
+    test::LogCapture log;
+    Release(Common::DS_DATA_MASTER, {w.Build(), std::nullopt});
+    EXPECT_EQ(typist->Of(test::ScriptedUserServices::Kind::AskKey).size(), 1u);
+    EXPECT_TRUE(typist->Unscripted().empty());
+    EXPECT_FALSE(fake.Last("layout").error);
+    EXPECT_FALSE(fake.Last("layout").value.IsNull());
+    EXPECT_TRUE(fake.errors.empty());
+    EXPECT_EQ(log.Text().find(kKey), std::string::npos);
+}
+
 TEST_F(DataParserTest, RefusedDecryptionKeyIsAParseFailureOfTheItem) {
     PrefCsvWriter w = PrefCsvWriter::G2().Encrypted(kKey);
     w.Raw("# home screen 10200000").Section("#home", {{"11", "10200000", B64(Database())}});
@@ -688,7 +714,7 @@ TEST_F(DataParserTest, RefusedDecryptionKeyIsAParseFailureOfTheItem) {
     fake.wordingFails = true;
     Release(Common::DS_DATA_MASTER, {w.Build(), std::nullopt});
     EXPECT_TRUE(fake.errors.empty());
-    EXPECT_EQ(fake.reported, std::vector<ErrorInfo>{WordRef(INTERNAL_ERROR)});
+    EXPECT_EQ(fake.Reported(), std::vector<ErrorInfo>{WordRef(INTERNAL_ERROR)});
 }
 
 TEST_F(DataParserTest, DealerDocumentFailures) {

@@ -10,6 +10,7 @@
 #include "CSVPacker.h"
 #include "PrefCsv.h"
 #include "PrefCsvWriter.h"
+#include "ScriptedUserServices.h"
 #include "UtilDebug.h"
 #include "UtilEncryption.h"
 
@@ -802,17 +803,17 @@ TEST(PrefCsv, MegabyteLinesAreHandledInLinearTime) {
 
 namespace {
 
-// Stands in for the main window's key dialog.
-class FakeKeyDialog : public mixinChip {
+// Stands in for the user answering the key question.
+class FakeKeyDialog {
 public:
-    FakeKeyDialog() : mixinChip("chip_fake_main_window") {}
-    bool DefineInterface(ChipInterface& itf) override {
-        itf.Provide(API_CONSULT_DECRYPT_KEY, std::function<DecryptKeyResult()>([this] {
-                        ++asked;
-                        return DecryptKeyResult{answer, std::nullopt};
-                    }));
-        return true;
+    FakeKeyDialog() {
+        user->KeyFrom([this] {
+            ++asked;
+            return DecryptKeyResult{answer, std::nullopt};
+        });
     }
+    std::shared_ptr<test::ScriptedUserServices> user = test::ScriptedUserServices::Make();
+    ScopedUserServices installed{user};
     std::optional<std::string> answer = kKey;
     int asked = 0;
 };
@@ -824,7 +825,6 @@ TEST(CSVPackerChips, DataParserCallOrderThroughTheBoard) {
     CSVPackerG1 g1;
     CSVPackerG2 g2;
     Board board;
-    ASSERT_FALSE(board.PlugInChip(&dialog));
     ASSERT_FALSE(board.PlugInChip(&g1));
     ASSERT_FALSE(board.PlugInChip(&g2));
     ASSERT_FALSE(board.Start());

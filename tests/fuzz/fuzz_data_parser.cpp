@@ -17,6 +17,7 @@
 #include "DataSourceDaemon.h"
 #include "FuzzSupport.h"
 #include "SQLiteManagerChip.h"
+#include "UserServices.h"
 
 using namespace glx;
 using namespace glx::Common;
@@ -25,13 +26,26 @@ namespace {
 
 constexpr const char* kKey = "fuzz-dealer-key";
 
+// A user who always knows the key and sees nothing.
+class FuzzUser : public UserServices {
+public:
+    void ReportError(WindowRef, const ErrorInfo&) override {}
+    void ReportWarning(WindowRef, const ErrorInfo&) override {}
+    int ReportMessage(WindowRef, const ErrorInfo&, const std::string&, long) override { return 0; }
+    void ReportStatus(const WordRef&) override {}
+    void ReportStatusText(const std::string&, int) override {}
+    std::optional<bool> Confirm(WindowRef, const WordRef&) override { return std::nullopt; }
+    std::optional<std::string> AskText(WindowRef, const std::string&, const std::string&, const std::string&) override {
+        return std::nullopt;
+    }
+    DecryptKeyResult AskDecryptKey() override { return {std::string(kKey), std::nullopt}; }
+    std::unique_ptr<ProgressJob> BeginProgress(const std::string&) override { return nullptr; }
+};
+
 class Neighbours : public mixinChip {
 public:
     Neighbours() : mixinChip("chip_fuzz_neighbours") {}
     bool DefineInterface(ChipInterface& itf) override {
-        itf.Provide(API_CONSULT_DECRYPT_KEY, std::function<DecryptKeyResult()>([] {
-                        return DecryptKeyResult{std::string(kKey), std::nullopt};
-                    }));
         itf.Provide(API_RELEASE_CFG_DATA,
                     std::function<ErrorInfo(const std::string&, const CfgValue&, const ErrorInfo&)>(
                         [this](const std::string& k, const CfgValue& v, const ErrorInfo& e) -> ErrorInfo {
@@ -49,7 +63,6 @@ public:
                             (*t)["_cmn_io_item_notification"] = "Auto Email Notification";
                             return {t, std::nullopt};
                         }));
-        itf.Provide(API_REPORT_ERROR, std::function<void(wxWindow*, const ErrorInfo&)>([](wxWindow*, const ErrorInfo&) {}));
         // The events the release fires, taken as the program's windows take them.
         itf.Handle(EVT_DATA_DAEMON_READY, "OnReady", std::function<void()>([] {}));
         itf.Handle(EVT_SCREEN_CONFIG_LOADING, "OnLoading", std::function<void()>([] {}));
@@ -89,6 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const unsigned pick = in.Byte() % 10;
     std::string bytes(in.Rest());
 
+    ScopedUserServices user(std::make_shared<FuzzUser>());
     Board board;
     Neighbours neighbours;
     CSVPackerG1 g1;

@@ -15,7 +15,8 @@
 
 #include "Board.h"
 #include "ChipNames.h"
-#include "ShellDialogs.h"
+#include "ShellDialogs_ui.h"
+#include "WindowRef_ui.h"
 
 namespace glx::test {
 
@@ -80,9 +81,9 @@ public:
         itf.Provide(API_ON_APP_CLOSING, std::function<void()>([] {}));
         itf.Fires(EVT_BOOT_DONE).Fires(EVT_START_WORKING).Fires(EVT_ERROR_HAPPENED).Fires(EVT_MAIN_MINIMIZED);
         itf.Handle(EVT_SUB_WINDOW_OPENED, "RecordOpened",
-                   std::function<void(wxWindow*)>([this](wxWindow* w) { opened.push_back(w); }));
+                   std::function<void(WindowRef)>([this](WindowRef w) { opened.push_back(ToWindow(w)); }));
         itf.Handle(EVT_SUB_WINDOW_CLOSED, "RecordClosed",
-                   std::function<void(wxWindow*)>([this](wxWindow* w) { closed.push_back(w); }));
+                   std::function<void(WindowRef)>([this](WindowRef w) { closed.push_back(ToWindow(w)); }));
         return true;
     }
     template <typename... A, typename... Args>
@@ -106,12 +107,12 @@ public:
                         f();
                         return true;
                     }));
-        itf.Provide(API_REPORT_WARNING, std::function<void(wxWindow*, const ErrorInfo&)>(
-                                            [this](wxWindow*, const ErrorInfo& e) { warnings.push_back(e ? e->id : ""); }));
-        itf.Provide(API_REPORT_ERROR, std::function<void(wxWindow*, const ErrorInfo&)>(
-                                          [this](wxWindow*, const ErrorInfo& e) { errors.push_back(e ? e->id : ""); }));
-        itf.Provide(API_DO_CONFIRM, std::function<std::optional<bool>(wxWindow*, const WordRef&)>(
-                                        [this](wxWindow*, const WordRef& m) -> std::optional<bool> {
+        itf.Provide(API_REPORT_WARNING, std::function<void(WindowRef, const ErrorInfo&)>(
+                                            [this](WindowRef, const ErrorInfo& e) { warnings.push_back(e ? e->id : ""); }));
+        itf.Provide(API_REPORT_ERROR, std::function<void(WindowRef, const ErrorInfo&)>(
+                                          [this](WindowRef, const ErrorInfo& e) { errors.push_back(e ? e->id : ""); }));
+        itf.Provide(API_DO_CONFIRM, std::function<std::optional<bool>(WindowRef, const WordRef&)>(
+                                        [this](WindowRef, const WordRef& m) -> std::optional<bool> {
                                             confirms.push_back(m);
                                             return confirmAnswer;
                                         }));
@@ -119,14 +120,14 @@ public:
                                                 [this](const std::string& id, bool on) {
                                                     langLocks.push_back(id + (on ? ":on" : ":off"));
                                                 }));
-        itf.Provide(API_GET_ICON, std::function<const wxIcon*()>([] { return static_cast<const wxIcon*>(nullptr); }));
+        itf.Provide(API_GET_ICON, std::function<IconRef()>([] { return IconRef(); }));
         itf.Provide(API_GET_SHOW_LIST, std::function<std::vector<std::string>()>([this] { return showList; }));
         itf.Provide(API_SET_SHOW_LIST, std::function<void(const std::vector<std::string>&)>(
                                            [this](const std::vector<std::string>& l) { showList = l; }));
         itf.Provide(API_IS_MAIN_GUI_THREAD, std::function<bool()>([] { return wxThread::IsMain(); }));
         itf.Handle(EVT_MODELESS_WINDOW_CREATED, "RecordModeless",
-                   std::function<void(const std::string&, wxWindow*)>(
-                       [this](const std::string& id, wxWindow*) { modeless.push_back(id); }));
+                   std::function<void(const std::string&, WindowRef)>(
+                       [this](const std::string& id, WindowRef) { modeless.push_back(id); }));
         return true;
     }
 

@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "CommonMenuHandler.h"
-#include "ErrorCollectPanel.h"
+#include "ErrorCollectPanel_ui.h"
 #include "ErrorReport.h"
 #include "ShellTestSupport.h"
 #include "WordingManager.h"
-#include "winContainer.h"
+#include "winContainer_ui.h"
 
 using namespace glx;
 using glx::test::BootDriver;
@@ -22,8 +22,8 @@ class MessageRecorder : public mixinChip {
 public:
     MessageRecorder() : mixinChip("chip_message_recorder") {}
     bool DefineInterface(ChipInterface& itf) override {
-        itf.Provide(API_REPORT_MESSAGE, std::function<int(wxWindow*, const ErrorInfo&, const std::string&, long)>(
-                                            [this](wxWindow*, const ErrorInfo& info, const std::string& title, long) {
+        itf.Provide(API_REPORT_MESSAGE, std::function<int(WindowRef, const ErrorInfo&, const std::string&, long)>(
+                                            [this](WindowRef, const ErrorInfo& info, const std::string& title, long) {
                                                 messages.push_back({*info, title});
                                                 return wxOK;
                                             }));

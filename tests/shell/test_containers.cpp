@@ -5,11 +5,11 @@
 #include <wx/display.h>
 #include <wx/frame.h>
 
-#include "ChipPanel.h"
-#include "ReportErrorToParent.h"
+#include "ChipPanel_ui.h"
+#include "ReportErrorToParent_ui.h"
 #include "ShellTestSupport.h"
-#include "WindowPosSizeManager.h"
-#include "winContainer.h"
+#include "WindowPosSizeManager_ui.h"
+#include "winContainer_ui.h"
 
 using namespace glx;
 using glx::test::BootDriver;
@@ -32,7 +32,7 @@ public:
         if (m_guard) ProvideCloseConfirm(itf);
         return true;
     }
-    void OnContainerReady(const ContainerInfo& info) override { frame = info.cw_window; }
+    void OnContainerReady(const ContainerInfo& info) override { frame = ToWindow(info.cw_window); }
     void OnPanelOpen(const OpenArgs& args) override {
         opens.push_back(args.has_value() ? std::any_cast<std::string>(args) : std::string("<none>"));
     }
@@ -41,7 +41,7 @@ public:
         return refusal;
     }
 
-    wxFrame* frame = nullptr;
+    wxWindow* frame = nullptr;
     std::vector<std::string> opens;
     ErrorInfo refusal;
     int confirmCalls = 0;

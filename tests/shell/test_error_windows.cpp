@@ -9,15 +9,16 @@
 #include <thread>
 
 #include "CertPinStore.h"
-#include "ErrorCollectPanel.h"
+#include "ErrorCollectPanel_ui.h"
+#include "LogCapture.h"
 #include "ShellTestSupport.h"
 #include "TestFiles.h"
 #include "TestServers.h"
 #include "UtilNetwork.h"
 #include "WordingManager.h"
-#include "winActionResult.h"
-#include "winContainer.h"
-#include "winMain.h"
+#include "winActionResult_ui.h"
+#include "winContainer_ui.h"
+#include "winMain_ui.h"
 
 using namespace glx;
 using glx::test::BootDriver;
@@ -44,7 +45,7 @@ protected:
         driver.Send(EVT_BOOT_DONE);
     }
     void TearDown() override {
-        main->Destroy();
+        if (main) main->Destroy();
         Pump();
     }
     Board board;
@@ -87,6 +88,48 @@ TEST_F(FeedbackTest, ReportsShowTheWordingTextInTheCurrentLanguage) {
     EXPECT_EQ(r[3].title, "Error");
     EXPECT_EQ(r[4].kind, Kind::Error);
     EXPECT_EQ(r[4].message, "This application encountered exceptional errors.");
+}
+
+// What logic asks through the installed services is what the windows' own APIs show: the box on
+// the window logic named by its handle (the main window for none), a job's progress in the
+// status bar's second field, a device's under its name. Once the main window is gone, requests
+// are only logged.
+TEST_F(FeedbackTest, LogicReachesTheUserThroughTheMainWindowsServices) {
+    Start();
+    auto services = main->GetUserServicesForm();
+    {
+        ScopedUserServices installed(services);
+        auto* other = new wxFrame(main, wxID_ANY, "other");
+        GetUserServices()->ReportError(ToRef(other), WordRef("text_too_long", {"720"}));
+        dialogs.Yes();
+        EXPECT_EQ(GetUserServices()->Confirm(nullptr, WordRef("clear_error_confirm")), std::optional<bool>(true));
+        dialogs.Text("typed");
+        EXPECT_EQ(GetUserServices()->AskText(ToRef(other), "warning_title", "internal_error", ""),
+                  std::optional<std::string>("typed"));
+        auto r = dialogs.Requests();
+        ASSERT_EQ(r.size(), 3u);
+        EXPECT_EQ(r[0].kind, Kind::Error);
+        EXPECT_EQ(r[0].message, "Text is too long (Max 720).");
+        EXPECT_EQ(r[0].parent, other);
+        EXPECT_EQ(r[1].kind, Kind::Confirm);
+        EXPECT_EQ(r[1].parent, main);
+        EXPECT_EQ(r[2].kind, Kind::Consult);
+        EXPECT_EQ(r[2].parent, other);
+
+        auto job = GetUserServices()->BeginProgress("upload");
+        job->Show("1.5 seconds");
+        EXPECT_EQ(main->GetStatusBar()->GetStatusText(1).utf8_string(), "1.5 seconds");
+        job->AddChild("10.0.0.7")->Show("40%");
+        EXPECT_EQ(main->GetStatusBar()->GetStatusText(1).utf8_string(), "10.0.0.7: 40%");
+        other->Destroy();
+    }
+    main->Destroy();
+    Pump();
+    main = nullptr;
+    glx::test::LogCapture log;
+    services->ReportError(nullptr, WordRef("save_fail"));
+    EXPECT_EQ(dialogs.Requests().size(), 3u);
+    EXPECT_NE(log.Text().find("No main window to show the error."), std::string::npos);
 }
 
 TEST_F(FeedbackTest, WorkersWaitForTheAnswerAndSafeRunReportsExceptions) {

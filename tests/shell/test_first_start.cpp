@@ -6,13 +6,13 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "AgreementPanel.h"
+#include "AgreementPanel_ui.h"
 #include "AgreementText.h"
 #include "LogCapture.h"
-#include "SellerPanel.h"
+#include "SellerPanel_ui.h"
 #include "ShellTestSupport.h"
 #include "WordingManager.h"
-#include "winContainer.h"
+#include "winContainer_ui.h"
 
 using namespace glx;
 using glx::test::BootDriver;

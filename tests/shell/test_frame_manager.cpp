@@ -2,7 +2,7 @@
 // follows the mouse within its limits, and the six APIs under their chip-list names.
 #include <gtest/gtest.h>
 
-#include "FrameManager.h"
+#include "FrameManager_ui.h"
 
 using namespace glx;
 

@@ -7,8 +7,8 @@
 #include <future>
 #include <thread>
 
-#include "GuiThread.h"
-#include "NormalWindow.h"
+#include "GuiThread_ui.h"
+#include "NormalWindow_ui.h"
 #include "ShellTestSupport.h"
 
 using namespace glx;

@@ -6,7 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "InputMonitors.h"
+#include "InputMonitors_ui.h"
+#include "WindowRef_ui.h"
 
 using namespace glx;
 
@@ -93,7 +94,7 @@ TEST_F(KeyboardMonitor, RegisteredKeysFireBoardEventsAndPassOnAsTheMapSays) {
     ASSERT_FALSE(board.Start());
     auto keys = DESIGNER_KEYS;
     keys[WXK_ESCAPE] = false;  // a key the window must not see
-    board.GetApi(API_REGISTER_KEYBOARD_MONITOR)("chip_guider_import", panel, keys);
+    board.GetApi(API_REGISTER_KEYBOARD_MONITOR)("chip_guider_import", ToRef(panel), keys);
 
     SendKey(panel, wxEVT_KEY_DOWN, WXK_DELETE);
     SendKey(panel, wxEVT_KEY_UP, WXK_DELETE);
@@ -164,7 +165,7 @@ TEST_F(MouseMonitor, ReportsMovesUnderTheRequiredModifiersAndNeverSwallowsEvents
     ASSERT_FALSE(board.Start());
     std::vector<std::pair<int, int>> reported;
     board.GetApi(API_REGISTER_MOUSE_POS_MONITOR)(
-        panel, [&](int x, int y) { reported.push_back({x, y}); }, std::nullopt);
+        ToRef(panel), [&](int x, int y) { reported.push_back({x, y}); }, std::nullopt);
 
     SendMouse(panel, wxEVT_MOTION, 10, 20);
     SendMouse(panel, wxEVT_MOTION, 11, 21, {true, false, false});  // Ctrl held: nothing

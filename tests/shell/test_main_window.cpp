@@ -20,8 +20,8 @@
 #include "TestFiles.h"
 #include "UtilJson.h"
 #include "WordingManager.h"
-#include "winContainer.h"
-#include "winMain.h"
+#include "winContainer_ui.h"
+#include "winMain_ui.h"
 
 using namespace glx;
 using glx::test::FakeCommonMenu;
@@ -494,8 +494,8 @@ TEST_F(MainWindowTest, MinimizeHidesTheShowListAndRestoreRaisesItInFocusOrder) {
     std::vector<std::string> raises;
     auto* a = new RaiseRecorder(main, "a", &raises);
     auto* b = new RaiseRecorder(main, "b", &raises);
-    driver.Send(EVT_MODELESS_WINDOW_CREATED, std::string("chip_a"), static_cast<wxWindow*>(a));
-    driver.Send(EVT_MODELESS_WINDOW_CREATED, std::string("chip_b"), static_cast<wxWindow*>(b));
+    driver.Send(EVT_MODELESS_WINDOW_CREATED, std::string("chip_a"), ToRef(a));
+    driver.Send(EVT_MODELESS_WINDOW_CREATED, std::string("chip_b"), ToRef(b));
     a->Show();
     b->Show();
     board.GetApi(API_SET_SHOW_LIST)({"chip_b", "chip_a"});  // a got the focus last

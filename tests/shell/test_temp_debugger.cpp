@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "TempDebugger.h"
+#include "TempDebugger_ui.h"
 #include "TestFiles.h"
 
 using namespace glx;

@@ -12,11 +12,11 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "GuiCommon.h"
-#include "GuiLayoutEngine.h"
-#include "TimeBox.h"
-#include "UtilWxGUI.h"
-#include "VariableGUIManager.h"
+#include "GuiCommon_ui.h"
+#include "GuiLayoutEngine_ui.h"
+#include "TimeBox_ui.h"
+#include "UtilWxGUI_ui.h"
+#include "VariableGUIManager_ui.h"
 #include "WxTestSupport.h"
 
 using namespace glx;

@@ -3,8 +3,8 @@
 #include <wx/menu.h>
 #include <wx/toolbar.h>
 
-#include "MenuManager.h"
-#include "ToolbarManager.h"
+#include "MenuManager_ui.h"
+#include "ToolbarManager_ui.h"
 #include "WxTestSupport.h"
 
 using namespace glx;

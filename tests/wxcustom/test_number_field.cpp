@@ -3,7 +3,7 @@
 #include <wx/spinbutt.h>
 #include <wx/textctrl.h>
 
-#include "NumberTextSpinManager.h"
+#include "NumberTextSpinManager_ui.h"
 #include "WxTestSupport.h"
 
 using namespace glx;

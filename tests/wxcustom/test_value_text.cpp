@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 #include <wx/defs.h>
 
-#include "GuiCommon.h"
-#include "GuiLayoutSpec.h"
+#include "GuiCommon_ui.h"
+#include "GuiLayoutSpec_ui.h"
 #include "GuiValueText.h"
-#include "MenuManager.h"
+#include "MenuManager_ui.h"
 
 using namespace glx;
 

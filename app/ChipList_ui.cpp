@@ -1,0 +1,148 @@
+// The program's chip list: every chip and window, in the order they are created and booted.
+#include "AgreementPanel_ui.h"
+#include "Artwork.h"
+#include "Common.h"
+#include "CommonMenuHandler.h"
+#include "ConfigSession.h"
+#include "Dealer.h"
+#include "ErrorCollectPanel_ui.h"
+#include "FrameManager_ui.h"
+#include "InputMonitors_ui.h"
+#include "ProgressMonitor.h"
+#include "SellerPanel_ui.h"
+#include "ShellDialogs_ui.h"
+#include "SimpleUtility.h"
+#include "TempDebugger_ui.h"
+#include "ThreadPool.h"
+#include "WordingManager.h"
+#include "winActionResult_ui.h"
+#include "winContainer_ui.h"
+#include "winMain_ui.h"
+
+namespace glx {
+
+namespace {
+template <typename T, typename... Args>
+ChipInfo Entry(Args... args) {
+    ChipInfo info;
+    info.creator = [=](mixinChip*) -> mixinChip* { return new T(args...); };
+    return info;
+}
+
+// Built-in pictures (reserved and built-in app icons) for the configuration manager.
+ImageRef EmbeddedPicture(const std::string& name) {
+    const std::string* png = FindArtwork(name);
+    if (!png) return nullptr;
+    return UtilPng::Decode(*png).first;
+}
+
+// The configuration core: one session (work area, preference CSV codecs, launcher database, data
+// parser, configuration set, local-file and SD-card sources) whose chips the host plugs in. Its
+// file dialogs are the shell's, parented by the toolkit's top window.
+void AddConfigurationChips(std::vector<ChipInfo>& list) {
+    ChipInfo host;
+    host.creator = [](mixinChip*) -> mixinChip* {
+        auto* chip = new ConfigSessionHost();
+        ConfigSession& session = chip->Session();
+        session.ConfigChip().SetSaveFileDialogFn([](const std::string& folder, const std::string& title,
+                                                    const std::string& name, const std::string& filter) {
+            return ShellDialogs::SaveFile(nullptr, folder, title, name, filter);
+        });
+        session.ConfigChip().SetEmbeddedImageFn(EmbeddedPicture);
+        session.LocalFiles().SetOpenFileDialog(
+            [](const std::string& folder, const std::string& title, const std::string& filter) {
+                return ShellDialogs::OpenFile(nullptr, folder, title, filter);
+            });
+        return chip;
+    };
+    list.push_back(host);
+}
+}  // namespace
+
+std::vector<ChipInfo> MakeChipList(mixinChip* app, std::function<void(mixinChip*)> keepMainWindow) {
+    std::vector<ChipInfo> list;
+
+    ChipInfo appEntry;
+    appEntry.instance = app;
+    list.push_back(appEntry);
+
+    ChipInfo pool;
+    pool.creator = [](mixinChip*) -> mixinChip* {
+        return new ThreadPoolChip(CHIP_ID_THREAD_POOLER, EVT_CREATE_THREAD_POOL, EVT_NOTIFY_THREAD_REQUEST,
+                                  EVT_NOTIFY_THREAD_API);
+    };
+    list.push_back(pool);
+
+    ChipInfo frameManager;
+    frameManager.creator = [](mixinChip*) -> mixinChip* {
+        return new FrameManager(CHIP_ID_FRAME_MANAGER, FrameManagerApiNames{
+                                                           .init = "api_frame_init",
+                                                           .change_begin = "api_frame_change_begin",
+                                                           .change_end = "api_frame_change_end",
+                                                           .changing = "api_frame_changing",
+                                                           .notify_changed = "api_frame_notify_changed",
+                                                           .is_changing = "api_frame_is_changing",
+                                                       });
+    };
+    list.push_back(frameManager);
+    list.push_back(
+        Entry<CommonMenuHandler>(std::string(CHIP_ID_COMMON_MENU_HANDLER), std::string(Common::PACKAGE_MODE)));
+    list.push_back(Entry<SimpleUtility>(std::string(CHIP_ID_SIMPLE_UTILITY)));
+    list.push_back(Entry<ProgressMonitor>(std::string(CHIP_ID_PROGRESS_MONITOR)));
+    list.push_back(Entry<WordingManager>(std::string(CHIP_ID_WORDING_MANAGER)));
+    list.push_back(Entry<TempDebugger>(std::string(CHIP_ID_TEMP_DEBUGGER)));
+    list.push_back(Entry<KeyCatcherChip>(std::string(CHIP_ID_KEYBOARD_MONITOR)));
+    list.push_back(Entry<MousePosMonitorChip>(std::string(CHIP_ID_MOUSE_POS_MONITOR)));
+    AddConfigurationChips(list);
+
+    ChipInfo main;
+    main.creator = [](mixinChip*) -> mixinChip* {
+        return new winMain(Common::MAIN_WINDOW_TITLE, {-6, -2, -1}, CHIP_ID_MAIN_WINDOW);
+    };
+    main.is_window = true;
+    main.is_parent = true;
+    main.on_created = [keep = std::move(keepMainWindow)](mixinChip* chip) {
+        // From here on the logic reaches the user through the main window's boxes and status bar.
+        if (auto* window = dynamic_cast<winMain*>(chip)) InstallUserServices(window->GetUserServicesForm());
+        if (keep) keep(chip);
+    };
+    list.push_back(main);
+
+    // Windows below receive the main window as their parent.
+    auto window = [](std::function<mixinChip*(wxWindow* parent)> make) {
+        ChipInfo info;
+        info.need_parent = true;
+        info.is_window = true;
+        info.creator = [make = std::move(make)](mixinChip* parent) { return make(dynamic_cast<wxWindow*>(parent)); };
+        return info;
+    };
+
+    // First start: the agreement, then the seller choice.
+    list.push_back(window([](wxWindow* parent) -> mixinChip* { return CreateAgreementWindow(parent); }));
+    list.push_back(window([](wxWindow* parent) -> mixinChip* { return CreateSellerWindow(parent); }));
+    list.push_back(window([](wxWindow* parent) -> mixinChip* {
+        ContainerOptions opt;
+        opt.content = {{MakePanelCreator<ErrorCollectPanel>(), CHIP_ID_ERROR_COLLECT_PANEL}};
+        opt.show_events = {WindowEvent(EVT_ERROR_MSG_READY)};
+        opt.hide_events = {WindowEvent(EVT_ERROR_VIEW_DONE)};
+        opt.notify_panel_open = true;
+        return new winContainer(parent, "Error Details", {-6, -1}, CHIP_ID_ERROR_COLLECT_WINDOW, std::move(opt));
+    }));
+    list.push_back(window([](wxWindow* parent) -> mixinChip* {
+        return new winActionResult(parent, "Action Result", CHIP_ID_ACTION_RESULT_WINDOW);
+    }));
+    return list;
+}
+
+std::set<std::string> ProgramUnheardEvents() {
+    // Their listeners (the designer panel, the network data manager) come with windows this
+    // edition does not assemble yet; the firing side is complete and stays as it is.
+    return {EVT_LANG_SWITCHED.name(),          EVT_SYSTEM_LANG_SELECTED.name(),
+            EVT_SELLER_RESUMED.name(),         EVT_SCREEN_CONFIG_LOADING.name(),
+            EVT_PRIORITY_CONFIG_LOADED.name(), EVT_NOTIFICATION_MULTIGROUP_DECIDED.name(),
+            EVT_NOTIFY_SUBMIT_DONE.name(),
+            // The configuration core's own listeners are called directly by its session.
+            EVT_RELEASE_DATA_BEGIN.name(),     EVT_RELEASE_DATA_DONE.name()};
+}
+
+}  // namespace glx

@@ -1,0 +1,229 @@
+// The main window: menu bar, three-field status bar, guider and designer
+// columns.
+//
+// Created hidden with every other window at start; shows itself at
+// "event_start_working" once the first-start agreement is settled for this PC.
+// Closing it runs the program's shutdown through "api_on_app_closing". It
+// provides the GUI-thread services the other chips use to reach the user:
+// feedback boxes (ErrorReporter), status texts, one-line input for workers, the
+// decryption-key question, the dealer-config export; it keeps the show list of
+// modeless windows and the current sub-window, drives the language menu and the
+// extended-features mode, and turns the guider's menu commands into calls of
+// the windows that provide them.
+#pragma once
+
+#include <wx/iconbndl.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Board.h"
+#include "ChipNames.h"
+#include "Common.h"
+#include "ConfigNames.h"
+#include "ErrorReporter_ui.h"
+#include "ShellServices_ui.h"
+#include "MainGuiderSpec.h"
+#include "MemoryOwner.h"
+#include "NormalWindow_ui.h"
+
+namespace glx {
+
+// Command ids of the main menu (`MAIN_MENU_ID_*`); the items carry MenuManager::ToWxId of them.
+namespace MainMenuId {
+inline constexpr int CLOSE = 5000;
+inline constexpr int ABOUT = 5001;
+inline constexpr int VIEW_ERROR = 5002;
+inline constexpr int GET_APP_LOG = 5003;  // declared; the sub-menu entry is found by its title
+inline constexpr int GET_SEND_HISTORY = 5004;
+inline constexpr int CHANGE_LANGUAGE = 4005;  // declared; found by title
+inline constexpr int EXTEND_FEATURES = 4006;  // declared; found by title
+inline constexpr int GET_LOG_ALL = 6001;
+inline constexpr int GET_LOG_METERPOST = 6002;
+inline constexpr int GET_LOG_DEALERDESK = 6003;
+inline constexpr int EXTEND_STANDARD = 8001;
+inline constexpr int EXTEND_ALL = 8002;
+}  // namespace MainMenuId
+
+struct winMainOptions {
+    std::string packageMode = Common::PACKAGE_MODE;      // "CE" or "CU"
+    std::string memoryFile = Common::SOFTWARE_MEM_FILE;  // read again when folders are reset
+    // At closing: answers every worker still waiting for the GUI thread. The
+    // program ends them for good; a test process that goes on with other windows
+    // only cancels them.
+    std::function<void()> releaseGuiWaiters;
+};
+
+// Status-bar fields 2 and 3.
+inline constexpr int MAIN_WIN_ITEM_INFO_INDEX = 2;
+inline constexpr int MAIN_WIN_MOUSE_POS_INDEX = 3;
+
+class winMain : public NormalFrame, public mixinChip, public mixinMemoryOwner {
+public:
+    winMain(const std::string& title, const std::vector<int>& statusWidths, const std::string& chipId,
+            winMainOptions options = {});
+    ~winMain() override;
+    bool DefineInterface(ChipInterface& itf) override;
+    void PowerOn() override;
+
+    void PrepareAnnounceMemory() override;
+    void HandleResumeMemory() override;
+
+    // ---- services (the provided APIs) ----
+    // Shows a text in status field `field` (1-based); from any thread (returns at
+    // once).
+    void ReportStatusN(const std::string& text, int field);
+    // Status-bar wording id with its arguments, in field 1; from any thread.
+    void ReportStatus(const WordRef& status);
+    bool SafeRun(const std::function<void()>& fn);
+    void EnableChangeLang(const std::string& chipId, bool enable);
+    // Worker threads only: one-line input on the GUI thread; null for Cancel or
+    // at closing.
+    std::optional<std::string> AsyncInput(const std::string& message, const std::string& initial, bool password,
+                                          const std::string& title, wxWindow* parent);
+    DecryptKeyResult ConsultDecryptKey();
+    ErrorInfo SaveDealerConfig(const std::string& setting, wxWindow* parent);
+    std::string GetPcId() const;
+    // The program icon, shown by every window from then on; "api_get_icon"
+    // answers it.
+    void SetProgramIcon(const wxIconBundle& icons);
+
+    // ---- commands ----
+    // A guider item or menu command of the command table: calls the bound window;
+    // a returned error info is shown. Commands whose window is not in the chip
+    // list only log.
+    void RunMenuCommand(int commandId);
+    void SwitchExtendedMode(const std::string& mode);
+    // Relabels title, guider texts and menus for `language` (the wording item's
+    // setter).
+    void UpdateTexts(const std::string& language);
+    void UpdateGuiderEnabling();
+    // The frame's iconize handling.
+    void HandleIconize(bool minimized);
+
+    // The agreement record of a volume serial number: MD5 (upper hex) of its 8
+    // hex digits.
+    static std::string MakeAgreementRecord(std::uint32_t serial);
+    // True while a window with modality (a modal container or dialog) is shown.
+    bool HasModalWindowOpen() const;
+
+    // ---- state ----
+    ErrorReporter& GetReporter() { return *m_reporter; }
+    // The user services in this window's form, for the assembly to install.
+    std::shared_ptr<UserServices> GetUserServicesForm() const { return m_services; }
+    const std::vector<std::string>& GetShowList() const { return m_showList; }
+    wxWindow* GetCurrentSubWindow() const { return m_currentSub; }
+    bool IsClosing() const { return m_closing; }
+    const std::string& GetMode() const { return m_mode; }
+    const std::string& GetLanguage() const { return m_language; }
+    const MainGuider::ModeSpec& GetModeSpec() const { return m_modeSpec; }
+    const std::map<int, bool>& GetGuiderEnabled() const { return m_guiderEnabled; }
+    const std::optional<std::string>& GetAgreementRecord() const { return m_agreement; }
+    const std::string& GetSeller() const { return m_seller; }
+    const std::string& GetDealerCfgFolder() const { return m_dealerCfgFolder; }
+    wxMenuItem* GetChangeLanguageItem() const { return m_changeLangItem; }
+
+    static constexpr int MAX_PC_ID_VALUE = 999999;
+
+protected:
+    void CreateCustomGUI() override;
+    // The closing sequence; false refuses the close.
+    bool CustomWindowClose() override;
+
+private:
+    struct AsyncSlot {
+        std::mutex m;
+        std::condition_variable cv;
+        bool done = false;
+        std::optional<std::string> value;
+    };
+    enum class CommandKind { OpenWindow, ErrorCall, VoidCall };
+
+    std::vector<MenuBarSpec> MakeMenuSpec();
+    void RelabelItems(std::vector<MenuItemSpec>& items, const std::function<std::string(const std::string&)>& text,
+                      const std::function<std::string(const std::string&)>& english, bool isEnglish);
+    void OnBootDone();
+    void OnEverythingDone();
+    void OnStartWorking();
+    void OnSellerDone(const std::string& seller);
+    void OnSubWindowOpened(wxWindow* window);
+    void OnSubWindowClosed(wxWindow* window);
+    void OnLanguageMenu(int menuId);
+    void OnSystemLanguage();
+    void ShowMainWindow();
+    void MakeNewPcId();
+    void RemoveCuMenus();
+    void CheckMenuItem(int id);
+    void AnswerAsync(const std::shared_ptr<AsyncSlot>& slot, std::optional<std::string> value);
+    void ReleaseAsyncInputs();
+    std::optional<std::string> AskInput(const std::string& message, const std::string& initial, bool password,
+                                        const std::string& title, wxWindow* parent);
+    void SetStatusField(const std::string& text, int field);
+
+    winMainOptions m_options;
+    bool m_isCu;
+
+    // Consumed APIs.
+    std::function<void()> m_onAppClosing;
+    std::function<WordSetResult(const std::string&, const std::optional<std::string>&)> m_getSetRes;
+    std::function<WordSetResult(const std::optional<std::string>&)> m_getCommonRes;
+    std::function<void(const std::string&, const WordingItemList&)> m_registerItem;
+    std::function<std::string()> m_getGuiLanguage;
+    std::function<void()> m_menuAbout, m_menuViewError, m_menuGetSendHistory;
+    std::function<void(const std::vector<std::string>&)> m_menuGetAppLog;
+    std::function<ErrorInfo(const std::string&)> m_menuChangeLanguage;
+    std::function<bool(const std::string&)> m_isConfigValid;
+    std::function<nlohmann::json(const std::string&)> m_getConfigData;
+    // Command table slots, by API name (a map keeps their addresses for the
+    // board).
+    std::map<std::string, std::function<void(bool, const OpenArgs&)>> m_openSlots;
+    std::map<std::string, std::function<ErrorInfo()>> m_errorSlots;
+    std::map<std::string, std::function<void()>> m_voidSlots;
+    std::map<int, std::function<ErrorInfo()>> m_commands;
+
+    std::unique_ptr<ErrorReporter> m_reporter;
+    std::shared_ptr<ShellServices> m_services;
+    std::vector<MenuBarSpec> m_menus;
+    wxMenuItem* m_changeLangItem = nullptr;
+    std::vector<std::string> m_showList;  // modeless windows, focused last at the end
+    std::map<std::string, wxWindow*> m_modelessMap;
+    std::vector<std::string> m_changeLangLocks;  // windows that locked Change Language
+    wxWindow* m_currentSub = nullptr;
+    MemOwnerList m_memOwners;
+    bool m_configValidMissingLogged = false;
+
+    // Remembered and run state.
+    std::optional<wxPoint> m_rememberedPos;
+    mutable std::mutex m_pcIdMutex;  // workers read the PC ID
+    std::string m_pcId;
+    bool m_pcIdIsNew = false;
+    std::uint32_t m_driveSerial = 0;
+    std::optional<std::string> m_agreement;
+    std::string m_seller;
+    std::string m_language;
+    std::string m_mode;
+    std::string m_gridArray = MainGuider::GRID_ARRAY_DEFAULT;
+    std::string m_dealerCfgFolder;
+    std::string m_appFolder;
+    std::string m_saveDealerTitle = "Please select a file to save.";
+    std::string m_jsonWildcard = "json file (*.json)|*.json";
+    MainGuider::ModeSpec m_modeSpec;
+    std::map<int, bool> m_guiderEnabled;
+    wxIcon m_icon;
+    bool m_hasIcon = false;
+    bool m_closing = false;
+    bool m_forceClose = false;
+
+    std::mutex m_asyncMutex;
+    bool m_asyncClosed = false;
+    std::set<std::shared_ptr<AsyncSlot>> m_asyncPending;
+};
+
+}  // namespace glx
