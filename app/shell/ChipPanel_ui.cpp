@@ -2,6 +2,7 @@
 
 #include <wx/frame.h>
 
+#include "WordingConst.h"
 #include "winContainer_ui.h"
 
 namespace glx {
@@ -63,9 +64,17 @@ void ChipPanel::RegisterWording(const RegisterItemFn& registerItem, const SetRes
         GLX_ERR("%s: no texts of \"%s\" for the new controls.", GetChipId(), setName);
         return;
     }
+    std::shared_ptr<const WordingTable> common;  // "_cmn_" ids fall back to the common set, as at a switch
     for (const WordingItem& item : items) {
         if (!item.id) continue;
-        if (auto it = table->find(*item.id); it != table->end()) item.setter(it->second);
+        if (auto it = table->find(*item.id); it != table->end()) {
+            item.setter(it->second);
+            continue;
+        }
+        if (item.id->rfind(WordingConst::CMN_RES_PREFIX, 0) != 0) continue;
+        if (!common) common = getSetRes(WordingConst::COMMON, std::nullopt).first;
+        if (common)
+            if (auto it = common->find(*item.id); it != common->end()) item.setter(it->second);
     }
 }
 

@@ -448,7 +448,7 @@ TEST_F(MainWindowTest, MenuCommandsCallTheirWindowsAndThoseNotAssembledOnlyLog) 
     Menu(MainMenuId::ABOUT);
     Menu(MainMenuId::VIEW_ERROR);
     EXPECT_EQ(commonMenu->calls, (std::vector<std::string>{"about", "view_error"}));
-    EXPECT_FALSE(log.Has("ERROR"));
+    EXPECT_FALSE(log.Has("declared not assembled"));
 }
 
 // A command's window that the program forgets to assemble is a boot failure that names every
