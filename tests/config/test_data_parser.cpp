@@ -685,7 +685,8 @@ TEST_F(DataParserTest, LayoutThatIsNotADatabaseKeepsTheDatabaseError) {
 // The key comes from the user services, asked once per encrypted file, and never reaches the log.
 TEST_F(DataParserTest, EncryptedFileIsReadWithTheKeyTheUserTypes) {
     PrefCsvWriter w = PrefCsvWriter::G2().Encrypted(kKey);
-    w.Raw("# home screen 10200000").Section("#home", {{"11", "10200000", B64(Database())}});
+    w.Raw("# home screen 10200000")
+        .Section("#home", {{"11", "10200000", B64(Database())}, {"11", "10200005", B64(Png(8, 8, 1))}});
     auto typist = test::ScriptedUserServices::Make();
     typist->AnswerKey({std::string(kKey), std::nullopt});
     ScopedUserServices typing(typist);
@@ -695,6 +696,7 @@ TEST_F(DataParserTest, EncryptedFileIsReadWithTheKeyTheUserTypes) {
     EXPECT_TRUE(typist->Unscripted().empty());
     EXPECT_FALSE(fake.Last("layout").error);
     EXPECT_FALSE(fake.Last("layout").value.IsNull());
+    EXPECT_FALSE(fake.Last("wallpaper").value.IsNull());
     EXPECT_TRUE(fake.errors.empty());
     EXPECT_EQ(log.Text().find(kKey), std::string::npos);
 }
