@@ -95,14 +95,16 @@ StepErrors Collect(ConsoleServices::Said said, bool failed) {
 }  // namespace
 
 CliSession::CliSession(std::istream& keyInput, std::FILE* err)
-    : m_console(std::make_unique<ConsoleServices>(keyInput, err)),
-      m_installed(std::make_unique<ScopedUserServices>(
-          std::shared_ptr<UserServices>(std::shared_ptr<UserServices>(), m_console.get()))) {}
+    : m_console(std::make_unique<ConsoleServices>(keyInput, err)) {
+    InstallUserServices(std::shared_ptr<UserServices>(std::shared_ptr<UserServices>(), m_console.get()));
+}
 
 CliSession::~CliSession() {
     if (m_booted) {
         if (auto* app = dynamic_cast<CliApp*>(m_app.get())) app->Send(EVT_APP_CLOSING);
     }
+    // A session made before this one went has taken over; it stays.
+    if (GetUserServices().get() == m_console.get()) InstallUserServices(nullptr);
 }
 
 // The tool has no windows: what the configuration chips tell the windows goes unheard here.

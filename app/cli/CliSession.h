@@ -102,9 +102,9 @@ public:
     ConsoleServices& Console() { return *m_console; }
 
 private:
+    // Answers for the user while the session lives; a session made before the old one is gone
+    // takes over.
     std::unique_ptr<ConsoleServices> m_console;
-    // The console answers for the user while the session lives (the chips are gone before it).
-    std::unique_ptr<ScopedUserServices> m_installed;
     std::unique_ptr<Machine> m_machine;
     std::vector<ChipInfo> m_chips;
     std::unique_ptr<mixinChip> m_app;
