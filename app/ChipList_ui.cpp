@@ -1,20 +1,14 @@
 // The program's chip list: every chip and window, in the order they are created and booted.
 #include "AgreementPanel_ui.h"
 #include "Artwork.h"
-#include "CSVPacker.h"
 #include "Common.h"
 #include "CommonMenuHandler.h"
-#include "ConfigManager.h"
-#include "DataIOCardManager.h"
-#include "DataIOLocalManager.h"
-#include "DataParser.h"
-#include "DataSourceDaemon.h"
+#include "ConfigSession.h"
 #include "Dealer.h"
 #include "ErrorCollectPanel_ui.h"
 #include "FrameManager_ui.h"
 #include "InputMonitors_ui.h"
 #include "ProgressMonitor.h"
-#include "SQLiteManagerChip.h"
 #include "SellerPanel_ui.h"
 #include "ShellDialogs_ui.h"
 #include "SimpleUtility.h"
@@ -42,38 +36,26 @@ ImageRef EmbeddedPicture(const std::string& name) {
     return UtilPng::Decode(*png).first;
 }
 
-// The configuration core: work area, preference CSV packers, launcher database, data parser,
-// configuration manager and the local-file and SD-card sources. Their file dialogs are the
-// shell's, parented by the toolkit's top window.
+// The configuration core: one session (work area, preference CSV codecs, launcher database, data
+// parser, configuration set, local-file and SD-card sources) whose chips the host plugs in. Its
+// file dialogs are the shell's, parented by the toolkit's top window.
 void AddConfigurationChips(std::vector<ChipInfo>& list) {
-    list.push_back(Entry<DataSourceDaemon>(std::string(CHIP_ID_DATA_SOURCE_DAEMON)));
-    list.push_back(Entry<CSVPackerG1>(std::string(CHIP_ID_CSV_PACKER_G1)));
-    list.push_back(Entry<CSVPackerG2>(std::string(CHIP_ID_CSV_PACKER_G2)));
-    list.push_back(Entry<SQLiteManagerChip>(std::string(CHIP_ID_SQLITE_MANAGER)));
-    list.push_back(Entry<DataParser>(std::string(CHIP_ID_DATA_PARSER)));
-
-    ChipInfo config;
-    config.creator = [](mixinChip*) -> mixinChip* {
-        auto* chip = new ConfigManager(CHIP_ID_CONFIG_MANAGER);
-        chip->SetSaveFileDialogFn([](const std::string& folder, const std::string& title, const std::string& name,
-                                     const std::string& filter) {
+    ChipInfo host;
+    host.creator = [](mixinChip*) -> mixinChip* {
+        auto* chip = new ConfigSessionHost();
+        ConfigSession& session = chip->Session();
+        session.ConfigChip().SetSaveFileDialogFn([](const std::string& folder, const std::string& title,
+                                                    const std::string& name, const std::string& filter) {
             return ShellDialogs::SaveFile(nullptr, folder, title, name, filter);
         });
-        chip->SetEmbeddedImageFn(EmbeddedPicture);
+        session.ConfigChip().SetEmbeddedImageFn(EmbeddedPicture);
+        session.LocalFiles().SetOpenFileDialog(
+            [](const std::string& folder, const std::string& title, const std::string& filter) {
+                return ShellDialogs::OpenFile(nullptr, folder, title, filter);
+            });
         return chip;
     };
-    list.push_back(config);
-
-    ChipInfo local;
-    local.creator = [](mixinChip*) -> mixinChip* {
-        auto* chip = new DataIOLocalManager(CHIP_ID_DATA_IO_LOCAL_MANAGER);
-        chip->SetOpenFileDialog([](const std::string& folder, const std::string& title, const std::string& filter) {
-            return ShellDialogs::OpenFile(nullptr, folder, title, filter);
-        });
-        return chip;
-    };
-    list.push_back(local);
-    list.push_back(Entry<DataIOCardManager>(std::string(CHIP_ID_DATA_IO_CARD_MANAGER)));
+    list.push_back(host);
 }
 }  // namespace
 
@@ -115,7 +97,9 @@ std::vector<ChipInfo> MakeChipList(mixinChip* app, std::function<void(mixinChip*
 
     ChipInfo main;
     main.creator = [](mixinChip*) -> mixinChip* {
-        return new winMain(Common::MAIN_WINDOW_TITLE, {-6, -2, -1}, CHIP_ID_MAIN_WINDOW);
+        winMainOptions options;
+        options.commandsNotAssembled = ProgramCommandsNotAssembled();
+        return new winMain(Common::MAIN_WINDOW_TITLE, {-6, -2, -1}, CHIP_ID_MAIN_WINDOW, std::move(options));
     };
     main.is_window = true;
     main.is_parent = true;
@@ -152,13 +136,27 @@ std::vector<ChipInfo> MakeChipList(mixinChip* app, std::function<void(mixinChip*
     return list;
 }
 
+std::set<std::string> ProgramCommandsNotAssembled() {
+    // The windows and device downloads behind these commands come with the designer, device
+    // and settings windows; until then their guider items and menu entries only log.
+    return {API_OPEN_WINDOW_UPLOAD.name(),       API_OPEN_WINDOW_DOWNLOAD.name(),
+            API_OPEN_WINDOW_WALLPAPER.name(),    API_OPEN_WINDOW_APP_LIST.name(),
+            API_OPEN_WINDOW_SHORTCUT.name(),     API_OPEN_WINDOW_PRIORITY.name(),
+            API_OPEN_WINDOW_INSTALL.name(),      API_OPEN_WINDOW_SETTINGS.name(),
+            API_OPEN_APP_FOLDER.name(),          API_OPEN_WINDOW_CUSTOM_APP.name(),
+            API_OPEN_WINDOW_CLASSIC_MODE.name(), API_OPEN_WINDOW_MFP_MANAGEMENT.name(),
+            API_COMMON_MENU_GET_APP_LOG.name(),  API_COMMON_MENU_GET_SEND_HISTORY.name()};
+}
+
 std::set<std::string> ProgramUnheardEvents() {
     // Their listeners (the designer panel, the network data manager) come with windows this
     // edition does not assemble yet; the firing side is complete and stays as it is.
     return {EVT_LANG_SWITCHED.name(),          EVT_SYSTEM_LANG_SELECTED.name(),
             EVT_SELLER_RESUMED.name(),         EVT_SCREEN_CONFIG_LOADING.name(),
             EVT_PRIORITY_CONFIG_LOADED.name(), EVT_NOTIFICATION_MULTIGROUP_DECIDED.name(),
-            EVT_NOTIFY_SUBMIT_DONE.name()};
+            EVT_NOTIFY_SUBMIT_DONE.name(),
+            // The configuration core's own listeners are called directly by its session.
+            EVT_RELEASE_DATA_BEGIN.name(),     EVT_RELEASE_DATA_DONE.name()};
 }
 
 }  // namespace glx

@@ -22,6 +22,8 @@ struct StartOptions {
 
 // Builds the program's chip list, in boot order.
 std::vector<ChipInfo> MakeChipList(mixinChip* app, std::function<void(mixinChip*)> keepMainWindow);
+// APIs of the main window's command table whose windows the program does not assemble yet.
+std::set<std::string> ProgramCommandsNotAssembled();
 // Events the program's chip list may fire while nobody listens (no "Unknown event" error).
 std::set<std::string> ProgramUnheardEvents();
 

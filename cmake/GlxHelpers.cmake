@@ -63,6 +63,8 @@ cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _glx_check_logic_librari
 
 # glx_add_test(NAME name SOURCES ... LIBS ... [GUI])
 # One GoogleTest executable per layer; GUI tests get the "gui" label and run under Xvfb.
+# Every test target takes the precompiled GoogleTest, JSON (and, when it links the widgets,
+# wx) headers of tests/CMakeLists.txt instead of parsing them in each file.
 function(glx_add_test)
   cmake_parse_arguments(T "GUI" "NAME" "SOURCES;LIBS" ${ARGN})
   if(NOT T_SOURCES)
@@ -72,13 +74,25 @@ function(glx_add_test)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   target_include_directories(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  set(widgets OFF)
+  foreach(lib IN LISTS T_LIBS)
+    _glx_link_closure(${lib} closure)
+    if("glx_wxcustom" IN_LIST closure)
+      set(widgets ON)
+    endif()
+  endforeach()
+  if(widgets)
+    target_precompile_headers(${T_NAME} REUSE_FROM glx_test_pch_wx)
+  else()
+    target_precompile_headers(${T_NAME} REUSE_FROM glx_test_pch)
+  endif()
   include(GoogleTest)
   set(labels unit)
   set(timeout 600)
   if(T_GUI)
     set(labels gui)
-    # A GUI test takes seconds; one that waits longer is stuck on the shared display and is
-    # better ended (and run again by ./test) than left to hold up the run.
+    # A GUI test takes seconds even on a busy machine; the program-boot driver ends a stuck
+    # run after its own deadline with a report, well before this.
     set(timeout 180)
   endif()
   gtest_discover_tests(${T_NAME}

@@ -8,6 +8,7 @@ PACKAGES=(
   nlohmann-json3-dev libpugixml-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   xvfb xauth openssl fonts-noto-cjk
+  evilwm  # a small window manager for the start-up benchmark
 )
 
 missing=()

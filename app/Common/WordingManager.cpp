@@ -44,7 +44,7 @@ std::string FillWording(std::string_view text, const std::vector<std::string>& a
     return FormatArgs(text, list);
 }
 
-WordingManager::WordingManager(const std::string& chipId) : WordingManager(chipId, LoadCompiledWording()) {}
+WordingManager::WordingManager(const std::string& chipId) : mixinChip(chipId), m_compiled(true) {}
 
 WordingManager::WordingManager(const std::string& chipId, const WordingSource& source) : mixinChip(chipId) {
     for (const auto& [setName, languages] : source) {
@@ -139,13 +139,37 @@ ErrorInfo WordingManager::SwitchLanguage(const std::optional<std::string>& langu
     return std::nullopt;
 }
 
+std::shared_ptr<const WordingTable> WordingManager::Table(const std::string& setName, int lang,
+                                                          bool& setKnown) const {
+    std::lock_guard<std::mutex> lk(m_tablesMutex);
+    auto it = m_tables.find(setName);
+    const WordingSetData* compiled = nullptr;
+    if (m_compiled) {
+        const WordingDataView data = GetWordingData();
+        for (size_t s = 0; s < data.count && !compiled; ++s)
+            if (setName == data.sets[s].name) compiled = &data.sets[s];
+    }
+    setKnown = it != m_tables.end() || compiled;
+    if (!setKnown) return nullptr;
+    if (it == m_tables.end()) it = m_tables.emplace(setName, SetTables{}).first;
+    std::shared_ptr<const WordingTable>& table = it->second[static_cast<size_t>(lang)];
+    if (!table && compiled) {
+        auto made = std::make_shared<WordingTable>();
+        for (size_t i = 0; i < compiled->count; ++i)
+            made->emplace(compiled->ids[i], compiled->texts[i][static_cast<size_t>(lang)]);
+        table = std::move(made);
+    }
+    return table;
+}
+
 const std::string* WordingManager::LookupForSwitch(const std::string& setName, const std::string& id, int lang) const {
     auto find = [&](const std::string& set) -> const std::string* {
-        auto it = m_tables.find(set);
-        if (it == m_tables.end() || !it->second[static_cast<size_t>(lang)]) return nullptr;
-        const WordingTable& table = *it->second[static_cast<size_t>(lang)];
-        auto t = table.find(id);
-        return t == table.end() ? nullptr : &t->second;
+        bool known = false;
+        // The tables live as long as the manager, so the text may be handed out by address.
+        std::shared_ptr<const WordingTable> table = Table(set, lang, known);
+        if (!table) return nullptr;
+        auto t = table->find(id);
+        return t == table->end() ? nullptr : &t->second;
     };
     if (const std::string* text = find(setName)) return text;
     if (IsCommonId(id)) return find(WordingConst::COMMON);
@@ -155,12 +179,12 @@ const std::string* WordingManager::LookupForSwitch(const std::string& setName, c
 WordSetResult WordingManager::GetSetRes(const std::string& setName, const std::optional<std::string>& language) const {
     int lang = ResolveLanguage(language);
     if (lang < 0) return {nullptr, WordRef(INTERNAL_ERROR)};
-    auto it = m_tables.find(setName);
-    if (it == m_tables.end()) {
+    bool known = false;
+    std::shared_ptr<const WordingTable> table = Table(setName, lang, known);
+    if (!known) {
         UtilDebug::ERR(Format("Invalid wording set: %s.", setName));
         return {nullptr, WordRef(INTERNAL_ERROR)};
     }
-    const auto& table = it->second[static_cast<size_t>(lang)];
     if (!table) {
         UtilDebug::ERR(Format("No wording of \"%s\" found in \"%s\".", WordingConst::LANGUAGES[lang].name, setName));
         return {nullptr, WordRef(INTERNAL_ERROR)};

@@ -58,8 +58,14 @@ private:
     // Index of a language in the list; -1 for a name outside it (logged). Null: the current one.
     int ResolveLanguage(const std::optional<std::string>& language) const;
     const std::string* LookupForSwitch(const std::string& setName, const std::string& id, int lang) const;
+    // The table of one set in one language; null when the set or that language is missing.
+    // Compiled tables are made on first use: a start reads English and one other language,
+    // not all seven.
+    std::shared_ptr<const WordingTable> Table(const std::string& setName, int lang, bool& setKnown) const;
 
-    std::map<std::string, SetTables> m_tables;
+    bool m_compiled = false;
+    mutable std::mutex m_tablesMutex;
+    mutable std::map<std::string, SetTables> m_tables;
     std::atomic<int> m_language{0};
 
     std::mutex m_regMutex;

@@ -1,11 +1,13 @@
-// The configuration core assembled for the command line: the same chips the program runs
-// (work area, preference CSV packers, launcher database, data parser, configuration manager,
-// local-file and SD-card sources, wording), with the console services in place of the windows.
+// The configuration core assembled for the command line: the program's configuration session
+// (work area, preference CSV codecs, launcher database, data parser, configuration set, local-file
+// and SD-card sources) on a board with the wording and the console services in place of the
+// windows.
 //
-// A session loads one file through the program's own open paths, lets the caller change the
-// wallpaper or notification values the way the editors do, and saves through the program's own
-// save paths. Each step answers with the English texts of what went wrong; nothing is printed
-// here except what the console services print.
+// A session loads one file through the configuration session, lets the caller change the
+// wallpaper or notification values the way the editors do, and saves through the session. Whether
+// a step worked comes from the session's results; each step answers with the English texts of
+// what went wrong (the results' errors and what the console services were told to show). Nothing
+// is printed here except what the console services print.
 #pragma once
 
 #include <cstdio>
@@ -24,16 +26,13 @@
 #include "UserServices.h"
 
 namespace glx {
-class ConfigManager;
-class DataIOLocalManager;
-class DataIOCardManager;
-class DataSourceDaemon;
+class ConfigSession;
+struct SaveResult;
 }  // namespace glx
 
 namespace glx::cli {
 
 class ConsoleServices;
-class CsvFileSource;
 
 // What a step failed with: English texts, most specific first. Empty: success.
 using StepErrors = std::vector<std::string>;
@@ -101,18 +100,21 @@ public:
 
     ConsoleServices& Console() { return *m_console; }
 
+    ConfigSession& Config() { return *m_session; }
+
 private:
+    // What a failed save leaves for the user: what the console was told to show, the failed
+    // items of the save report, the status it ended with when nothing more specific was said.
+    StepErrors SaveErrors(const SaveResult& result);
+
     // Answers for the user while the session lives; a session made before the old one is gone
     // takes over.
     std::unique_ptr<ConsoleServices> m_console;
+    // Outlives the machine: the board holds its chips.
+    std::unique_ptr<ConfigSession> m_session;
     std::unique_ptr<Machine> m_machine;
     std::vector<ChipInfo> m_chips;
     std::unique_ptr<mixinChip> m_app;
-    ConfigManager* m_config = nullptr;
-    DataIOLocalManager* m_local = nullptr;
-    DataIOCardManager* m_card = nullptr;
-    DataSourceDaemon* m_daemon = nullptr;
-    CsvFileSource* m_csv = nullptr;
     bool m_booted = false;
     std::vector<ItemFailure> m_itemFailures;
     bool m_loadedAnyItem = false;

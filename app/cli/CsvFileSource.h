@@ -5,32 +5,31 @@
 // the file holds, so that inspecting or converting a device export shows every setting in it.
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 
-#include "DataIOManager.h"
+#include "ConfigSource.h"
 
 namespace glx::cli {
 
-inline constexpr const char* CHIP_ID_CSV_FILE_SOURCE = "chip_cli_csv_file_source";
-
-class CsvFileSource : public mixinDataIOManager {
+class CsvFileSource : public ConfigSource {
 public:
-    CsvFileSource() : mixinDataIOManager(CHIP_ID_CSV_FILE_SOURCE) {}
-    bool DefineInterface(ChipInterface& itf) override;
+    // `forCard`: the configuration will be written back as a card file. `profile`: the screen
+    // profile the device has (a version name of the panel profiles); a bare file does not say,
+    // so without it the file is read as the SD-card import reads it.
+    CsvFileSource(std::string file, bool forCard, std::optional<std::string> profile = std::nullopt)
+        : m_file(std::move(file)), m_forCard(forCard), m_profile(std::move(profile)) {}
 
-    // Releases the file as source type "card"; the error when it cannot be read. `forCard`:
-    // the configuration will be written back as a card file. `profile`: the screen profile the
-    // device has (a version name of the panel profiles); a bare file does not say, so without
-    // it the file is read as the SD-card import reads it.
-    ErrorInfo Load(const std::string& file, bool forCard, const std::optional<std::string>& profile = std::nullopt);
+    // The file as source type "card"; the error when it cannot be read.
+    SourceData Read(ConfigSession& session) override;
 
-    // True for the profile names `Load` takes.
+    // True for the profile names the source takes.
     static bool IsProfileName(const std::string& name);
 
 private:
-    std::function<ErrorInfo(std::string, RawDataSet&, bool)> m_extractCsvData;
+    std::string m_file;
+    bool m_forCard;
+    std::optional<std::string> m_profile;
 };
 
 }  // namespace glx::cli

@@ -30,11 +30,15 @@ bool CSVPackerG1::DefineInterface(ChipInterface& itf) {
     return true;
 }
 
+CsvKeyProvider CSVPackerG2::KeyProvider() {
+    return [] { return GetUserServices()->AskDecryptKey(); };
+}
+
 bool CSVPackerG2::DefineInterface(ChipInterface& itf) {
     ProvideCommon(itf,
                   {API_CSV_LOAD_DATA_G2, API_CSV_FLUSH_DATA_G2, API_CSV_UNPACK_WP_G2, API_CSV_UNPACK_LAYOUT_G2,
                    API_CSV_PACK_WP_G2, API_CSV_PACK_LAYOUT_G2},
-                  [] { return GetUserServices()->AskDecryptKey(); });
+                  KeyProvider());
     itf.Provide(API_CSV_UNPACK_NOTIFICATION_CFG_G2,
                 std::function<CsvNotifyResult()>([this] { return m_csv.UnpackNotification(); }));
     itf.Provide(API_CSV_PACK_NOTIFICATION_CFG_G2, std::function<ErrorInfo(const NotifyConfig&)>(

@@ -19,6 +19,11 @@ class CSVPacker : public mixinChip {
 public:
     CSVPacker(const std::string& chipId, const Common::ZandorProfile& profile) : mixinChip(chipId), m_csv(profile) {}
 
+    // The codec itself, for the configuration session that calls it directly.
+    PrefCsv& Csv() { return m_csv; }
+    // What a load of this generation asks for the key of an encrypted file (none for G1).
+    virtual CsvKeyProvider KeyProvider() { return {}; }
+
 protected:
     struct ApiSet {
         const CsvLoadApi& load;
@@ -46,8 +51,7 @@ public:
     explicit CSVPackerG2(const std::string& chipId = CHIP_ID_CSV_PACKER_G2)
         : CSVPacker(chipId, Common::ZANDOR_PROFILE_G2) {}
     bool DefineInterface(ChipInterface& itf) override;
-
-private:
+    CsvKeyProvider KeyProvider() override;
 };
 
 }  // namespace glx

@@ -229,7 +229,7 @@ bool ConfigSet::HasValue(const std::string& name) const { return !GetValue(name)
 
 std::optional<ScreenProfile> ConfigSet::Profile() const { return ScreenProfileFromJson(GetValue(CFG_NAME_PROFILE)); }
 
-int ConfigSet::TopOffset() const { return m_panelType == PANEL_TYPE_G25 ? LCD_V_OFFSET_G25 : 0; }
+int ConfigSet::TopOffset() const { return m_facts->panelType == PANEL_TYPE_G25 ? LCD_V_OFFSET_G25 : 0; }
 
 json ConfigSet::GetConfigData(const std::string& name) const {
     const bool noProfile = !HasValue(CFG_NAME_PROFILE);
@@ -831,7 +831,7 @@ void ConfigSet::ReportSubmitError(const std::string& key, const ErrorInfo& error
     if (error) it->second = error;
 }
 
-std::string ConfigSet::SubmitReport(const std::string& prefix) const {
+std::vector<SavedItem> ConfigSet::SubmitOutcome() const {
     std::map<std::string, bool> ok;
     for (const std::string& key : m_submitList) {
         const char* item = UserItemOfKey(key);
@@ -846,14 +846,22 @@ std::string ConfigSet::SubmitReport(const std::string& prefix) const {
     if (master != ok.end() && notify != ok.end() && !(master->second && notify->second))
         master->second = notify->second = false;
 
-    std::string report;
+    std::vector<SavedItem> out;
     for (const UserItemInfo& info : IO_USER_ITEM_LIST) {
         auto it = ok.find(std::string(info.item));
         if (it == ok.end()) continue;
         auto text = m_texts.itemReport.find(std::string(info.item));
+        out.push_back({std::string(info.item), it->second,
+                       text != m_texts.itemReport.end() ? text->second : std::string(info.reportText)});
+    }
+    return out;
+}
+
+std::string ConfigSet::SubmitReport(const std::string& prefix) const {
+    std::string report;
+    for (const SavedItem& item : SubmitOutcome()) {
         if (!report.empty()) report += "\n";
-        report += prefix + (it->second ? m_texts.success : m_texts.failure) + ": " +
-                  (text != m_texts.itemReport.end() ? text->second : std::string(info.reportText));
+        report += prefix + (item.ok ? m_texts.success : m_texts.failure) + ": " + item.text;
     }
     return report;
 }
@@ -870,46 +878,79 @@ ErrorInfo ConfigSet::SaveConfigLocal() try {
                                       Format("*.%s", SAVE_CFG_FILE_EXT));
     else
         GLX_ERR("No save-file dialog; the save is cancelled.");
-    auto cancel = [this] {
+    if (!chosen || chosen->empty()) {
         Status(WordRef(StatusIds::user_cancel_save));
         return std::nullopt;
-    };
-    if (!chosen || chosen->empty()) return cancel();
-
-    std::string path = *chosen;
-    const std::string name = UtilFileSystem::GetPathEndPart(path);
-    const size_t dot = name.rfind('.');
-    const bool hasExt = dot != std::string::npos && Lower(name.substr(dot + 1)) == Lower(SAVE_CFG_FILE_EXT);
-    if (!hasExt) path += std::string(".") + SAVE_CFG_FILE_EXT;
-    path = AbsolutePath(path);
-    // The dialog asked about the name the user typed, not about the one we made of it.
-    if (!hasExt && FileExists(path)) {
-        std::optional<bool> yes = GetUserServices()->Confirm(nullptr, WordRef(PopupIds::overwrite_confirm, {path}));
-        if (!yes || !*yes) return cancel();
     }
-
-    GLX_DBG("Saving the configuration to \"%s\".", path);
-    if (ErrorInfo err = Submit(SubmitRequest{DS_TYPE_LOCAL, {path}})) {
-        GLX_ERR("Failed in saving the configuration to \"%s\": %s.", path, err->id);
-        Status(WordRef(StatusIds::save_fail));
-        return WordRef(PopupIds::save_config_local_fail);
-    }
-    Status(WordRef(StatusIds::data_saved));
-    if (m_svc.reportResult) m_svc.reportResult(SubmitReport(), std::nullopt, m_texts.saveResultTitle, std::nullopt, false);
-    return std::nullopt;
+    return SaveLocalTo(*chosen).error;
 } catch (...) {
     GLX_ERR("Failed in saving the configuration: %s", UtilDebug::GetExceptionMsg());
     return Internal();
 }
 
-void ConfigSet::SaveConfigCard(const std::string& file) {
-    const std::string path = AbsolutePath(file);
-    if (ErrorInfo err = Submit(SubmitRequest{DS_TYPE_CARD, {path}})) {
-        GLX_ERR("Failed in saving the configuration to the card file \"%s\": %s.", path, err->id);
-        return;
+SaveResult ConfigSet::SaveLocalTo(const std::string& chosen) try {
+    SaveResult result;
+    auto finish = [this, &result](WordRef status) {
+        Status(status);
+        result.status = std::move(status);
+        return result;
+    };
+    std::string path = chosen;
+    const std::string name = UtilFileSystem::GetPathEndPart(path);
+    const size_t dot = name.rfind('.');
+    const bool hasExt = dot != std::string::npos && Lower(name.substr(dot + 1)) == Lower(SAVE_CFG_FILE_EXT);
+    if (!hasExt) path += std::string(".") + SAVE_CFG_FILE_EXT;
+    path = AbsolutePath(path);
+    result.path = path;
+    // The dialog asked about the name the user typed, not about the one we made of it.
+    if (!hasExt && FileExists(path)) {
+        std::optional<bool> yes = GetUserServices()->Confirm(nullptr, WordRef(PopupIds::overwrite_confirm, {path}));
+        if (!yes || !*yes) {
+            result.cancelled = true;
+            return finish(WordRef(StatusIds::user_cancel_save));
+        }
     }
-    Status(WordRef(StatusIds::data_saved_to, {path}));
+
+    GLX_DBG("Saving the configuration to \"%s\".", path);
+    ErrorInfo err = Submit(SubmitRequest{DS_TYPE_LOCAL, {path}});
+    result.keyErrors = m_submitMap;
+    if (err) {
+        GLX_ERR("Failed in saving the configuration to \"%s\": %s.", path, err->id);
+        result.error = WordRef(PopupIds::save_config_local_fail);
+        return finish(WordRef(StatusIds::save_fail));
+    }
+    result.items = SubmitOutcome();
+    finish(WordRef(StatusIds::data_saved));
     if (m_svc.reportResult) m_svc.reportResult(SubmitReport(), std::nullopt, m_texts.saveResultTitle, std::nullopt, false);
+    return result;
+} catch (...) {
+    GLX_ERR("Failed in saving the configuration: %s", UtilDebug::GetExceptionMsg());
+    SaveResult failed;
+    failed.error = Internal();
+    return failed;
+}
+
+SaveResult ConfigSet::SaveCardTo(const std::string& file) try {
+    SaveResult result;
+    result.path = AbsolutePath(file);
+    if (ErrorInfo err = Submit(SubmitRequest{DS_TYPE_CARD, {result.path}})) {
+        // The card source reports its own failures to the user.
+        GLX_ERR("Failed in saving the configuration to the card file \"%s\": %s.", result.path, err->id);
+        result.error = err;
+        result.keyErrors = m_submitMap;
+        return result;
+    }
+    result.keyErrors = m_submitMap;
+    result.items = SubmitOutcome();
+    result.status = WordRef(StatusIds::data_saved_to, {result.path});
+    Status(result.status);
+    if (m_svc.reportResult) m_svc.reportResult(SubmitReport(), std::nullopt, m_texts.saveResultTitle, std::nullopt, false);
+    return result;
+} catch (...) {
+    GLX_ERR("Failed in saving the configuration to a card file: %s", UtilDebug::GetExceptionMsg());
+    SaveResult failed;
+    failed.error = Internal();
+    return failed;
 }
 
 UploadResult ConfigSet::UploadConfig(const HostInfo& host, const std::vector<std::string>& items, bool resave,
@@ -1004,11 +1045,15 @@ bool ConfigManager::DefineInterface(ChipInterface& itf) {
     itf.Provide(API_UPLOAD_CONFIG, &set, &ConfigSet::UploadConfig);
     itf.Provide(API_REPORT_SUBMIT_ERROR, &set, &ConfigSet::ReportSubmitError);
 
-    itf.Consume(API_SUBMIT_CFG_DATA, svc.submitCfgData);
-    itf.Consume(API_GET_MACHINE_TYPE, svc.getMachineType);
-    itf.Consume(API_DS_LOAD_WP_IMAGE, svc.loadWpImage);
-    itf.Consume(API_DS_SAVE_WP_IMAGE, svc.saveWpImage);
-    itf.Consume(API_DS_SAVE_ICON_IMAGE, svc.saveIconImage);
+    if (!m_inSession) {
+        // On its own (tests of the chip alone), the set reaches the parser and the work area
+        // over the board; in a session it calls them directly.
+        itf.Consume(API_SUBMIT_CFG_DATA, svc.submitCfgData);
+        itf.Consume(API_GET_MACHINE_TYPE, svc.getMachineType);
+        itf.Consume(API_DS_LOAD_WP_IMAGE, svc.loadWpImage);
+        itf.Consume(API_DS_SAVE_WP_IMAGE, svc.saveWpImage);
+        itf.Consume(API_DS_SAVE_ICON_IMAGE, svc.saveIconImage);
+    }
     itf.Consume(API_REPORT_RESULT, svc.reportResult);
     itf.Consume(API_WORD_REGISTER_ITEM, m_wordRegisterItem);
     // Providers assembled later (designer, wallpaper editor, device and file parts).
@@ -1022,8 +1067,14 @@ bool ConfigManager::DefineInterface(ChipInterface& itf) {
     auto done = [&set](const char* name) { return JsonHandler([&set, name](const json& v) { set.OnConfigDone(name, v); }); };
     itf.Handle(EVT_BOOT_DONE, this, &ConfigManager::OnBootDone, "OnBootDone");
     itf.Handle(EVT_DATA_DAEMON_READY, "OnDataDaemonReady", std::function<void()>([&set] { set.StoreReservedIcons(); }));
-    itf.Handle(EVT_RELEASE_DATA_BEGIN, &set, &ConfigSet::OnReleaseDataBegin, "OnReleaseDataBegin");
-    itf.Handle(EVT_RELEASE_DATA_DONE, &set, &ConfigSet::OnReleaseDataDone, "OnReleaseDataDone");
+    if (m_inSession) {
+        // The session hands its loads to the set itself and announces them through this chip.
+        itf.Fires(EVT_RELEASE_DATA_BEGIN);
+        itf.Fires(EVT_RELEASE_DATA_DONE);
+    } else {
+        itf.Handle(EVT_RELEASE_DATA_BEGIN, &set, &ConfigSet::OnReleaseDataBegin, "OnReleaseDataBegin");
+        itf.Handle(EVT_RELEASE_DATA_DONE, &set, &ConfigSet::OnReleaseDataDone, "OnReleaseDataDone");
+    }
     itf.Handle(EVT_CONFIG_DONE_WALLPAPER, &set, &ConfigSet::OnConfigDoneWallpaper, "OnConfigDoneWallpaper");
     itf.Handle(EVT_CONFIG_DONE_METER_POST, "OnConfigDoneMeterPost", done(CFG_NAME_METER_POST));
     itf.Handle(EVT_CONFIG_DONE_DEALER_INFO, "OnConfigDoneDealerInfo", done(CFG_NAME_DEALER_INFO));
@@ -1048,8 +1099,27 @@ bool ConfigManager::DefineInterface(ChipInterface& itf) {
     itf.Fires(EVT_ALL_CONFIG_LOADED);
     itf.Fires(EVT_SUB_WINDOW_OPENED);
     itf.Fires(EVT_ERROR_HAPPENED);
+    itf.Fires(EVT_GRID_ARRAY_DECIDED);
+    itf.Fires(EVT_PANEL_TYPE_DECIDED);
     return true;
 }
+
+void ConfigManager::JoinSession(std::shared_ptr<PanelFacts> facts) {
+    m_inSession = true;
+    m_set.UseFacts(std::move(facts));
+}
+
+void ConfigManager::AnnounceReleaseBegin(const DataSource& source, const std::vector<std::string>& items) {
+    Fire(EVT_RELEASE_DATA_BEGIN, source, items);
+}
+
+void ConfigManager::AnnounceReleaseDone(const DataSource& source, const std::vector<std::string>& items) {
+    Fire(EVT_RELEASE_DATA_DONE, source, items);
+}
+
+void ConfigManager::AnnounceGridArray(const std::string& grid) { Fire(EVT_GRID_ARRAY_DECIDED, grid); }
+
+void ConfigManager::AnnouncePanelType(const std::string& panelType) { Fire(EVT_PANEL_TYPE_DECIDED, panelType); }
 
 void ConfigManager::OnBootDone() {
     RegisterWording();

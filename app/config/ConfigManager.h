@@ -33,6 +33,7 @@
 #include "Board.h"
 #include "BuiltinApps.h"
 #include "ConfigManagerNames.h"
+#include "ConfigResults.h"
 #include "WorkAreaNames.h"
 
 namespace glx {
@@ -133,8 +134,11 @@ public:
 
     // ---- Decisions and windows ------------------------------------------------------------
     void SetExtendedFeatures(const std::string& mode) { m_extMode = mode; }
-    void SetGridArray(const std::string& grid) { m_gridArray = grid; }
-    void SetPanelType(const std::string& type) { m_panelType = type; }
+    void SetGridArray(const std::string& grid) { m_facts->DecideGrid(grid); }
+    void SetPanelType(const std::string& type) { m_facts->panelType = type; }
+    // Grid and panel type are read from (and decided into) `facts` from now on: the one copy the
+    // configuration core keeps.
+    void UseFacts(std::shared_ptr<PanelFacts> facts) { m_facts = std::move(facts); }
     void OnWindowReady(const std::string& chipId, WindowRef window);
 
     // ---- Saving ---------------------------------------------------------------------------
@@ -143,11 +147,18 @@ public:
     void ReportSubmitError(const std::string& key, const ErrorInfo& error);
     // One line per user item of the last submit, each starting with `prefix`.
     std::string SubmitReport(const std::string& prefix = "") const;
+    // The user items of the last submit with their outcome, in report order.
+    std::vector<SavedItem> SubmitOutcome() const;
     const std::vector<std::string>& GetSubmitList() const { return m_submitList; }
     const std::map<std::string, ErrorInfo>& GetSubmitResult() const { return m_submitMap; }
 
+    // Asks for the file, then saves as SaveLocalTo does.
     ErrorInfo SaveConfigLocal();
-    void SaveConfigCard(const std::string& file);
+    // Saves to `chosen` (".DZN_CFG" appended when it lacks it; replacing a file of the name made
+    // so needs the user's yes), shows the status and the save report.
+    SaveResult SaveLocalTo(const std::string& chosen);
+    void SaveConfigCard(const std::string& file) { SaveCardTo(file); }
+    SaveResult SaveCardTo(const std::string& file);
     UploadResult UploadConfig(const HostInfo& host, const std::vector<std::string>& items, bool resave,
                               SubmitResultDetail* detail);
 
@@ -207,8 +218,7 @@ private:
     std::map<std::string, ErrorInfo> m_submitMap;
 
     std::string m_extMode = Common::EXT_FEATURES_STANDARD;
-    std::string m_gridArray = Common::GRID_ARRAY_DEFAULT;
-    std::string m_panelType = Common::PANEL_TYPE_DEFAULT;
+    std::shared_ptr<PanelFacts> m_facts = std::make_shared<PanelFacts>();
     std::map<std::string, WindowRef> m_errorParents;
 };
 
@@ -224,10 +234,21 @@ public:
 
     ConfigSet& GetConfigSet() { return m_set; }
 
+    // Made part of a configuration session: the set reaches the parser and the work area
+    // directly, the session releases loads to it directly, and this chip announces on the
+    // board what the session decides and loads.
+    void JoinSession(std::shared_ptr<PanelFacts> facts);
+    void AnnounceReleaseBegin(const DataSource& source, const std::vector<std::string>& items);
+    void AnnounceReleaseDone(const DataSource& source, const std::vector<std::string>& items);
+    void AnnounceGridArray(const std::string& grid);
+    void AnnouncePanelType(const std::string& panelType);
+
     void OnBootDone();
 
 private:
     void RegisterWording();
+
+    bool m_inSession = false;
 
     ConfigSet m_set;
     std::function<void(const std::string&, const WordingItemList&)> m_wordRegisterItem;

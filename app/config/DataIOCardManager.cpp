@@ -6,14 +6,13 @@
 #include <string_view>
 
 #include "AtomicFile.h"
-#include "BuiltinApps.h"
+#include "ConfigSession.h"
 #include "DataIOLocalManager.h"
 #include "PanelProfile.h"
 #include "StrFormat.h"
 #include "UtilDateTime.h"
 #include "UtilDebug.h"
 #include "UtilFileSystem.h"
-#include "UtilJson.h"
 
 namespace glx {
 
@@ -41,12 +40,24 @@ bool DataIOCardManager::DefineInterface(ChipInterface& itf) {
                                                  [](const std::string& name, const std::string& type) {
                                                      return ValidateCardFilename(name, type);
                                                  }));
-    itf.Consume(API_REGISTER_DATA_IO, m_registerDataIO);
-    itf.Consume(API_GET_MACHINE_TYPE, m_getMachineType);
+    if (!m_session) {
+        itf.Consume(API_REGISTER_DATA_IO, m_registerDataIO);
+        itf.Consume(API_GET_MACHINE_TYPE, m_getMachineType);
+    }
     itf.Handle(EVT_DATA_DAEMON_READY, this, &DataIOCardManager::OnDataDaemonReady, "OnDataDaemonReady");
     itf.Handle(EVT_WINDOW_READY, this, &DataIOCardManager::OnWindowReady, "OnWindowReady");
     itf.Handle(EVT_IMPORT_CARD_SELECTED, this, &DataIOCardManager::OnImportCardSelected, "OnImportCardSelected");
     return true;
+}
+
+void DataIOCardManager::JoinSession(ConfigSession& session) {
+    m_session = &session;
+    DataSourceDaemon& work = session.WorkArea();
+    DataParser& parser = session.Parser();
+    m_registerDataIO = [&work](const std::string& type, const DataIOReceiver& receiver) {
+        return work.RegisterDataIO(type, receiver);
+    };
+    m_getMachineType = [&parser] { return parser.GetMachineType(); };
 }
 
 void DataIOCardManager::PrepareAnnounceMemory() {
@@ -121,24 +132,12 @@ bool DataIOCardManager::ValidateCardFilename(const std::string& name, const std:
 void DataIOCardManager::OnImportCardSelected(const std::string& file) {
     UtilDebug::DBG(Format(LOAD_BEGIN_FMT, DS_TYPE_CARD));
     m_latestOpenFolder = DataIOFolders::FolderOf(file);
-    auto [bytes, err] = UtilFileSystem::ReadFile(file, true);
-    if (err) {
-        GLX_ERR("Failed in reading the card file \"%s\": %s", file, *err);
-        ReportError("read_sdcard_file_fail");
+    SourceData read = CardFileSource(file).Read();
+    if (read.error) {
+        ReportError(read.error->id.c_str());
         return;
     }
-    auto [priority, jsonErr] = UtilJson::SaveToJsonString(ProgramList::MakeCardPriorityDocument());
-    if (jsonErr) {
-        GLX_ERR("Failed in making the card priority list: %s", *jsonErr);
-        ReportError(INTERNAL_ERROR);
-        return;
-    }
-    RawDataSet data;
-    data[DS_DATA_MASTER] = {std::move(bytes), std::nullopt};
-    data[DS_DATA_PRIORITY] = {std::move(priority), std::nullopt};
-    // A card file has no app list; the old one must not stay with the new layout.
-    data[DS_DATA_APP_LIST] = {std::nullopt, std::nullopt};
-    ReleaseData(std::move(data), DataSource::File(DS_TYPE_CARD, file), {});
+    ReleaseData(std::move(read.data), read.source, {});
     Status("data_loaded");
     UtilDebug::DBG(Format(LOAD_END_FMT, DS_TYPE_CARD));
 }

@@ -28,6 +28,10 @@ public:
     void PrepareAnnounceMemory() override;
     void HandleResumeMemory() override;
 
+    // Made part of a configuration session: the work area and the parser are called directly
+    // and loads are released by the session.
+    void JoinSession(ConfigSession& session);
+
     // Provided APIs.
     std::string GetLatestCardFolder() const { return m_latestSaveFolder; }
     std::string GetLatestOpenFolder() const { return m_latestOpenFolder; }

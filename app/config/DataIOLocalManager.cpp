@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "Common.h"
+#include "ConfigSession.h"
 #include "DealerAppDocs.h"
 #include "ModelNames.h"
 #include "PrefCsv.h"
@@ -67,13 +68,15 @@ bool DataIOLocalManager::DefineInterface(ChipInterface& itf) {
     DefineReleaseInterface(itf);
     itf.Provide(API_OPEN_RAW_DATA_LOCAL, this, &DataIOLocalManager::OpenRawDataLocal);
     itf.Provide(API_GET_LATEST_SAVE_FOLDER, std::function<std::string()>([this] { return GetLatestSaveFolder(); }));
-    itf.Consume(API_REGISTER_DATA_IO, m_registerDataIO);
-    itf.Consume(API_DS_PRE_LOAD_DATA, m_preLoadData);
-    itf.Consume(API_DS_UNZIP_TEMP_FILE, m_unzipTempFile);
-    itf.Consume(API_DS_LOAD_TEMP_FILE, m_loadTempFile);
-    itf.Consume(API_DS_HAS_TEMP_FILE, m_hasTempFile);
-    itf.Consume(API_EXTRACT_CSV_DATA, m_extractCsvData);
-    itf.Consume(API_REPORT_SUBMIT_ERROR, m_reportSubmitError);
+    if (!m_session) {
+        itf.Consume(API_REGISTER_DATA_IO, m_registerDataIO);
+        itf.Consume(API_DS_PRE_LOAD_DATA, m_preLoadData);
+        itf.Consume(API_DS_UNZIP_TEMP_FILE, m_unzipTempFile);
+        itf.Consume(API_DS_LOAD_TEMP_FILE, m_loadTempFile);
+        itf.Consume(API_DS_HAS_TEMP_FILE, m_hasTempFile);
+        itf.Consume(API_EXTRACT_CSV_DATA, m_extractCsvData);
+        itf.Consume(API_REPORT_SUBMIT_ERROR, m_reportSubmitError);
+    }
     itf.Consume(API_WORD_REGISTER_ITEM, m_wordRegisterItem);
     itf.Consume(API_WORD_GET_SINGLE_RES, m_wordGetSingleRes);
     itf.Handle(EVT_DATA_DAEMON_READY, this, &DataIOLocalManager::OnDataDaemonReady, "OnDataDaemonReady");
@@ -84,6 +87,26 @@ bool DataIOLocalManager::DefineInterface(ChipInterface& itf) {
     itf.Fires(EVT_GRID_ARRAY_DECIDED);
     itf.Fires(EVT_PANEL_TYPE_DECIDED);
     return true;
+}
+
+void DataIOLocalManager::JoinSession(ConfigSession& session) {
+    m_session = &session;
+    DataSourceDaemon& work = session.WorkArea();
+    DataParser& parser = session.Parser();
+    ConfigSet& set = session.Config();
+    m_registerDataIO = [&work](const std::string& type, const DataIOReceiver& receiver) {
+        return work.RegisterDataIO(type, receiver);
+    };
+    m_preLoadData = [&work] { return work.CleanWorkDir(); };
+    m_unzipTempFile = [&work](const std::string& zip, const std::optional<std::string>& sub) {
+        return work.UnzipTempFile(zip, sub);
+    };
+    m_loadTempFile = [&work](const std::string& name) { return work.LoadTempFile(name); };
+    m_hasTempFile = [&work](const std::string& name) { return work.HasTempFile(name); };
+    m_extractCsvData = [&parser](std::string bytes, RawDataSet& data, bool checkConfigInfo) {
+        return parser.ExtractCsvData(std::move(bytes), data, checkConfigInfo);
+    };
+    m_reportSubmitError = [&set](const std::string& key, const ErrorInfo& error) { set.ReportSubmitError(key, error); };
 }
 
 void DataIOLocalManager::PrepareAnnounceMemory() {
@@ -177,8 +200,13 @@ bool DataIOLocalManager::StoreConfigInfo(RawDataSet& data, const std::string& te
     }
     data[DS_DATA_CONFIG_INFO] = {normalised, std::nullopt};
     GLX_DBG("Save file configuration: grid array %s, panel type %s.", info.gridArray, info.panelType);
-    Fire(EVT_GRID_ARRAY_DECIDED, info.gridArray);
-    Fire(EVT_PANEL_TYPE_DECIDED, info.panelType);
+    if (m_session) {
+        m_session->DecideGrid(info.gridArray);
+        m_session->DecidePanelType(info.panelType);
+    } else {
+        Fire(EVT_GRID_ARRAY_DECIDED, info.gridArray);
+        Fire(EVT_PANEL_TYPE_DECIDED, info.panelType);
+    }
     return true;
 }
 

@@ -50,6 +50,10 @@ public:
     void HandleResumeMemory() override;
 
     void SetOpenFileDialog(OpenFileDialog dialog) { m_openDialog = std::move(dialog); }
+    // Made part of a configuration session: the work area, the parser and the configuration set
+    // are called directly, loads are released by the session and the grid and panel type of a
+    // save file are decided into it.
+    void JoinSession(ConfigSession& session);
 
     // Provided APIs.
     void OpenRawDataLocal();

@@ -1,5 +1,6 @@
 #include "DataIOManager.h"
 
+#include "ConfigSession.h"
 #include "StrFormat.h"
 #include "UtilDebug.h"
 
@@ -46,32 +47,43 @@ std::vector<std::pair<std::string, RawDataEntry>> mixinDataIOManager::ReleaseCan
 }
 
 void mixinDataIOManager::DefineReleaseInterface(ChipInterface& itf) {
+    if (m_session) return;
     itf.Consume(API_REFRESH_RAW_DATA, m_refreshRawData);
     itf.Fires(EVT_RELEASE_DATA_BEGIN);
     itf.Fires(EVT_RELEASE_DATA_DONE);
 }
 
-void mixinDataIOManager::ReleaseData(RawDataSet data, const DataSource& source,
-                                     std::vector<std::string> items, ReleaseResultDetail* resultDetail) {
-    if (items.empty()) items = ItemsOf(data);
-    GLX_DBG("Releasing %d raw data items from %s.", static_cast<int>(data.size()), source.Describe());
-    Fire(EVT_RELEASE_DATA_BEGIN, source, items);
-
-    const bool fillDetail = resultDetail && !resultDetail->empty();
+void mixinDataIOManager::RefreshEach(RawDataSet& data, ReleaseResultDetail* detail,
+                                     const std::function<ErrorInfo(const std::string&, RawDataEntry)>& refresh) {
+    const bool fillDetail = detail && !detail->empty();
     for (const auto& [name, entry] : CandidateRefs(data)) {
-        ErrorInfo err = WordRef(INTERNAL_ERROR);
         // The set's own entries are handed over; the shared "not found" entry is copied.
         auto own = data.find(name);
-        if (!m_refreshRawData) GLX_ERR("No work area to release \"%s\" to.", name);
-        else if (own != data.end()) err = m_refreshRawData(name, std::move(own->second), source);
-        else err = m_refreshRawData(name, *entry, source);
+        ErrorInfo err = own != data.end() ? refresh(name, std::move(own->second)) : refresh(name, *entry);
         if (err) GLX_ERR("Data refreshing of \"%s\" failed.", name);
         if (fillDetail) {
-            auto [it, added] = resultDetail->emplace(name, !err);
+            auto [it, added] = detail->emplace(name, !err);
             if (!added) it->second = it->second && !err;
         }
     }
+}
 
+void mixinDataIOManager::ReleaseData(RawDataSet data, const DataSource& source,
+                                     std::vector<std::string> items, ReleaseResultDetail* resultDetail) {
+    if (m_session) {
+        m_session->Release(std::move(data), source, std::move(items), resultDetail);
+        return;
+    }
+    if (items.empty()) items = ItemsOf(data);
+    GLX_DBG("Releasing %d raw data items from %s.", static_cast<int>(data.size()), source.Describe());
+    Fire(EVT_RELEASE_DATA_BEGIN, source, items);
+    RefreshEach(data, resultDetail, [this, &source](const std::string& name, RawDataEntry entry) -> ErrorInfo {
+        if (!m_refreshRawData) {
+            GLX_ERR("No work area to release \"%s\" to.", name);
+            return WordRef(INTERNAL_ERROR);
+        }
+        return m_refreshRawData(name, std::move(entry), source);
+    });
     Fire(EVT_RELEASE_DATA_DONE, source, items);
 }
 

@@ -18,6 +18,8 @@
 
 namespace glx {
 
+class ConfigSession;
+
 namespace Common {
 // Error of the candidates added so that a load without them clears the old app list and priority.
 inline constexpr const char* NOT_FOUND = "Not found";
@@ -38,14 +40,23 @@ public:
     // becomes the items of the set. With a non-empty result detail, each released name's entry
     // is and-ed with "released without error". The entries are handed on: pass the set by
     // move when it is not needed afterwards.
+    // In a configuration session the session releases the set (and announces the two events).
     void ReleaseData(RawDataSet data, const DataSource& source, std::vector<std::string> items,
                      ReleaseResultDetail* resultDetail = nullptr);
 
+    // Hands each release candidate of the set to `refresh` in release order (the set's own entries
+    // are moved out of it). With a non-empty `detail`, each name's entry is and-ed with "refreshed
+    // without error".
+    static void RefreshEach(RawDataSet& data, ReleaseResultDetail* detail,
+                            const std::function<ErrorInfo(const std::string&, RawDataEntry)>& refresh);
+
 protected:
     // Consumes the refresh API and declares the two release events; call from DefineInterface.
+    // In a session there is neither: the session releases.
     void DefineReleaseInterface(ChipInterface& itf);
 
     std::function<ErrorInfo(const std::string&, RawDataEntry, const DataSource&)> m_refreshRawData;
+    ConfigSession* m_session = nullptr;
 };
 
 }  // namespace glx

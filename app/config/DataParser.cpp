@@ -24,48 +24,56 @@ bool DataParser::DefineInterface(ChipInterface& itf) {
     itf.Provide(API_GET_MACHINE_TYPE, std::function<std::string()>([this] { return GetMachineType(); }));
     itf.Provide(API_SUBMIT_CFG_DATA, this, &DataParser::SubmitCfgData);
 
-    itf.Consume(API_RELEASE_CFG_DATA, m_svc.releaseCfgData);
-    itf.Consume(API_REPORT_SUBMIT_ERROR, m_svc.reportSubmitError);
-    itf.Consume(API_SUBMIT_RAW_DATA, m_svc.submitRawData);
+    if (!m_inSession) {
+        // On its own (tests of the parser alone) its neighbours answer over the board; in a
+        // session they are bound directly.
+        itf.Consume(API_RELEASE_CFG_DATA, m_svc.releaseCfgData);
+        itf.Consume(API_REPORT_SUBMIT_ERROR, m_svc.reportSubmitError);
+        itf.Consume(API_SUBMIT_RAW_DATA, m_svc.submitRawData);
 
-    itf.Consume(API_CSV_GET_VERSION, m_svc.csvGetVersion);
-    itf.Consume(API_CSV_LOAD_DATA_G1, m_svc.g1.load);
-    itf.Consume(API_CSV_FLUSH_DATA_G1, m_svc.g1.flush);
-    itf.Consume(API_CSV_UNPACK_WP_G1, m_svc.g1.unpackWp);
-    itf.Consume(API_CSV_UNPACK_LAYOUT_G1, m_svc.g1.unpackLayout);
-    itf.Consume(API_CSV_PACK_WP_G1, m_svc.g1.packWp);
-    itf.Consume(API_CSV_PACK_LAYOUT_G1, m_svc.g1.packLayout);
-    itf.Consume(API_CSV_LOAD_DATA_G2, m_svc.g2.load);
-    itf.Consume(API_CSV_FLUSH_DATA_G2, m_svc.g2.flush);
-    itf.Consume(API_CSV_UNPACK_WP_G2, m_svc.g2.unpackWp);
-    itf.Consume(API_CSV_UNPACK_LAYOUT_G2, m_svc.g2.unpackLayout);
-    itf.Consume(API_CSV_PACK_WP_G2, m_svc.g2.packWp);
-    itf.Consume(API_CSV_PACK_LAYOUT_G2, m_svc.g2.packLayout);
-    itf.Consume(API_CSV_UNPACK_NOTIFICATION_CFG_G2, m_svc.g2.unpackNotify);
-    itf.Consume(API_CSV_PACK_NOTIFICATION_CFG_G2, m_svc.g2.packNotify);
+        itf.Consume(API_CSV_GET_VERSION, m_svc.csvGetVersion);
+        itf.Consume(API_CSV_LOAD_DATA_G1, m_svc.g1.load);
+        itf.Consume(API_CSV_FLUSH_DATA_G1, m_svc.g1.flush);
+        itf.Consume(API_CSV_UNPACK_WP_G1, m_svc.g1.unpackWp);
+        itf.Consume(API_CSV_UNPACK_LAYOUT_G1, m_svc.g1.unpackLayout);
+        itf.Consume(API_CSV_PACK_WP_G1, m_svc.g1.packWp);
+        itf.Consume(API_CSV_PACK_LAYOUT_G1, m_svc.g1.packLayout);
+        itf.Consume(API_CSV_LOAD_DATA_G2, m_svc.g2.load);
+        itf.Consume(API_CSV_FLUSH_DATA_G2, m_svc.g2.flush);
+        itf.Consume(API_CSV_UNPACK_WP_G2, m_svc.g2.unpackWp);
+        itf.Consume(API_CSV_UNPACK_LAYOUT_G2, m_svc.g2.unpackLayout);
+        itf.Consume(API_CSV_PACK_WP_G2, m_svc.g2.packWp);
+        itf.Consume(API_CSV_PACK_LAYOUT_G2, m_svc.g2.packLayout);
+        itf.Consume(API_CSV_UNPACK_NOTIFICATION_CFG_G2, m_svc.g2.unpackNotify);
+        itf.Consume(API_CSV_PACK_NOTIFICATION_CFG_G2, m_svc.g2.packNotify);
 
-    itf.Consume(API_DS_SAVE_TEMP_FILE, m_svc.saveTempFile);
-    itf.Consume(API_DS_LOAD_TEMP_FILE, m_svc.loadTempFile);
-    itf.Consume(API_DS_UNZIP_TEMP_FILE, m_svc.unzipTempFile);
-    itf.Consume(API_DS_SAVE_ICON_DATA, m_svc.saveIconData);
-    itf.Consume(API_DS_LOAD_ICON_DATA, m_svc.loadIconData);
-    itf.Consume(API_DS_SAVE_WP_IMAGE, m_svc.saveWpImage);
+        itf.Consume(API_DS_SAVE_TEMP_FILE, m_svc.saveTempFile);
+        itf.Consume(API_DS_LOAD_TEMP_FILE, m_svc.loadTempFile);
+        itf.Consume(API_DS_UNZIP_TEMP_FILE, m_svc.unzipTempFile);
+        itf.Consume(API_DS_SAVE_ICON_DATA, m_svc.saveIconData);
+        itf.Consume(API_DS_LOAD_ICON_DATA, m_svc.loadIconData);
+        itf.Consume(API_DS_SAVE_WP_IMAGE, m_svc.saveWpImage);
 
-    itf.Consume(API_SQLM_LOAD_DATABASE, m_svc.sqlmLoad);
-    itf.Consume(API_SQLM_CLOSE_DATABASE, m_svc.sqlmClose);
-    itf.Consume(API_SQLM_ENUM_FIELD_LIST, m_svc.sqlmEnumFields);
-    itf.Consume(API_SQLM_GET_ALL_AS_DICT, m_svc.sqlmGetAllAsDict);
-    itf.Consume(API_SQLM_INSERT_ONE_ROW, m_svc.sqlmInsert);
-    itf.Consume(API_SQLM_UPDATE_ONE_ROW, m_svc.sqlmUpdate);
-    itf.Consume(API_SQLM_DELETE_ONE_ROW, m_svc.sqlmDelete);
+        itf.Consume(API_SQLM_LOAD_DATABASE, m_svc.sqlmLoad);
+        itf.Consume(API_SQLM_CLOSE_DATABASE, m_svc.sqlmClose);
+        itf.Consume(API_SQLM_ENUM_FIELD_LIST, m_svc.sqlmEnumFields);
+        itf.Consume(API_SQLM_GET_ALL_AS_DICT, m_svc.sqlmGetAllAsDict);
+        itf.Consume(API_SQLM_INSERT_ONE_ROW, m_svc.sqlmInsert);
+        itf.Consume(API_SQLM_UPDATE_ONE_ROW, m_svc.sqlmUpdate);
+        itf.Consume(API_SQLM_DELETE_ONE_ROW, m_svc.sqlmDelete);
+    }
 
     itf.Consume(API_WORD_GET_SET_RES, m_svc.wordGetSetRes);
 
     itf.Handle(EVT_BOOT_DONE, this, &DataParser::OnBootDone, "OnBootDone");
-    itf.Handle(EVT_RELEASE_DATA_BEGIN, this, &DataParser::OnReleaseDataBegin, "OnReleaseDataBegin");
     itf.Handle(EVT_WINDOW_READY, this, &DataParser::OnWindowReady, "OnWindowReady");
-    itf.Handle(EVT_GRID_ARRAY_DECIDED, this, &DataParser::OnGridArrayDecided, "OnGridArrayDecided");
-    itf.Handle(EVT_PANEL_TYPE_DECIDED, this, &DataParser::OnPanelTypeDecided, "OnPanelTypeDecided");
+    if (!m_inSession) {
+        // In a session the release begins by a direct call, and grid and panel type are the
+        // session's own.
+        itf.Handle(EVT_RELEASE_DATA_BEGIN, this, &DataParser::OnReleaseDataBegin, "OnReleaseDataBegin");
+        itf.Handle(EVT_GRID_ARRAY_DECIDED, this, &DataParser::OnGridArrayDecided, "OnGridArrayDecided");
+        itf.Handle(EVT_PANEL_TYPE_DECIDED, this, &DataParser::OnPanelTypeDecided, "OnPanelTypeDecided");
+    }
     itf.Handle(EVT_NOTIFY_NEW_ITEM_ID, this, &DataParser::OnNotifyNewItemId, "OnNotifyNewItemId");
     itf.Handle(EVT_NOTIFY_KEPT_ITEM_IDS, this, &DataParser::OnNotifyKeptItemIds, "OnNotifyKeptItemIds");
 

@@ -25,6 +25,7 @@
 
 #include "Board.h"
 #include "ConfigNames.h"
+#include "ConfigResults.h"
 #include "LauncherDb.h"
 #include "PanelProfile.h"
 #include "PlainImage.h"
@@ -102,8 +103,8 @@ public:
     void OnBootDone();
     void OnReleaseDataBegin(const DataSource& source, const std::vector<std::string>& items);
     void OnWindowReady(const std::string& chipId, WindowRef window);
-    void OnGridArrayDecided(const std::string& gridArray) { m_gridArray = Common::NormalizeGridArray(gridArray); }
-    void OnPanelTypeDecided(const std::string& panelType) { m_panelType = panelType; }
+    void OnGridArrayDecided(const std::string& gridArray) { m_facts->DecideGrid(gridArray); }
+    void OnPanelTypeDecided(const std::string& panelType) { m_facts->panelType = panelType; }
     void OnNotifyNewItemId(std::int64_t id) { m_lowestNewItemId = id; }
     void OnNotifyKeptItemIds(const std::vector<std::int64_t>& ids) { m_keptIds = {ids.begin(), ids.end()}; }
 
@@ -116,8 +117,15 @@ public:
     const Entry* GetEntry(const std::string& key) const;
     const std::optional<std::string>& GetHeldDatabase() const { return m_heldDb; }
     const std::optional<std::string>& GetHeldAppList() const { return m_heldAppList; }
-    const std::string& GetGridArray() const { return m_gridArray; }
-    const std::string& GetPanelType() const { return m_panelType; }
+    const std::string& GetGridArray() const { return m_facts->gridArray; }
+    const std::string& GetPanelType() const { return m_facts->panelType; }
+
+    // Made part of a configuration session: its services are set directly by the session, the
+    // session hands it the loads, and grid and panel type are those of `facts`.
+    void JoinSession(std::shared_ptr<PanelFacts> facts) {
+        m_inSession = true;
+        m_facts = std::move(facts);
+    }
 
     // The size a wallpaper of w x h takes on a page of pw x ph: unchanged when it fits, else
     // shrunk to the page keeping its proportions (sides truncated); nullopt when a side would
@@ -172,8 +180,8 @@ private:
     Services m_svc;
     std::map<std::string, Entry> m_entries;
     std::string m_machineVersion = Common::ZANDOR_VERSION_G1;
-    std::string m_gridArray = Common::GRID_ARRAY_DEFAULT;
-    std::string m_panelType = Common::PANEL_TYPE_DEFAULT;
+    std::shared_ptr<PanelFacts> m_facts = std::make_shared<PanelFacts>();
+    bool m_inSession = false;
     std::optional<std::string> m_heldDb;
     // The PNG bytes the master section's wallpaper line holds now (as unpacked or last packed):
     // submitting the same bytes again leaves the line as it is instead of encoding it anew.

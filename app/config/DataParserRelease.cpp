@@ -162,13 +162,13 @@ void DataParser::ParseMaster(RawDataEntry entry, const DataSource& source) {
         return;
     }
 
-    const std::string profileVersion = SelectProfileVersion(version.version, m_gridArray, m_panelType);
+    const std::string profileVersion = SelectProfileVersion(version.version, m_facts->gridArray, m_facts->panelType);
     const ScreenProfile* profile = FindScreenProfile(profileVersion);
     if (!profile) {
         GLX_ERR("No screen profile \"%s\".", profileVersion);
         return failAll(WordRef(INTERNAL_ERROR));
     }
-    GLX_DBG("Screen profile %s (grid %s, panel type %s).", profileVersion, m_gridArray, m_panelType);
+    GLX_DBG("Screen profile %s (grid %s, panel type %s).", profileVersion, m_facts->gridArray, m_facts->panelType);
     Store(CFG_KEY_PROFILE, CfgValue::Json(ScreenProfileToJson(*profile)), std::nullopt, source);
     ExtractWallpaper(*profile, source);
     ExtractLayout(source);
@@ -425,7 +425,7 @@ ErrorInfo DataParser::ExtractCsvData(std::string bytes, RawDataSet& dataSet, boo
             const bool keyboard = Contains(bytes, EXTERNAL_KEYBOARD_PREF_TEXT);
             nlohmann::json doc = {{CFG_INFO_TOP_KEY,
                                    {{"id_100141", keyboard ? "valid" : "invalid"},
-                                    {"displayKind", DisplayKindOfPanelType(m_panelType)},
+                                    {"displayKind", DisplayKindOfPanelType(m_facts->panelType)},
                                     {"version", DZN_CFG_VERSION}}}};
             auto [text, err] = UtilJson::SaveToJsonString(doc);
             if (err) {
@@ -434,7 +434,7 @@ ErrorInfo DataParser::ExtractCsvData(std::string bytes, RawDataSet& dataSet, boo
             }
             dataSet[DS_DATA_CONFIG_INFO] = RawDataEntry{std::move(text), std::nullopt};
             const std::string grid = keyboard ? GRID_ARRAY_COL4_ROW3 : GRID_ARRAY_COL3_ROW2;
-            m_gridArray = grid;
+            m_facts->DecideGrid(grid);
             Fire(EVT_GRID_ARRAY_DECIDED, grid);
         }
         if (!hasNotify) {

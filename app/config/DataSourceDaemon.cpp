@@ -264,7 +264,7 @@ bool DataSourceDaemon::DefineInterface(ChipInterface& itf) {
     itf.Provide(API_DS_SAVE_WP_IMAGE, this, &DataSourceDaemon::SaveWpImage);
     itf.Provide(API_DS_LOAD_WP_IMAGE, this, &DataSourceDaemon::LoadWpImage);
 
-    itf.Consume(API_RELEASE_RAW_DATA, m_releaseRawData);
+    if (!m_inSession) itf.Consume(API_RELEASE_RAW_DATA, m_releaseRawData);
 
     itf.Handle(EVT_BOOT_DONE, this, &DataSourceDaemon::OnBootDone, "OnBootDone");
     itf.Handle(EVT_APP_CLOSING, this, &DataSourceDaemon::OnAppClosing, "OnAppClosing");

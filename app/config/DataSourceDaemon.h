@@ -138,6 +138,13 @@ public:
     ErrorInfo SaveWpImage(const ImageRef& image, const std::optional<std::string>& name);
     ImageResult LoadWpImage(const std::string& name);
 
+    // Made part of a configuration session: released items go straight to `release` (the
+    // parser) instead of over the board.
+    void ReleaseTo(std::function<ErrorInfo(const std::string&, RawDataEntry, const DataSource&)> release) {
+        m_releaseRawData = std::move(release);
+        m_inSession = true;
+    }
+
     const WorkArea& GetWorkArea() const { return m_work; }
     const ImageStore& GetIconStore() const { return m_icons; }
     const ImageStore& GetWallpaperStore() const { return m_wallpapers; }
@@ -151,6 +158,7 @@ private:
     std::map<std::string, DataIOReceiver> m_receivers;
 
     std::function<ErrorInfo(const std::string&, RawDataEntry, const DataSource&)> m_releaseRawData;
+    bool m_inSession = false;
 };
 
 }  // namespace glx

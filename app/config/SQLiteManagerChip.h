@@ -34,6 +34,9 @@ public:
 
     bool DefineInterface(ChipInterface& itf) override;
 
+    // The database access itself, for the configuration session that calls it directly.
+    SQLiteManager& Manager() { return m_manager; }
+
 private:
     SqlmApiMap m_apis;
     SQLiteManager m_manager;

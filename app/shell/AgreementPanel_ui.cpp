@@ -22,9 +22,7 @@ constexpr int NOTE_HEIGHT = 36;
 AgreementPanel::AgreementPanel(wxWindow* parent, const std::string& windowId, const std::string& panelId,
                                const std::string& packageMode)
     : ChipPanel(parent, windowId, panelId, wxSize(PANEL_WIDTH, PANEL_HEIGHT), wxBORDER_SIMPLE),
-      m_cuEdition(packageMode == "CU") {
-    BuildWindow();
-}
+      m_cuEdition(packageMode == "CU") {}
 
 GuiElementList AgreementPanel::CreateGuiElements() {
     GuiElementList list;
@@ -79,13 +77,12 @@ bool AgreementPanel::DefineInterface(ChipInterface& itf) {
     itf.Consume(API_SAFE_RUN, m_safeRun);
     itf.Consume(API_WORD_REGISTER_ITEM, m_registerItem);
     itf.Consume(API_WORD_GET_SET_RES, m_getSetRes);
-    itf.Handle(EVT_BOOT_DONE, "OnBootDone", std::function<void()>([this] { OnBootDone(); }));
     itf.Fires(EVT_AGREEMENT_DONE);
     return true;
 }
 
-void AgreementPanel::OnBootDone() {
-    if (m_registerItem) m_registerItem(WordingConst::WIN_AGREEMENT, CollectWordingItems("win_title"));
+void AgreementPanel::OnControlsBuilt() {
+    RegisterWording(m_registerItem, m_getSetRes, WordingConst::WIN_AGREEMENT, "win_title");
 }
 
 void AgreementPanel::OnPanelOpen(const OpenArgs&) {

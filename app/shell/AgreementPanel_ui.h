@@ -35,7 +35,7 @@ protected:
     ErrorInfo ConfirmWindowClose() override;
 
 private:
-    void OnBootDone();
+    void OnControlsBuilt() override;
     void Answer(bool agreed);
 
     bool m_cuEdition;

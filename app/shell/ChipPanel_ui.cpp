@@ -2,6 +2,7 @@
 
 #include <wx/frame.h>
 
+#include "WordingConst.h"
 #include "winContainer_ui.h"
 
 namespace glx {
@@ -44,6 +45,37 @@ void ChipPanel::ReportStatus(const WordRef& status) const {
 
 void ChipPanel::ReportStatusN(const std::string& text, int field) const {
     if (m_container.cw_report_status_n) m_container.cw_report_status_n(text, field);
+}
+
+void ChipPanel::EnsureBuilt() {
+    if (m_controlsBuilt) return;
+    m_controlsBuilt = true;
+    if (!IsBuilt()) BuildWindow();  // unless the panel built itself in its constructor
+    OnControlsBuilt();
+}
+
+void ChipPanel::RegisterWording(const RegisterItemFn& registerItem, const SetResFn& getSetRes,
+                                const std::string& setName, const std::string& titleId) const {
+    WordingItemList items = CollectWordingItems(titleId);
+    if (registerItem) registerItem(setName, items);
+    if (!getSetRes) return;
+    auto [table, err] = getSetRes(setName, std::nullopt);
+    if (!table) {
+        GLX_ERR("%s: no texts of \"%s\" for the new controls.", GetChipId(), setName);
+        return;
+    }
+    std::shared_ptr<const WordingTable> common;  // "_cmn_" ids fall back to the common set, as at a switch
+    for (const WordingItem& item : items) {
+        if (!item.id) continue;
+        if (auto it = table->find(*item.id); it != table->end()) {
+            item.setter(it->second);
+            continue;
+        }
+        if (item.id->rfind(WordingConst::CMN_RES_PREFIX, 0) != 0) continue;
+        if (!common) common = getSetRes(WordingConst::COMMON, std::nullopt).first;
+        if (common)
+            if (auto it = common->find(*item.id); it != common->end()) item.setter(it->second);
+    }
 }
 
 WordingItemList ChipPanel::CollectWordingItems(const std::string& titleId) const {

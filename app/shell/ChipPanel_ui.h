@@ -3,8 +3,10 @@
 // A panel learns its frame and the status functions from its container's event at boot, and
 // is told of each opening by the panel-open event with the open arguments (whose record the
 // panel defines). A panel that guards its work against closing provides its close-confirm
-// API. Panels build their controls from a layout spec and call BuildWindow() at the end of
-// their constructor.
+// API. Panels build their controls from a layout spec when their window first opens
+// (EnsureBuilt), not at start: the chip, its APIs and its state exist from boot, and what a
+// panel must show before then it keeps in its own members. A panel may still build at once
+// by calling BuildWindow() at the end of its constructor.
 #pragma once
 
 #include <string>
@@ -29,6 +31,12 @@ public:
     // label of every simple element with a wording id.
     WordingItemList CollectWordingItems(const std::string& titleId) const;
 
+    // Builds the controls unless built already; the window calls it before each opening.
+    void EnsureBuilt();
+
+    using RegisterItemFn = std::function<void(const std::string&, const WordingItemList&)>;
+    using SetResFn = std::function<WordSetResult(const std::string&, const std::optional<std::string>&)>;
+
 protected:
     // Hooks the container event and the panel-open event; panels call it from DefineInterface.
     void DefinePanelInterface(ChipInterface& itf);
@@ -36,6 +44,12 @@ protected:
     void ProvideCloseConfirm(ChipInterface& itf);
 
     virtual void OnContainerReady(const ContainerInfo& info) {}
+    // Right after the controls are built (at the first opening).
+    virtual void OnControlsBuilt() {}
+    // Registers the wording items of CollectWordingItems(titleId) in `setName` and shows the
+    // texts of the current language at once, since the switch that set them came earlier.
+    void RegisterWording(const RegisterItemFn& registerItem, const SetResFn& getSetRes, const std::string& setName,
+                         const std::string& titleId) const;
     virtual void OnPanelOpen(const OpenArgs& args) {}
     // Null lets the window close; an empty id refuses silently; any other id refuses with
     // that warning.
@@ -47,6 +61,7 @@ protected:
 private:
     std::string m_windowId;
     ContainerInfo m_container;
+    bool m_controlsBuilt = false;
 };
 
 }  // namespace glx

@@ -17,9 +17,7 @@ constexpr int GAP = 5;
 }  // namespace
 
 ErrorCollectPanel::ErrorCollectPanel(wxWindow* parent, const std::string& windowId, const std::string& panelId)
-    : ChipPanel(parent, windowId, panelId, wxSize(PANEL_WIDTH, PANEL_HEIGHT), wxBORDER_SIMPLE) {
-    BuildWindow();
-}
+    : ChipPanel(parent, windowId, panelId, wxSize(PANEL_WIDTH, PANEL_HEIGHT), wxBORDER_SIMPLE) {}
 
 GuiElementList ErrorCollectPanel::CreateGuiElements() {
     GuiElementList list;
@@ -67,7 +65,6 @@ bool ErrorCollectPanel::DefineInterface(ChipInterface& itf) {
     itf.Consume(API_REPORT_ERROR, m_reportError);
     itf.Consume(API_WORD_REGISTER_ITEM, m_registerItem);
     itf.Consume(API_WORD_GET_SET_RES, m_getSetRes);
-    itf.Handle(EVT_BOOT_DONE, "OnBootDone", std::function<void()>([this] { OnBootDone(); }));
     itf.Handle(EVT_ERROR_HAPPENED, "OnErrorHappened",
                std::function<void(const std::string&, const std::vector<std::string>&)>(
                    [this](const std::string& code, const std::vector<std::string>& names) {
@@ -77,8 +74,12 @@ bool ErrorCollectPanel::DefineInterface(ChipInterface& itf) {
     return true;
 }
 
-void ErrorCollectPanel::OnBootDone() {
-    if (m_registerItem) m_registerItem(WordingConst::WIN_ERRORCOLLECT, CollectWordingItems("win_title"));
+void ErrorCollectPanel::OnControlsBuilt() {
+    RegisterWording(m_registerItem, m_getSetRes, WordingConst::WIN_ERRORCOLLECT, "win_title");
+    if (auto* box = GetElem<wxTextCtrl>("txt_error_history")) {
+        box->ChangeValue(wxString::FromUTF8(m_history));
+        box->ShowPosition(box->GetLastPosition());
+    }
 }
 
 void ErrorCollectPanel::OnErrorHappened(const std::string& code, const std::vector<std::string>& names) {
@@ -102,8 +103,10 @@ void ErrorCollectPanel::OnErrorHappened(const std::string& code, const std::vect
 void ErrorCollectPanel::AppendMessage(const std::string& message) {
     auto work = [this, message] {
         UtilDebug::WRN("Error arrived at GUI thread: \n" + message);
+        const std::string block = MakeHistoryBlock(message, UtilDateTime::GetTimeValueStr(":"));
+        m_history += block;
         if (auto* box = GetElem<wxTextCtrl>("txt_error_history")) {
-            box->AppendText(wxString::FromUTF8(MakeHistoryBlock(message, UtilDateTime::GetTimeValueStr(":"))));
+            box->AppendText(wxString::FromUTF8(block));
             box->ShowPosition(box->GetLastPosition());
         }
         Fire(EVT_ERROR_MSG_READY, ShowWindowArgs{std::nullopt, false, {}});
@@ -113,16 +116,16 @@ void ErrorCollectPanel::AppendMessage(const std::string& message) {
 }
 
 std::string ErrorCollectPanel::GetHistory() const {
-    auto* box = GetElem<wxTextCtrl>("txt_error_history");
-    return box ? box->GetValue().utf8_string() : std::string();
+    return m_history;
 }
 
 void ErrorCollectPanel::OnClear() {
     auto work = [this] {
         std::optional<bool> yes =
             m_doConfirm ? m_doConfirm(ToRef(GetContainerWindow()), WordRef(FeedbackIds::CLEAR_ERROR_CONFIRM)) : true;
-        if (yes.value_or(false))
-            if (auto* box = GetElem<wxTextCtrl>("txt_error_history")) box->Clear();
+        if (!yes.value_or(false)) return;
+        m_history.clear();
+        if (auto* box = GetElem<wxTextCtrl>("txt_error_history")) box->Clear();
     };
     if (m_safeRun) m_safeRun(work);
     else work();

@@ -3,8 +3,8 @@
 // Failures of device work arrive as "event_error_happened" with a failure code, on any
 // thread. The collector turns the code into its Problem / Possible Cause / Suggestion text,
 // hands it to the GUI thread, appends it with a time stamp to the history and shows the
-// window without modality, so the user's work keeps the focus. The history lives only in
-// the text box, for this run.
+// window without modality, so the user's work keeps the focus. The history lives in this
+// chip for this run; the text box shows it once the window has been opened.
 #pragma once
 
 #include "ChipPanel_ui.h"
@@ -32,12 +32,13 @@ protected:
     GuiElementList CreateGuiElements() override;
 
 private:
-    void OnBootDone();
+    void OnControlsBuilt() override;
     void AppendMessage(const std::string& message);
     void OnClear();
     void OnExit();
 
     ErrorCollector m_collector;
+    std::string m_history;
     std::function<bool(const std::function<void()>&)> m_safeRun;
     std::function<std::optional<bool>(WindowRef, const WordRef&)> m_doConfirm;
     std::function<void(WindowRef, const ErrorInfo&)> m_reportError;

@@ -36,7 +36,6 @@ SellerPanel::SellerPanel(wxWindow* parent, const std::string& windowId, const st
                          const std::string& packageMode)
     : ChipPanel(parent, windowId, panelId, wxSize(PANEL_WIDTH, PANEL_HEIGHT), wxBORDER_SIMPLE),
       m_cuEdition(packageMode == "CU") {
-    BuildWindow();
 }
 
 GuiElementList SellerPanel::CreateGuiElements() {
@@ -147,18 +146,16 @@ bool SellerPanel::DefineInterface(ChipInterface& itf) {
     itf.Consume(API_SAFE_RUN, m_safeRun);
     itf.Consume(API_WORD_REGISTER_ITEM, m_registerItem);
     itf.Consume(API_WORD_GET_SET_RES, m_getSetRes);
-    itf.Handle(EVT_BOOT_DONE, "OnBootDone", std::function<void()>([this] { OnBootDone(); }));
     itf.Handle(EVT_AGREEMENT_DONE, "OnAgreementDone",
                std::function<void(bool)>([this](bool agreed) { OnAgreementDone(agreed); }));
     itf.Fires(EVT_AGREEMENT_CANCEL).Fires(EVT_AGREEMENT_AGREED).Fires(EVT_SELLER_DONE);
     return true;
 }
 
-void SellerPanel::OnBootDone() {
-    if (m_registerItem) m_registerItem(WordingConst::WIN_SELLER, CollectWordingItems("win_title"));
+void SellerPanel::OnControlsBuilt() {
+    RegisterWording(m_registerItem, m_getSetRes, WordingConst::WIN_SELLER, "win_title");
+    ClearChoice();
 }
-
-void SellerPanel::OnContainerReady(const ContainerInfo&) { ClearChoice(); }
 
 void SellerPanel::OnPanelOpen(const OpenArgs&) {
     // Keyboard users start in the group; OK cannot take the focus before a choice anyway.

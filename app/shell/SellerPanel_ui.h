@@ -40,12 +40,11 @@ public:
 protected:
     GuiElementList CreateGuiElements() override;
     void InitGuiElements(const GuiElementList& elements) override;
-    void OnContainerReady(const ContainerInfo& info) override;
     void OnPanelOpen(const OpenArgs& args) override;
     ErrorInfo ConfirmWindowClose() override;
 
 private:
-    void OnBootDone();
+    void OnControlsBuilt() override;
     void OnAgreementDone(bool agreed);
     void OnChoice();
     void ClearChoice();

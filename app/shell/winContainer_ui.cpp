@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "ChipPanel_ui.h"
 #include "GuiThread_ui.h"
 #include "WindowPosSizeManager_ui.h"
 #include "WindowRef_ui.h"
@@ -97,7 +98,7 @@ std::vector<mixinChip*> winContainer::GetSubChipList() { return m_panels; }
 
 bool winContainer::DefineInterface(ChipInterface& itf) {
     if (m_options.open_api) {
-        itf.Provide(OpenWindowApi(*m_options.open_api), std::function<void(bool, const OpenArgs&)>(
+        itf.Provide(*m_options.open_api, std::function<void(bool, const OpenArgs&)>(
                                                             [this](bool modal, const OpenArgs& args) {
                                                                 OpenWindow(modal, args);
                                                             }));
@@ -177,6 +178,7 @@ void winContainer::OpenWindow(bool modal, const OpenArgs& args) {
         return;
     }
     UtilDebug::DBG(Format("%s: open %s.", LOG_WINDOW, GetChipId()));
+    BuildPanels();
     if (m_options.notify_panel_open) {
         UtilDebug::DBG("Notifying panel about the window open.");
         Fire(PanelOpenEvent(GetChipId()), args);
@@ -193,12 +195,18 @@ void winContainer::ShowByEvent(const ShowWindowArgs& args) {
         return;
     }
     UtilDebug::DBG(Format("%s: event to show %s.", LOG_WINDOW, GetChipId()));
+    BuildPanels();
     if (m_options.notify_panel_open) {
         UtilDebug::DBG("Notifying panel about the window open.");
         Fire(PanelOpenEvent(GetChipId()), args.open_args);
     }
     if (args.pos) Move(args.pos->first, args.pos->second);
     ShowItself(args.modal);
+}
+
+void winContainer::BuildPanels() {
+    for (mixinChip* chip : m_panels)
+        if (auto* panel = dynamic_cast<ChipPanel*>(chip)) panel->EnsureBuilt();
 }
 
 void winContainer::ShowItself(bool modal) {

@@ -7,6 +7,9 @@
 // reach the frame directly. Windows are made once, hidden, and live until the program ends;
 // they remember their position (memory key "window").
 //
+// The panels' controls are built at the first opening, so a window the user never opens costs
+// nothing at start.
+//
 // Modal windows disable every other shown window while up; the windows of MODELESS_LIST stay
 // modeless: they lock the Change Language menu while shown, keep their place in the main
 // window's show list as they get the focus, and turn fully transparent when hidden.
@@ -72,7 +75,7 @@ struct ContentRecord {
 };
 
 struct ContainerOptions {
-    std::optional<std::string> open_api;         // the name of its open API, or none
+    std::optional<OpenWindowApi> open_api;       // its open API, or none
     std::vector<ContentRecord> content;
     std::vector<WindowEventRef> show_events;
     std::vector<WindowEventRef> hide_events;
@@ -124,6 +127,8 @@ private:
     void OnBootDone();
     void OnStartWorking();
     void ShowItself(bool modal);
+    // The panels' controls, made at the first opening.
+    void BuildPanels();
     bool Guarded(const std::function<void()>& fn);
 
     ContainerOptions m_options;

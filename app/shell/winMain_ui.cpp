@@ -15,9 +15,7 @@
 #include "GuiThread_ui.h"
 #include "Platform.h"
 #include "ShellDialogs_ui.h"
-#include "UtilEncryption.h"
 #include "UtilJson.h"
-#include "UtilMisc.h"
 #include "UtilNetwork.h"
 #include "WindowPosSizeManager_ui.h"
 #include "WindowRef_ui.h"
@@ -65,36 +63,6 @@ const std::map<std::string, DealerSetting> DEALER_SETTING_MAP = {
     {"MeterPost", {"meter_post", "meterPost", "MeterPost"}},
     {"DealerInfo", {"dealer_info", "dealerInfo", "ContactInformation"}},  // SETTING_FILENAME_MAP
     {"Bulletin", {"bulletin", "bulletin", "Bulletin"}},
-};
-
-// The menu command table (`MENU_ID_API_MAP`): command id -> API and its first
-// argument. The open-argument records of the upload, install, app-list and
-// priority windows are defined by those windows and are handed over once they
-// are part of the program; until then the windows open with their defaults.
-struct MenuCommandEntry {
-    int id;
-    const char* api;
-    int kind;  // 0: open window (modal flag, open arguments), 1: returns an error
-               // info, 2: plain call
-    bool modal;
-};
-const MenuCommandEntry MENU_ID_API_MAP[] = {
-    {MainGuider::MENU_ID_SAVE_LOCAL, "api_save_config_local", 1, false},
-    {MainGuider::MENU_ID_SAVE_CARD, "api_save_config_card", 2, false},
-    {MainGuider::MENU_ID_OPEN_LOCAL, "api_open_raw_data_local", 2, false},
-    {MainGuider::MENU_ID_UPLOAD, "api_open_window_upload", 0, true},
-    {MainGuider::MENU_ID_DOWNLOAD, "api_open_window_download", 0, true},
-    {MainGuider::MENU_ID_WALLPAPER, "api_open_window_wallpaper", 0, true},
-    {MainGuider::MENU_ID_PROGRAM, "api_open_window_app_list", 0, false},
-    {MainGuider::MENU_ID_SHORTCUT, "api_open_window_shortcut", 0, true},
-    {MainGuider::MENU_ID_PRIORITY, "api_open_window_priority", 0, true},
-    {MainGuider::MENU_ID_INSTALL, "api_open_window_install", 0, true},
-    {MainGuider::MENU_ID_UNINSTALL, "api_open_window_install", 0, true},
-    {MainGuider::MENU_ID_SETTINGS, "api_open_window_settings", 0, true},
-    {MainGuider::MENU_ID_INSTALL_FROM_PC, "api_open_app_folder", 0, true},
-    {MainGuider::MENU_ID_CUSTOM_APP, "api_open_window_custom_app", 0, true},
-    {MainGuider::MENU_ID_CLASSIC_MODE, "api_open_window_classic_mode", 0, true},
-    {MainGuider::MENU_ID_MFP_SETTINGS, "api_open_window_mfp_management", 0, true},
 };
 
 wxString ToWx(const std::string& s) {
@@ -157,7 +125,8 @@ winMain::winMain(const std::string& title, const std::vector<int>& statusWidths,
       mixinChip(chipId),
       mixinMemoryOwner(chipId, MAIN_MEMORY_KEYS),
       m_options(std::move(options)),
-      m_isCu(m_options.packageMode == "CU") {
+      m_isCu(m_options.packageMode == "CU"),
+      m_commands(m_options.commandsNotAssembled) {
     if (!m_options.releaseGuiWaiters) m_options.releaseGuiWaiters = [] { GuiThread::Shutdown(); };
     m_language = WordingConst::SYSTEM_LANGUAGE;
     m_mode = m_isCu ? MainGuider::MODE_LIGHT : MainGuider::MODE_STANDARD;
@@ -268,25 +237,9 @@ bool winMain::DefineInterface(ChipInterface& itf) {
     itf.Consume(API_COMMON_MENU_ABOUT, m_menuAbout);
     itf.Consume(API_COMMON_MENU_VIEW_ERROR, m_menuViewError);
     itf.Consume(API_COMMON_MENU_CHANGE_LANGUAGE, m_menuChangeLanguage);
-    // Device-log commands come with the windows that download them; without those
-    // the menu items stay disabled.
-    itf.ConsumeOptional(API_COMMON_MENU_GET_APP_LOG, m_menuGetAppLog);
-    itf.ConsumeOptional(API_COMMON_MENU_GET_SEND_HISTORY, m_menuGetSendHistory);
     itf.ConsumeOptional(API_IS_CONFIG_VALID, m_isConfigValid);
     itf.ConsumeOptional(API_GET_CONFIG_DATA, m_getConfigData);
-    for (const MenuCommandEntry& e : MENU_ID_API_MAP) {
-        switch (e.kind) {
-            case 0:
-                if (!m_openSlots.count(e.api)) itf.ConsumeOptional(OpenWindowApi(e.api), m_openSlots[e.api]);
-                break;
-            case 1:
-                if (!m_errorSlots.count(e.api)) itf.ConsumeOptional(Api<ErrorInfo()>(e.api), m_errorSlots[e.api]);
-                break;
-            default:
-                if (!m_voidSlots.count(e.api)) itf.ConsumeOptional(Api<void()>(e.api), m_voidSlots[e.api]);
-                break;
-        }
-    }
+    m_commands.Declare(itf);
 
     itf.Handle(EVT_SUB_WINDOW_OPENED, "OnSubWindowOpened",
                std::function<void(WindowRef)>([this](WindowRef w) { OnSubWindowOpened(ToWindow(w)); }));
@@ -324,40 +277,17 @@ bool winMain::DefineInterface(ChipInterface& itf) {
 }
 
 void winMain::PowerOn() {
-    std::set<std::string> missing;
-    for (const MenuCommandEntry& e : MENU_ID_API_MAP) {
-        std::function<ErrorInfo()> call;
-        const bool modal = e.modal;
-        switch (e.kind) {
-            case 0:
-                if (auto& open = m_openSlots[e.api])
-                    call = [open, modal]() -> ErrorInfo {
-                        open(modal, OpenArgs{});
-                        return std::nullopt;
-                    };
-                break;
-            case 1:
-                if (auto& fn = m_errorSlots[e.api]) call = fn;
-                break;
-            default:
-                if (auto& fn = m_voidSlots[e.api])
-                    call = [fn]() -> ErrorInfo {
-                        fn();
-                        return std::nullopt;
-                    };
-                break;
+    for (const std::string& name : m_commands.UnknownDeclarations())
+        UtilDebug::ERR(Format("\"%s\" is declared not assembled but is no menu command's API.", name));
+    for (const std::string& name : m_commands.StaleDeclarations())
+        UtilDebug::ERR(Format("\"%s\" is declared not assembled, yet a chip provides it; its commands work.", name));
+    // Menu entries of commands this program does not assemble cannot do anything.
+    if (wxMenuBar* bar = GetMenuBar()) {
+        for (const MainCommands::Command& c : MainCommands::Table()) {
+            if (m_commands.IsAvailable(c.id)) continue;
+            if (bar->FindItem(MenuManager::ToWxId(c.id))) bar->Enable(MenuManager::ToWxId(c.id), false);
         }
-        if (!call && missing.insert(e.api).second)
-            UtilDebug::WRN(Format("No chip provides \"%s\"; its menu commands only log.", e.api));
-        if (call) m_commands[e.id] = std::move(call);
     }
-
-    wxMenuBar* bar = GetMenuBar();
-    if (bar && !m_menuGetAppLog) {
-        for (int id : {MainMenuId::GET_LOG_ALL, MainMenuId::GET_LOG_METERPOST, MainMenuId::GET_LOG_DEALERDESK})
-            bar->Enable(MenuManager::ToWxId(id), false);
-    }
-    if (bar && !m_menuGetSendHistory) bar->Enable(MenuManager::ToWxId(MainMenuId::GET_SEND_HISTORY), false);
 }
 
 // ---------------------------------------------------------------- memory
@@ -368,8 +298,9 @@ void winMain::PrepareAnnounceMemory() {
     SetMemItem("save_dealer_cfg_folder", m_dealerCfgFolder);
     std::string pcId = GetPcId();
     SetMemItem("pc_id", pcId.empty() ? nlohmann::json(nullptr) : nlohmann::json(pcId));
-    SetMemItem("agreement_data", m_agreement ? nlohmann::json(*m_agreement) : nlohmann::json(nullptr));
-    SetMemItem("seller", m_seller);
+    const std::optional<std::string>& record = m_agreement.Record();
+    SetMemItem("agreement_data", record ? nlohmann::json(*record) : nlohmann::json(nullptr));
+    SetMemItem("seller", m_agreement.Seller());
     SetMemItem("latest_open_folder", m_appFolder);
     SetMemItem("language", m_language);
     SetMemItem("extend_features", m_mode);
@@ -383,7 +314,7 @@ void winMain::HandleResumeMemory() {
     }
     if (auto v = NonEmptyText(GetMemItem("save_dealer_cfg_folder"))) m_dealerCfgFolder = *v;
     if (auto v = NonEmptyText(GetMemItem("latest_open_folder"))) m_appFolder = *v;
-    if (auto v = NonEmptyText(GetMemItem("agreement_data"))) m_agreement = *v;
+    if (auto v = NonEmptyText(GetMemItem("agreement_data"))) m_agreement.ResumeRecord(*v);
     if (auto v = NonEmptyText(GetMemItem("language"))) {
         if (*v == WordingConst::SYSTEM_LANGUAGE || WordingConst::FindLanguage(*v))
             m_language = *v;
@@ -400,8 +331,8 @@ void winMain::HandleResumeMemory() {
             UtilDebug::WRN(Format("Extended features \"%s\" do not belong to this edition; ignored.", *v));
     }
     if (auto v = NonEmptyText(GetMemItem("seller"))) {
-        m_seller = *v;
-        Fire(EVT_SELLER_RESUMED, m_seller);
+        m_agreement.ResumeSeller(*v);
+        Fire(EVT_SELLER_RESUMED, *v);
     }
 }
 
@@ -443,11 +374,7 @@ std::vector<MenuBarSpec> winMain::MakeMenuSpec() {
         return s;
     };
     auto guarded = [this](std::function<void()> fn) { return [this, fn](wxCommandEvent&) { SafeRun(fn); }; };
-    auto appLog = [this, guarded](std::vector<std::string> apps) {
-        return guarded([this, apps] {
-            if (m_menuGetAppLog) m_menuGetAppLog(apps);
-        });
-    };
+    auto command = [this](int id) { return [this, id](wxCommandEvent&) { RunMenuCommand(id); }; };
 
     std::vector<MenuItemSpec> languages;
     languages.push_back(item("System language", WordingConst::MENU_ID_SYSTEM_LANGUAGE, "cmenu_language_system", 0,
@@ -478,13 +405,13 @@ std::vector<MenuBarSpec> winMain::MakeMenuSpec() {
     menus[1].items = {
         item("Error History", MainMenuId::VIEW_ERROR, "cmenu_view_error", 0, guarded([this] { m_menuViewError(); })),
         sub(TITLE_GET_APP_LOG, "cmenu_get_app_log", 0,
-            {item("MeterPost App", MainMenuId::GET_LOG_METERPOST, "cmenu_get_log_meterpost", 0, appLog({"MeterPost"})),
+            {item("MeterPost App", MainMenuId::GET_LOG_METERPOST, "cmenu_get_log_meterpost", 0,
+                  command(MainMenuId::GET_LOG_METERPOST)),
              item("DealerDesk Utils", MainMenuId::GET_LOG_DEALERDESK, "cmenu_get_log_dealerdesk", 13,
-                  appLog({"DealerDesk"})),
-             item("All", MainMenuId::GET_LOG_ALL, "cmenu_get_log_all", 0, appLog({"MeterPost", "DealerDesk"}))}),
-        item("GetSendHistory", MainMenuId::GET_SEND_HISTORY, "cmenu_get_send_history", 4, guarded([this] {
-                 if (m_menuGetSendHistory) m_menuGetSendHistory();
-             })),
+                  command(MainMenuId::GET_LOG_DEALERDESK)),
+             item("All", MainMenuId::GET_LOG_ALL, "cmenu_get_log_all", 0, command(MainMenuId::GET_LOG_ALL))}),
+        item("GetSendHistory", MainMenuId::GET_SEND_HISTORY, "cmenu_get_send_history", 4,
+             command(MainMenuId::GET_SEND_HISTORY)),
         sub(TITLE_CHANGE_LANGUAGE, "cmenu_change_language", 0, std::move(languages)),
         sub(TITLE_EXTEND_FEATURES, "cmenu_extend_features", 9,
             {item("Standard", MainMenuId::EXTEND_STANDARD, "cmenu_extend_features_standard", 0,
@@ -525,17 +452,10 @@ void winMain::OnEverythingDone() {
     wxIconBundle icons = LoadProgramIcons();
     if (icons.IsEmpty()) UtilDebug::WRN("Failed in loading the program icon; going on without it.");
     SetProgramIcon(icons);
-    nlohmann::json pcId = GetMemItem("pc_id");
-    if (auto remembered = NonEmptyText(pcId)) {
-        std::lock_guard<std::mutex> lk(m_pcIdMutex);
-        m_pcId = *remembered;
-        UtilDebug::DBG(Format("PC ID existed as: \"%s\".", m_pcId));
-    } else {
-        MakeNewPcId();
-        m_pcIdIsNew = true;
-    }
-    m_driveSerial = platform::GetSystemVolumeSerial();
-    if (m_driveSerial == 0) UtilDebug::DBG("Incorrect serial number.");
+    m_pcId.Resume(NonEmptyText(GetMemItem("pc_id")));
+    const std::uint32_t serial = platform::GetSystemVolumeSerial();
+    if (serial == 0) UtilDebug::DBG("Incorrect serial number.");
+    m_agreement.SetDriveSerial(serial);
 
     Fire(EVT_SWITCH_EXTENDED_FEATURES, m_mode);
     if (m_isCu) {
@@ -562,39 +482,26 @@ void winMain::OnEverythingDone() {
     Fire(EVT_SYSTEM_LANG_SELECTED, bySystem);
 }
 
-std::string winMain::MakeAgreementRecord(std::uint32_t serial) {
-    return UtilEncryption::MakeMD5(Format("%08X", serial), true);
-}
-
 void winMain::OnStartWorking() {
-    const std::string record = MakeAgreementRecord(m_driveSerial);
-    if (m_agreement && *m_agreement == record && !m_seller.empty()) {
+    if (m_agreement.IsSettled()) {
         ShowMainWindow();
         return;
     }
     UtilDebug::DBG("Software agreement is not ready. Consult user.");
-    if (m_agreement && *m_agreement != record) {
+    if (m_agreement.IsForeign()) {
         // The memory file comes from another PC (or the system drive changed): its
         // folders mean nothing here, and this PC gets its own id.
         if (auto err = MemoryFile::ResetFolderPath(m_options.memoryFile, m_memOwners))
             UtilDebug::ERR("Failed in resetting the remembered folders: " + *err);
-        if (!m_pcIdIsNew) {
-            UtilDebug::DBG(
-                "Software agreement is different from the previous one, "
-                "need to create a new PC ID");
-            MakeNewPcId();
-            m_pcIdIsNew = true;
-        }
+        m_pcId.RenewUnlessNew();
     }
-    // Quitting from here on leaves no record, so the next start asks again.
-    m_agreement.reset();
+    m_agreement.Forget();
     Fire(EVT_AGREEMENT_READY);
 }
 
 void winMain::OnSellerDone(const std::string& seller) {
     UtilDebug::DBG("Seller is selected.");
-    m_agreement = MakeAgreementRecord(m_driveSerial);
-    m_seller = seller;
+    m_agreement.Agree(seller);
     ShowMainWindow();
 }
 
@@ -603,15 +510,8 @@ void winMain::ShowMainWindow() {
     Raise();
 }
 
-void winMain::MakeNewPcId() {
-    std::lock_guard<std::mutex> lk(m_pcIdMutex);
-    m_pcId = Format("%06d", UtilMisc::MakeRandom(1, MAX_PC_ID_VALUE));
-    UtilDebug::DBG(Format("PC ID is created as \"%s\".", m_pcId));
-}
-
 std::string winMain::GetPcId() const {
-    std::lock_guard<std::mutex> lk(m_pcIdMutex);
-    return m_pcId;
+    return m_pcId.Get();
 }
 
 void winMain::SetProgramIcon(const wxIconBundle& icons) {
@@ -734,13 +634,12 @@ void winMain::UpdateGuiderEnabling() {
 }
 
 void winMain::RunMenuCommand(int commandId) {
-    auto it = m_commands.find(commandId);
-    if (it == m_commands.end()) {
+    if (!m_commands.IsAvailable(commandId)) {
         UtilDebug::DBG(Format("Menu command %d: no window provides it in this program.", commandId));
         return;
     }
-    SafeRun([this, &it] {
-        if (ErrorInfo err = it->second()) m_reporter->ReportError(this, err);
+    SafeRun([this, commandId] {
+        if (ErrorInfo err = m_commands.Run(commandId)) m_reporter->ReportError(this, err);
     });
 }
 

@@ -28,29 +28,16 @@
 #include "ChipNames.h"
 #include "Common.h"
 #include "ConfigNames.h"
+#include "AgreementRecord.h"
 #include "ErrorReporter_ui.h"
+#include "MainCommands.h"
 #include "ShellServices_ui.h"
 #include "MainGuiderSpec.h"
 #include "MemoryOwner.h"
 #include "NormalWindow_ui.h"
+#include "PcId.h"
 
 namespace glx {
-
-// Command ids of the main menu (`MAIN_MENU_ID_*`); the items carry MenuManager::ToWxId of them.
-namespace MainMenuId {
-inline constexpr int CLOSE = 5000;
-inline constexpr int ABOUT = 5001;
-inline constexpr int VIEW_ERROR = 5002;
-inline constexpr int GET_APP_LOG = 5003;  // declared; the sub-menu entry is found by its title
-inline constexpr int GET_SEND_HISTORY = 5004;
-inline constexpr int CHANGE_LANGUAGE = 4005;  // declared; found by title
-inline constexpr int EXTEND_FEATURES = 4006;  // declared; found by title
-inline constexpr int GET_LOG_ALL = 6001;
-inline constexpr int GET_LOG_METERPOST = 6002;
-inline constexpr int GET_LOG_DEALERDESK = 6003;
-inline constexpr int EXTEND_STANDARD = 8001;
-inline constexpr int EXTEND_ALL = 8002;
-}  // namespace MainMenuId
 
 struct winMainOptions {
     std::string packageMode = Common::PACKAGE_MODE;      // "CE" or "CU"
@@ -59,6 +46,10 @@ struct winMainOptions {
     // program ends them for good; a test process that goes on with other windows
     // only cancels them.
     std::function<void()> releaseGuiWaiters;
+    // APIs of the command table (MainCommands) whose windows this program does not assemble:
+    // their commands only log and their menu entries are disabled. Every other command's
+    // provider must be on the board.
+    std::set<std::string> commandsNotAssembled;
 };
 
 // Status-bar fields 2 and 3.
@@ -97,8 +88,7 @@ public:
 
     // ---- commands ----
     // A guider item or menu command of the command table: calls the bound window;
-    // a returned error info is shown. Commands whose window is not in the chip
-    // list only log.
+    // a returned error info is shown. Commands the program does not assemble only log.
     void RunMenuCommand(int commandId);
     void SwitchExtendedMode(const std::string& mode);
     // Relabels title, guider texts and menus for `language` (the wording item's
@@ -108,9 +98,6 @@ public:
     // The frame's iconize handling.
     void HandleIconize(bool minimized);
 
-    // The agreement record of a volume serial number: MD5 (upper hex) of its 8
-    // hex digits.
-    static std::string MakeAgreementRecord(std::uint32_t serial);
     // True while a window with modality (a modal container or dialog) is shown.
     bool HasModalWindowOpen() const;
 
@@ -125,12 +112,10 @@ public:
     const std::string& GetLanguage() const { return m_language; }
     const MainGuider::ModeSpec& GetModeSpec() const { return m_modeSpec; }
     const std::map<int, bool>& GetGuiderEnabled() const { return m_guiderEnabled; }
-    const std::optional<std::string>& GetAgreementRecord() const { return m_agreement; }
-    const std::string& GetSeller() const { return m_seller; }
+    const std::optional<std::string>& GetAgreementRecord() const { return m_agreement.Record(); }
+    const std::string& GetSeller() const { return m_agreement.Seller(); }
     const std::string& GetDealerCfgFolder() const { return m_dealerCfgFolder; }
     wxMenuItem* GetChangeLanguageItem() const { return m_changeLangItem; }
-
-    static constexpr int MAX_PC_ID_VALUE = 999999;
 
 protected:
     void CreateCustomGUI() override;
@@ -144,7 +129,6 @@ private:
         bool done = false;
         std::optional<std::string> value;
     };
-    enum class CommandKind { OpenWindow, ErrorCall, VoidCall };
 
     std::vector<MenuBarSpec> MakeMenuSpec();
     void RelabelItems(std::vector<MenuItemSpec>& items, const std::function<std::string(const std::string&)>& text,
@@ -158,7 +142,6 @@ private:
     void OnLanguageMenu(int menuId);
     void OnSystemLanguage();
     void ShowMainWindow();
-    void MakeNewPcId();
     void RemoveCuMenus();
     void CheckMenuItem(int id);
     void AnswerAsync(const std::shared_ptr<AsyncSlot>& slot, std::optional<std::string> value);
@@ -176,17 +159,11 @@ private:
     std::function<WordSetResult(const std::optional<std::string>&)> m_getCommonRes;
     std::function<void(const std::string&, const WordingItemList&)> m_registerItem;
     std::function<std::string()> m_getGuiLanguage;
-    std::function<void()> m_menuAbout, m_menuViewError, m_menuGetSendHistory;
-    std::function<void(const std::vector<std::string>&)> m_menuGetAppLog;
+    std::function<void()> m_menuAbout, m_menuViewError;
     std::function<ErrorInfo(const std::string&)> m_menuChangeLanguage;
     std::function<bool(const std::string&)> m_isConfigValid;
     std::function<nlohmann::json(const std::string&)> m_getConfigData;
-    // Command table slots, by API name (a map keeps their addresses for the
-    // board).
-    std::map<std::string, std::function<void(bool, const OpenArgs&)>> m_openSlots;
-    std::map<std::string, std::function<ErrorInfo()>> m_errorSlots;
-    std::map<std::string, std::function<void()>> m_voidSlots;
-    std::map<int, std::function<ErrorInfo()>> m_commands;
+    MainCommandTable m_commands;
 
     std::unique_ptr<ErrorReporter> m_reporter;
     std::shared_ptr<ShellServices> m_services;
@@ -201,12 +178,8 @@ private:
 
     // Remembered and run state.
     std::optional<wxPoint> m_rememberedPos;
-    mutable std::mutex m_pcIdMutex;  // workers read the PC ID
-    std::string m_pcId;
-    bool m_pcIdIsNew = false;
-    std::uint32_t m_driveSerial = 0;
-    std::optional<std::string> m_agreement;
-    std::string m_seller;
+    PcId m_pcId;
+    AgreementRecord m_agreement;
     std::string m_language;
     std::string m_mode;
     std::string m_gridArray = MainGuider::GRID_ARRAY_DEFAULT;

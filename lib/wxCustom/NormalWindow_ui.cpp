@@ -111,6 +111,17 @@ NormalFrame::NormalFrame(wxWindow* parent, const std::string& title, const Norma
     if (options.ex_style) SetExtraStyle(GetExtraStyle() | options.ex_style);
     GuiCommon::PresetFont(this);
     if (options.resizable) SetMinSize(options.min_size.IsFullySpecified() ? options.min_size : GetSize());
+    // The toolkit takes a frame for shown when the display server reports it mapped, also when
+    // the program hid it again in between (a window answered at once, on a busy display). Such
+    // a frame would count as shown while nobody sees it: closing the program would wait for
+    // it, and the next Show() would change nothing. The report of that late mapping is dropped.
+    Bind(wxEVT_SHOW, [this](wxShowEvent& ev) {
+        if (ev.IsShown() && !m_showAsked) {
+            wxWindowBase::Show(false);
+            return;
+        }
+        ev.Skip();
+    });
     if (options.need_panel) {
         m_background = new wxPanel(this, wxID_ANY, wxPoint(0, 0), GetClientSize(), wxTAB_TRAVERSAL);
         if (options.resizable) {
@@ -120,6 +131,11 @@ NormalFrame::NormalFrame(wxWindow* parent, const std::string& title, const Norma
             });
         }
     }
+}
+
+bool NormalFrame::Show(bool show) {
+    m_showAsked = show;
+    return wxFrame::Show(show);
 }
 
 NormalFrame::~NormalFrame() {

@@ -105,6 +105,10 @@ public:
     void MakeModal(bool modal);
     bool IsMadeModal() const { return m_modal.has_value(); }
 
+    // Shown is what the program last asked for: a frame hidden again before the display
+    // reported it mapped stays hidden (see the constructor).
+    bool Show(bool show = true) override;
+
     struct SubBars {
         wxMenuBar* menu_bar = nullptr;
         wxToolBar* tool_bar = nullptr;
@@ -141,6 +145,7 @@ private:
     wxSize m_statusSize{0, 0};
     int m_statusFields = 0;
     std::optional<std::vector<wxWeakRef<wxWindow>>> m_modal;  // windows this frame disabled
+    bool m_showAsked = false;  // the last Show() asked for the frame to be shown
 };
 
 class NormalPanel : public wxPanel, public mixinNormalWindow {

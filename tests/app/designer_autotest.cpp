@@ -14,6 +14,12 @@
 //                     named after the language and the window
 //   --lang LANGUAGE   starts the program in LANGUAGE (English, German, ..., Chinese_s) by way
 //                     of the system locale; GLX_AUTOTEST_LANG gives the same from outside
+//   --switch-lang LANGUAGE
+//                     once the main window shows, picks LANGUAGE from its Change Language menu
+//   --deadline SEC    ends the process with status 3 when it still runs SEC seconds (default
+//                     60) plus the close-after delay after its start, after writing to the log
+//                     what it was waiting for, the state of the main loop and every thread's
+//                     stack
 //
 // What it sees goes to the program's log as lines beginning with "Autotest:", so the tests
 // read one file.
@@ -27,18 +33,23 @@
 #include <wx/utils.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "AppStart_ui.h"
+#include "MenuManager_ui.h"
 #include "UtilDebug.h"
+#include "WordingConst.h"
 
 namespace {
 
@@ -54,6 +65,8 @@ struct DriverOptions {
     std::string seller = "dealer";
     std::string screenshotDir;
     std::string language;
+    std::string switchLanguage;
+    int deadlineSeconds = 60;
 };
 
 // Seller option -> radio button of the Seller window.
@@ -74,6 +87,20 @@ constexpr int GIVE_UP_MS = 30000;
 constexpr int SETTLE_MS = 500;
 
 void Note(const std::string& line) { glx::UtilDebug::DBG("Autotest: " + line); }
+
+// What the driver waits for now, for the report of a run that passed its deadline.
+std::mutex g_stepMutex;
+std::string g_step = "the program's boot (no \"start working\" event yet)";
+
+void WaitFor(const std::string& step) {
+    std::lock_guard<std::mutex> lk(g_stepMutex);
+    g_step = step;
+}
+
+std::string CurrentStep() {
+    std::lock_guard<std::mutex> lk(g_stepMutex);
+    return g_step;
+}
 
 std::string ChipIdOf(wxWindow* w) {
     auto* chip = dynamic_cast<glx::mixinChip*>(w);
@@ -114,6 +141,10 @@ class TestUser : public glx::mixinChip {
 public:
     // The chip id is the one the boot-failure test looks for.
     explicit TestUser(DriverOptions options) : mixinChip("chip_test_closer"), m_opt(std::move(options)) {}
+    ~TestUser() override {
+        s_instance = nullptr;
+        WaitFor("the program to end after its chips went");
+    }
 
     bool DefineInterface(glx::ChipInterface& itf) override {
         if (m_opt.broken) itf.Consume(API_NOBODY_PROVIDES, m_missing);
@@ -135,7 +166,30 @@ private:
         m_poll.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Poll(); });
         // Answers come from the running main loop, as a user's clicks do.
         m_poll.Start(POLL_MS);
+        WaitFor("the first poll of the main loop");
+        s_instance = this;
     }
+
+public:
+    // The driver's own view of the main loop, written to the log from the GUI thread.
+    static void DumpState() {
+        Note("state: main loop running " + std::string(wxTheApp && wxTheApp->IsMainLoopRunning() ? "yes" : "no") +
+             ", pending events " + (wxTheApp && wxTheApp->HasPendingEvents() ? "yes" : "no") + ".");
+        if (s_instance)
+            Note("state: poll timer " + std::string(s_instance->m_poll.IsRunning() ? "running" : "stopped") +
+                 ", polls " + std::to_string(s_instance->m_polls) + ", busy " + (s_instance->m_busy ? "yes" : "no") +
+                 ", closing " + (s_instance->m_closing ? "yes" : "no") + ", " + std::to_string(s_instance->ElapsedMs()) +
+                 " ms since start working.");
+        for (wxWindow* w : wxTopLevelWindows) {
+            std::string chip = ChipIdOf(w);
+            Note("state: window " + wxString(w->GetClassInfo()->GetClassName()).utf8_string() + " \"" +
+                 (chip.empty() ? w->GetName().utf8_string() : chip) + "\"" + (w->IsShown() ? " shown" : " hidden") +
+                 (w->IsBeingDeleted() ? ", being deleted" : "") + (w == wxTheApp->GetTopWindow() ? ", top" : "") + ".");
+        }
+    }
+
+private:
+    static inline TestUser* s_instance = nullptr;
 
     int ElapsedMs() const {
         return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -144,6 +198,7 @@ private:
     }
 
     void Poll() {
+        ++m_polls;
         // A screenshot yields to the event loop, which may deliver the next tick meanwhile.
         if (m_closing || m_busy) return;
         m_busy = true;
@@ -163,10 +218,12 @@ private:
             return;
         }
         if (wxWindow* w = ShownWindow(glx::CHIP_ID_AGREEMENT_WINDOW)) {
+            WaitFor("the agreement window to go after its answer");
             if (Meet(w, "agreement")) AnswerAgreement(w);
             return;
         }
         if (wxWindow* w = ShownWindow(glx::CHIP_ID_SELLER_WINDOW)) {
+            WaitFor("the seller window to go after its answer");
             if (Meet(w, "seller")) ChooseSeller(w);
             return;
         }
@@ -176,8 +233,15 @@ private:
                 WriteStamp();
             }
             bool met = m_done.count("main") || Meet(top, "main");
+            if (met && !m_opt.switchLanguage.empty() && !m_switched) {
+                m_switched = true;
+                SwitchLanguage(top);
+            }
+            WaitFor("the close-after delay at the shown main window");
             if (met && ElapsedMs() - *m_mainShownAt >= m_opt.delayMs) Close("main window closed by the test");
+            return;
         }
+        WaitFor("the main window or a first-start window to show");
     }
 
     // Notes a window the first time it is seen and photographs it once it has had time to be
@@ -221,6 +285,15 @@ private:
         Click(ok);
     }
 
+    // Picks the language from the main window's menu, as a user's click does.
+    void SwitchLanguage(wxWindow* main) {
+        const glx::WordingConst::LanguageInfo* info = glx::WordingConst::FindLanguage(m_opt.switchLanguage);
+        Note("switching the language to " + m_opt.switchLanguage + " from the menu.");
+        wxCommandEvent ev(wxEVT_MENU, glx::MenuManager::ToWxId(info->menuId));
+        ev.SetEventObject(main);
+        main->ProcessWindowEvent(ev);
+    }
+
     void WriteStamp() {
         if (m_opt.stamp.empty()) return;
         auto now = std::chrono::system_clock::now().time_since_epoch();
@@ -231,6 +304,7 @@ private:
         m_closing = true;
         m_poll.Stop();
         Note(why + ".");
+        WaitFor("the program to end after the test closed its window");
         // While the Agreement window is up, the main window refuses to close; closing the
         // Agreement window the way a window manager does (Alt+F4) ends the program instead.
         if (wxWindow* agreement = ShownWindow(glx::CHIP_ID_AGREEMENT_WINDOW)) agreement->Close();
@@ -245,7 +319,64 @@ private:
     std::set<std::string> m_done;         // windows met (and photographed)
     bool m_closing = false;
     bool m_busy = false;
+    long m_polls = 0;
+    bool m_switched = false;
     std::function<void()> m_missing;
+};
+
+// Ends a run that passed its deadline, after telling in the log what it waited for: a stuck
+// run then fails at once with its reason instead of at the test's time-out with none.
+class Deadline {
+public:
+    explicit Deadline(std::chrono::milliseconds limit) : m_thread([this, limit] { Watch(limit); }) {}
+    ~Deadline() {
+        {
+            std::lock_guard<std::mutex> lk(m_mutex);
+            m_ended = true;
+        }
+        m_cv.notify_all();
+        m_thread.join();
+    }
+
+private:
+    void Watch(std::chrono::milliseconds limit) {
+        std::unique_lock<std::mutex> lk(m_mutex);
+        if (m_cv.wait_for(lk, limit, [this] { return m_ended; })) return;
+        lk.unlock();
+        Note("DEADLINE of " + std::to_string(limit.count() / 1000) + " s passed, waiting for " + CurrentStep() + ".");
+        // The main loop's view, if it still runs queued calls.
+        auto answered = std::make_shared<bool>(false);
+        auto answer = std::make_shared<std::condition_variable>();
+        auto answerMutex = std::make_shared<std::mutex>();
+        if (wxTheApp) {
+            wxTheApp->CallAfter([answered, answer, answerMutex] {
+                TestUser::DumpState();
+                std::lock_guard<std::mutex> alk(*answerMutex);
+                *answered = true;
+                answer->notify_all();
+            });
+        }
+        {
+            std::unique_lock<std::mutex> alk(*answerMutex);
+            if (!answer->wait_for(alk, std::chrono::seconds(5), [&] { return *answered; }))
+                Note("state: the main loop did not run a queued call within 5 s.");
+        }
+        Note("stacks of every thread follow.");
+        std::fflush(stdout);
+        std::fflush(stderr);
+        // Standard output is the log file: the debugger writes there.
+        const std::string gdb = "gdb -q -batch -p " + std::to_string(wxGetProcessId()) +
+                                " -ex 'thread apply all bt' </dev/null 2>&1";
+        if (std::system(gdb.c_str()) != 0) Note("no stacks: the debugger could not attach.");
+        Note("ending the run that passed its deadline.");
+        std::fflush(stdout);
+        std::_Exit(3);
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_ended = false;
+    std::thread m_thread;
 };
 
 bool ParseOptions(int argc, char** argv, DriverOptions& opt) {
@@ -270,6 +401,10 @@ bool ParseOptions(int argc, char** argv, DriverOptions& opt) {
             opt.screenshotDir = argv[++i];
         } else if (a == "--lang" && hasValue) {
             opt.language = argv[++i];
+        } else if (a == "--switch-lang" && hasValue && glx::WordingConst::FindLanguage(argv[i + 1])) {
+            opt.switchLanguage = argv[++i];
+        } else if (a == "--deadline" && hasValue && std::atoi(argv[i + 1]) > 0) {
+            opt.deadlineSeconds = std::atoi(argv[++i]);
         } else {
             std::fprintf(stderr, "glx-designer-autotest: bad option \"%s\"\n", a.c_str());
             return false;
@@ -299,5 +434,6 @@ int main(int argc, char** argv) {
         user.creator = [opt](glx::mixinChip*) -> glx::mixinChip* { return new TestUser(opt); };
         list.push_back(user);
     };
+    Deadline deadline(std::chrono::seconds(opt.deadlineSeconds) + std::chrono::milliseconds(opt.delayMs));
     return glx::RunDesigner(1, argv, options);
 }

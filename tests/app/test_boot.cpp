@@ -23,17 +23,26 @@ using glx::test::WriteAll;
 
 namespace {
 
+// Status of a driver run that passed its deadline (see designer_autotest.cpp).
+constexpr int DEADLINE_PASSED = 3;
+
+// The driver's report of a run that passed its deadline, with the log lines before it.
+std::string DeadlineReport(const std::string& log) {
+    size_t at = log.rfind("Autotest: DEADLINE");
+    if (at == std::string::npos) return "no deadline report in the log";
+    size_t from = at;
+    for (int lines = 0; from > 0 && lines < 40; ++lines) from = log.rfind('\n', from - 1);
+    return log.substr(from);
+}
+
+// Runs the driver once in `dir`. A run that hangs ends at the driver's deadline and fails here
+// with its report; nothing is run a second time.
 int RunProgram(const TempDir& dir, const std::string& args = "300") {
     std::string cmd = "cd '" + dir.path().string() + "' && '" GLX_AUTOTEST_BIN "' " + args + " >/dev/null 2>&1";
-    // Other GUI suites start on the same virtual display at the same time; a run whose toolkit
-    // could not start is tried again (its log lines stay, as they would for a user).
-    for (int attempt = 0;; ++attempt) {
-        int status = std::system(cmd.c_str());
-        int rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        if (rc == 0 || attempt == 2 ||
-            ReadAll(dir / "GLX_Designer_Log.txt").find("The GUI could not be initialised") == std::string::npos)
-            return rc;
-    }
+    int status = std::system(cmd.c_str());
+    int rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (rc == DEADLINE_PASSED) ADD_FAILURE() << DeadlineReport(ReadAll(dir / "GLX_Designer_Log.txt"));
+    return rc;
 }
 
 // Positions of `needles` in `text`, each searched after the previous one; npos when out of order.
@@ -126,16 +135,17 @@ TEST(AppBoot, FullLogFileIsRotatedAtStart) {
     EXPECT_NE(log.find("Log file size 20971520 exceeded max value 20971520."), std::string::npos);
 }
 
-// A normal life of the program (first start with its answers, a start that resumes the seller
-// in another language, closing) is free of error lines: events whose listeners this edition
-// does not assemble are not faults.
+// A normal life of the program (first start with its answers, a switch of the language from
+// the menu, a start that resumes the seller in another language, closing) is free of error
+// lines: events whose listeners this edition does not assemble are not faults.
 TEST(AppBoot, NormalRunsLogNoError) {
     TempDir dir;
-    ASSERT_EQ(RunProgram(dir, "300 --agree direct"), 0);
+    ASSERT_EQ(RunProgram(dir, "300 --agree direct --switch-lang French"), 0);
     ASSERT_EQ(RunProgram(dir, "300 --lang German"), 0);
     std::string log = ReadAll(dir / "GLX_Designer_Log.txt");
-    FindInOrder(log, {"Autotest: main window shown.", "App is being closed...", "Switching GUI wording for \"de",
-                      "Autotest: main window shown.", "App is being closed..."});
+    FindInOrder(log, {"Autotest: main window shown.", "Autotest: switching the language to French from the menu.",
+                      "Switching wording to language \"French\".", "App is being closed...",
+                      "Switching GUI wording for \"de", "Autotest: main window shown.", "App is being closed..."});
     size_t error = log.find("ERROR:[");
     EXPECT_EQ(error, std::string::npos) << log.substr(error, 300);
 }
@@ -260,18 +270,30 @@ Child Start(const TempDir& dir, const std::vector<std::string>& args, const std:
 }
 
 // Exit code, or -1 when the child did not end by itself.
-int WaitExit(const Child& c) {
+int WaitExit(const TempDir& dir, const Child& c) {
     int status = 0;
     if (::waitpid(c.pid, &status, 0) != c.pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    int rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (rc == DEADLINE_PASSED) ADD_FAILURE() << DeadlineReport(ReadAll(dir / "GLX_Designer_Log.txt"));
+    return rc;
 }
 
-// Waits until the log holds `text`; false when the child ended before it did.
+// Waits until the log holds `text`; false when the child ended before it did, or did not write
+// it within a minute (the child is then ended, and the log's end shown).
 bool WaitForLog(const TempDir& dir, const Child& c, const std::string& text) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     for (;;) {
-        if (ReadAll(dir / "GLX_Designer_Log.txt").find(text) != std::string::npos) return true;
+        const std::string log = ReadAll(dir / "GLX_Designer_Log.txt");
+        if (log.find(text) != std::string::npos) return true;
         int status = 0;
         if (::waitpid(c.pid, &status, WNOHANG) == c.pid) return false;
+        if (std::chrono::steady_clock::now() > end) {
+            ::kill(c.pid, SIGKILL);
+            ::waitpid(c.pid, &status, 0);
+            ADD_FAILURE() << "no \"" << text << "\" within a minute; the log ends:\n"
+                          << log.substr(log.size() > 3000 ? log.size() - 3000 : 0);
+            return false;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));  // polling the file for the line
     }
 }
@@ -311,7 +333,7 @@ TEST(AppSignals, TerminationRequestClosesTheNormalWay) {
         ASSERT_TRUE(std::filesystem::is_directory(work));
 
         ASSERT_EQ(::kill(child.pid, c.signal), 0);
-        EXPECT_EQ(WaitExit(child), 0);
+        EXPECT_EQ(WaitExit(dir, child), 0);
         const std::string log = ReadAll(dir / "GLX_Designer_Log.txt");
         FindInOrder(log, {c.shownLine, "Termination requested from outside (signal " + std::to_string(c.signal),
                           "App is being closed...", "After MainLoop of <Dealer@GUIAppMaker>"});
@@ -328,7 +350,7 @@ TEST(AppBoot, WorkingFolderWithoutRoomForTheLogSaysWhyAndEnds) {
     // A folder where the log file should be: no user can open it for writing.
     std::filesystem::create_directory(dir / "GLX_Designer_Log.txt");
     Child child = Start(dir, {"300"}, dir.path().string());
-    EXPECT_EQ(WaitExit(child), 1);
+    EXPECT_EQ(WaitExit(dir, child), 1);
     const std::string err = ReadAll(child.stderrFile);
     EXPECT_NE(err.find("VELMO GLX Designer could not start."), std::string::npos) << err;
     EXPECT_NE(err.find("\"" + dir.path().string() + "\""), std::string::npos) << err;
@@ -345,7 +367,7 @@ TEST(AppBoot, SecondCopyInTheSameFolderIsRefusedAndRaisesTheFirst) {
     ASSERT_FALSE(mem.empty());
 
     Child second = Start(dir, {"300", "--agree", "dealer"}, tmp, "second_stderr.txt");
-    EXPECT_EQ(WaitExit(second), 0);
+    EXPECT_EQ(WaitExit(dir, second), 0);
     const std::string err = ReadAll(second.stderrFile);
     EXPECT_NE(err.find("is already running in the working folder \"" + dir.path().string() + "\""),
               std::string::npos)
@@ -354,7 +376,7 @@ TEST(AppBoot, SecondCopyInTheSameFolderIsRefusedAndRaisesTheFirst) {
     EXPECT_EQ(ReadAll(dir / "GLX_Designer_Mem.json"), mem);
 
     ASSERT_EQ(::kill(first.pid, SIGTERM), 0);
-    EXPECT_EQ(WaitExit(first), 0);
+    EXPECT_EQ(WaitExit(dir, first), 0);
     const std::string log = ReadAll(dir / "GLX_Designer_Log.txt");
     // One run in the log: the second copy wrote nothing there.
     EXPECT_EQ(log.find("****** OnInit() of"), log.rfind("****** OnInit() of"));

@@ -196,6 +196,7 @@ TEST_F(CliTest, EncryptedFileTakesTheKeyFromInput) {
     EXPECT_EQ(session->Load((dir / "enc.csv")), StepErrors{"Wallpaper and Layout: No decryption key found."});
 }
 
+// Each bad input fails the home-screen item with its own failure, not just any failure.
 TEST_F(CliTest, BadInputsFailAndSayWhy) {
     const std::string db = Database(), png = Png(1024, 560, 90);
     std::string truncated = db.substr(0, db.size() / 2);
@@ -204,30 +205,38 @@ TEST_F(CliTest, BadInputsFailAndSayWhy) {
     struct Case {
         const char* what;
         std::string content;
+        const char* failure;  // the failure id of the "Wallpaper and Layout" item
     };
     const std::vector<Case> cases = {
-        {"header of a wrong length", PrefCsvWriter::WithHeaderLines(9).Section("#home", {{"11", "10200000", B64(db)}}).Build()},
-        {"no layout line", PrefCsvWriter::G2().Section("#home", {{"11", "10200005", B64(png)}}).Build()},
-        {"no wallpaper line", PrefCsvWriter::G2().Section("#home", {{"11", "10200000", B64(db)}}).Build()},
-        {"corrupt Base64", PrefCsvWriter::G2()
-                               .Section("#home", {{"11", "10200000", "@@@not base64@@@"}, {"11", "10200005", B64(png)}})
-                               .Build()},
-        {"truncated database", G2Device(truncated, png).Build()},
-        {"not a database", G2Device("plain text, not SQLite", png).Build()},
-        {"PNG that does not decode", G2Device(db, badPng).Build()},
-        {"empty file", ""},
+        {"header of a wrong length", PrefCsvWriter::WithHeaderLines(9).Section("#home", {{"11", "10200000", B64(db)}}).Build(),
+         "Invalid panel type."},
+        {"no layout line", PrefCsvWriter::G2().Section("#home", {{"11", "10200005", B64(png)}}).Build(), "No config data."},
+        {"no wallpaper line", PrefCsvWriter::G2().Section("#home", {{"11", "10200000", B64(db)}}).Build(),
+         "Failed in unpacking wallpaper."},
+        {"corrupt Base64",
+         PrefCsvWriter::G2()
+             .Section("#home", {{"11", "10200000", "@@@not base64@@@"}, {"11", "10200005", B64(png)}})
+             .Build(),
+         "Failed in unpacking layout."},
+        {"truncated database", G2Device(truncated, png).Build(), "database disk image is malformed"},
+        {"not a database", G2Device("plain text, not SQLite", png).Build(), "file is not a database"},
+        {"PNG that does not decode", G2Device(db, badPng).Build(), "Failed in loading wallpaper image."},
+        {"empty file", "", "No config data."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         WriteAll(dir / "bad.csv", c.content);
         Boot();
-        StepErrors errors = session->Load((dir / "bad.csv"));
-        ASSERT_FALSE(errors.empty());
-        for (const std::string& e : errors) EXPECT_FALSE(e.empty());
+        EXPECT_EQ(session->Load((dir / "bad.csv")), StepErrors{std::string("Wallpaper and Layout: ") + c.failure});
+        ASSERT_EQ(session->ItemFailures().size(), 1u);
+        EXPECT_EQ(session->ItemFailures()[0].item, "Wallpaper and Layout");
+        EXPECT_EQ(session->ItemFailures()[0].id, c.failure);
     }
 
     Boot();
-    EXPECT_FALSE(session->Load((dir / "missing.csv")).empty());
+    const std::string missing = dir / "missing.csv";
+    EXPECT_EQ(session->Load(missing), StepErrors{"Cannot read \"" + missing + "\": no such file."});
+    EXPECT_TRUE(session->ItemFailures().empty());
 }
 
 // A good file goes through the tool's whole session (boot, load, the inspection's reads,

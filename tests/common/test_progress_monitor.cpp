@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -47,6 +48,17 @@ struct MonitorBoard {
     ~MonitorBoard() { pool.GetPool()->Shutdown(std::chrono::seconds(2)); }
 };
 
+// True once `done` holds; false after ten seconds. The ticker runs on a worker.
+template <typename Pred>
+bool WaitUntil(Pred done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 }  // namespace
 
 TEST(ProgressMonitor, TicksIntoItsJobsProgressWithTheUnitWord) {
@@ -54,7 +66,7 @@ TEST(ProgressMonitor, TicksIntoItsJobsProgressWithTheUnitWord) {
     ASSERT_NE(b.pool.GetPool(), nullptr);
     EXPECT_EQ(b.pool.GetPool()->GetFreeCount(), 1);
     b.monitor.Start({});
-    std::this_thread::sleep_for(std::chrono::milliseconds(350));
+    ASSERT_TRUE(WaitUntil([&] { return b.user->All().size() >= 2; }));
     b.monitor.Stop();
     EXPECT_FALSE(b.monitor.IsRunning());
     const auto said = b.user->All();
@@ -74,12 +86,19 @@ TEST(ProgressMonitor, FallsBackToEnglishUnitAndStopsAtOnceWhenIdle) {
     UtilDebug::HookDbgLog([&](const std::string& l) { logged.push_back(l); });
     b.monitor.Stop();  // nothing running: returns without waiting
     std::mutex m;
+    std::condition_variable changed;
     std::vector<std::string> texts;
     b.monitor.Start([&](const std::string& t) {
-        std::lock_guard<std::mutex> lk(m);
-        texts.push_back(t);
+        {
+            std::lock_guard<std::mutex> lk(m);
+            texts.push_back(t);
+        }
+        changed.notify_all();
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    {
+        std::unique_lock<std::mutex> lk(m);
+        ASSERT_TRUE(changed.wait_for(lk, std::chrono::seconds(10), [&] { return !texts.empty(); }));
+    }
     b.monitor.Stop();
     UtilDebug::UnHookAll();
     std::lock_guard<std::mutex> lk(m);

@@ -10,15 +10,24 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
 #include "Board.h"
 #include "ChipNames.h"
+#include "MainCommands.h"
 #include "ShellDialogs_ui.h"
 #include "WindowRef_ui.h"
 
 namespace glx::test {
+
+// The main window's command APIs a test board does not assemble: every one but `provided`.
+inline std::set<std::string> CommandsNotAssembledBut(const std::set<std::string>& provided) {
+    std::set<std::string> names = MainCommands::AllApiNames();
+    for (const std::string& name : provided) names.erase(name);
+    return names;
+}
 
 // Runs queued calls and deletes destroyed windows.
 inline void Pump() {
@@ -136,8 +145,8 @@ public:
     std::optional<bool> confirmAnswer = true;
 };
 
-// The common menu commands the main window consumes, recording the calls. The device-log
-// commands are optional in the main window; `withDeviceLogs` false leaves them out.
+// The common menu commands the main window consumes, recording the calls. `withDeviceLogs`
+// false leaves out the device-log commands (a board that does not assemble them).
 class FakeCommonMenu : public mixinChip {
 public:
     explicit FakeCommonMenu(bool withDeviceLogs = true) : mixinChip("chip_common_menu_handler"), m_logs(withDeviceLogs) {}

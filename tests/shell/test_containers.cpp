@@ -24,15 +24,14 @@ const Event<const ShowWindowArgs&> EVT_PROBE_SHOW{"event_probe_show"};
 class ProbePanel : public ChipPanel {
 public:
     ProbePanel(wxWindow* parent, const std::string& windowId, const std::string& panelId, int width, bool guard)
-        : ChipPanel(parent, windowId, panelId, wxSize(width, 100)), m_guard(guard) {
-        BuildWindow();
-    }
+        : ChipPanel(parent, windowId, panelId, wxSize(width, 100)), m_guard(guard) {}
     bool DefineInterface(ChipInterface& itf) override {
         DefinePanelInterface(itf);
         if (m_guard) ProvideCloseConfirm(itf);
         return true;
     }
     void OnContainerReady(const ContainerInfo& info) override { frame = ToWindow(info.cw_window); }
+    void OnControlsBuilt() override { ++builds; }
     void OnPanelOpen(const OpenArgs& args) override {
         opens.push_back(args.has_value() ? std::any_cast<std::string>(args) : std::string("<none>"));
     }
@@ -45,14 +44,17 @@ public:
     std::vector<std::string> opens;
     ErrorInfo refusal;
     int confirmCalls = 0;
+    int builds = 0;
 
 private:
     bool m_guard;
 };
 
+const OpenWindowApi API_OPEN_WINDOW_PROBE{"api_open_window_probe"};
+
 class ContainerTest : public ::testing::Test {
 protected:
-    winContainer* Make(const std::string& chipId, std::optional<std::string> openApi = "api_open_window_probe") {
+    winContainer* Make(const std::string& chipId, std::optional<OpenWindowApi> openApi = API_OPEN_WINDOW_PROBE) {
         ContainerOptions opt;
         opt.open_api = std::move(openApi);
         opt.content = {{MakePanelCreator<ProbePanel>(120, true), "chip_probe_panel_a", true},
@@ -70,7 +72,7 @@ protected:
     }
     ProbePanel* Panel(size_t i) { return dynamic_cast<ProbePanel*>(window->GetSubChipList().at(i)); }
     void Open(bool modal, const std::string& args = "args") {
-        board.GetApi(OpenWindowApi("api_open_window_probe"))(modal, OpenArgs(args));
+        board.GetApi(API_OPEN_WINDOW_PROBE)(modal, OpenArgs(args));
     }
     void TearDown() override {
         main->Destroy();
@@ -94,8 +96,11 @@ TEST_F(ContainerTest, PanelsSitSideBySideAndLearnTheirFrameAndEachOpening) {
     EXPECT_EQ(Panel(1)->GetPosition(), wxPoint(120, 0));
     EXPECT_EQ(Panel(0)->frame, window);
     EXPECT_EQ(Panel(1)->frame, window);
+    EXPECT_EQ(Panel(0)->builds, 0);  // nothing of a window is made before it opens
 
     Open(false, "first");
+    EXPECT_EQ(Panel(0)->builds, 1);
+    EXPECT_EQ(Panel(1)->builds, 1);
     EXPECT_EQ(Panel(0)->opens, std::vector<std::string>{"first"});
     EXPECT_EQ(Panel(1)->opens, std::vector<std::string>{"first"});
     EXPECT_EQ(driver.opened, std::vector<wxWindow*>{window});
@@ -108,6 +113,7 @@ TEST_F(ContainerTest, PanelsSitSideBySideAndLearnTheirFrameAndEachOpening) {
     EXPECT_EQ(window->GetPosition(), wxPoint(30, 40));
     EXPECT_EQ(driver.opened.size(), 1u);
     EXPECT_EQ(window->GetState(), winContainer::State::ShownModal);
+    EXPECT_EQ(Panel(0)->builds, 1);
 }
 
 TEST_F(ContainerTest, ModalWindowDisablesTheOthersUntilItsHideEvent) {

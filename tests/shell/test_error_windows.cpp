@@ -34,7 +34,10 @@ namespace {
 class FeedbackTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        main = new winMain("main", {-6, -2, -1}, CHIP_ID_MAIN_WINDOW);
+        winMainOptions options;
+        options.commandsNotAssembled = glx::test::CommandsNotAssembledBut(
+            {API_COMMON_MENU_GET_APP_LOG.name(), API_COMMON_MENU_GET_SEND_HISTORY.name()});
+        main = new winMain("main", {-6, -2, -1}, CHIP_ID_MAIN_WINDOW, options);
         ASSERT_FALSE(board.PlugInChip(&driver));
         ASSERT_FALSE(board.PlugInChip(&wording));
         ASSERT_FALSE(board.PlugInChip(&commonMenu));

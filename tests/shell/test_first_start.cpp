@@ -99,6 +99,8 @@ TEST_F(FirstStartTest, AgreementWindowShowsTheEditionsTextWithoutCloseBox) {
         winContainer* window = CreateAgreementWindow(parent, mode);
         auto* panel = dynamic_cast<AgreementPanel*>(window->GetSubChipList().at(0));
         ASSERT_TRUE(panel);
+        EXPECT_EQ(panel->GetElem<wxTextCtrl>("txt_agreement"), nullptr);  // made at the first opening
+        panel->EnsureBuilt();
         auto* box = panel->GetElem<wxTextCtrl>("txt_agreement");
         ASSERT_TRUE(box);
         std::string_view expected = AgreementText(std::string(mode) == "CU");
@@ -242,9 +244,14 @@ TEST_F(FirstStartTest, CuEditionSettlesTheSellerAsNoneWithoutAsking) {
     EXPECT_FALSE(agreementWindow->IsShown());
 }
 
-TEST_F(FirstStartTest, TextsFollowTheLanguage) {
+// The controls are made at the first opening: those made before a switch follow it, those made
+// after it show its texts at once.
+TEST_F(FirstStartTest, TextsFollowTheLanguageWhenBuiltBeforeOrAfterTheSwitch) {
     Make("CE");
+    agreement->EnsureBuilt();
     ASSERT_FALSE(wording.SwitchLanguage(WordingConst::LANG_GERMAN));
+    EXPECT_EQ(seller->GetElem<wxButton>("btn_ok"), nullptr);
+    seller->EnsureBuilt();
     auto text = [&](const char* set, const char* id) {
         return wording.GetSetRes(set, WordingConst::LANG_GERMAN).first->at(id);
     };

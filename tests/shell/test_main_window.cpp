@@ -94,9 +94,17 @@ private:
 
 class MainWindowTest : public ::testing::Test {
 protected:
-    void Make(const std::string& edition = "CE", bool deviceLogs = true) {
+    // `windows`: the command APIs of the windows the test adds; the driver provides the local
+    // save and, with `deviceLogs`, the fake common menu the device-log commands.
+    void Make(const std::string& edition = "CE", bool deviceLogs = true, std::set<std::string> windows = {}) {
         winMainOptions opt;
         opt.packageMode = edition;
+        windows.insert(API_SAVE_CONFIG_LOCAL.name());
+        if (deviceLogs) windows.insert({API_COMMON_MENU_GET_APP_LOG.name(), API_COMMON_MENU_GET_SEND_HISTORY.name()});
+        opt.commandsNotAssembled = glx::test::CommandsNotAssembledBut(windows);
+        MakeWith(std::move(opt), deviceLogs);
+    }
+    void MakeWith(winMainOptions opt, bool deviceLogs = true) {
         opt.memoryFile = dir / "mem.json";
         // Later tests of this process still talk to the GUI thread from workers.
         opt.releaseGuiWaiters = [] { GuiThread::CancelPending(); };
@@ -109,7 +117,7 @@ protected:
         ASSERT_FALSE(board.PlugInChip(main));
     }
     // Windows to plug in before Start.
-    winContainer* AddWindow(const std::string& chipId, std::optional<std::string> openApi = std::nullopt) {
+    winContainer* AddWindow(const std::string& chipId, std::optional<OpenWindowApi> openApi = std::nullopt) {
         ContainerOptions opt;
         opt.open_api = std::move(openApi);
         auto* w = new winContainer(main, chipId, {-1}, chipId, std::move(opt));
@@ -149,7 +157,7 @@ protected:
 };
 
 std::string ThisPcRecord() {
-    return winMain::MakeAgreementRecord(platform::GetSystemVolumeSerial());
+    return AgreementRecord::Make(platform::GetSystemVolumeSerial());
 }
 
 }  // namespace
@@ -415,12 +423,11 @@ TEST_F(MainWindowTest, ExtendedFeaturesSwitchTheGuiderSpecAndAreRemembered) {
     EXPECT_EQ(Memory()["extend_features"], "Standard");
 }
 
-TEST_F(MainWindowTest, MenuCommandsCallTheirWindowsOrOnlyLog) {
-    Make("CE", false);
-    winContainer* download = AddWindow("chip_download_window", "api_open_window_download");
+TEST_F(MainWindowTest, MenuCommandsCallTheirWindowsAndThoseNotAssembledOnlyLog) {
+    Make("CE", false, {API_OPEN_WINDOW_DOWNLOAD.name()});
+    winContainer* download = AddWindow("chip_download_window", API_OPEN_WINDOW_DOWNLOAD);
     LogCapture log;
     Start();
-    EXPECT_TRUE(log.Has("No chip provides \"api_open_window_upload\""));
 
     main->RunMenuCommand(G::MENU_ID_DOWNLOAD);
     EXPECT_TRUE(download->IsShown());
@@ -441,6 +448,36 @@ TEST_F(MainWindowTest, MenuCommandsCallTheirWindowsOrOnlyLog) {
     Menu(MainMenuId::ABOUT);
     Menu(MainMenuId::VIEW_ERROR);
     EXPECT_EQ(commonMenu->calls, (std::vector<std::string>{"about", "view_error"}));
+    EXPECT_FALSE(log.Has("declared not assembled"));
+}
+
+// A command's window that the program forgets to assemble is a boot failure that names every
+// missing API at once, never a menu item that quietly does nothing.
+TEST_F(MainWindowTest, AMissingCommandProviderStopsTheBootNamingEveryOne) {
+    winMainOptions strict;  // declares nothing missing
+    MakeWith(strict, false);
+    MaybeError err = board.Start();
+    ASSERT_TRUE(err);
+    for (const MainCommands::Command& c : MainCommands::Table()) {
+        const std::string& name = MainCommands::ApiName(c.api);
+        SCOPED_TRACE(name);
+        if (name == API_SAVE_CONFIG_LOCAL.name())
+            EXPECT_EQ(err->find(name), std::string::npos);
+        else
+            EXPECT_NE(err->find("No producer of API \"" + name + "\""), std::string::npos);
+    }
+}
+
+// Declared missing yet provided: the command works and the stale declaration is an error line.
+TEST_F(MainWindowTest, ACommandDeclaredNotAssembledButProvidedStillRunsAndIsLogged) {
+    Make();
+    winContainer* download = AddWindow("chip_download_window", API_OPEN_WINDOW_DOWNLOAD);
+    LogCapture log;
+    Start();
+    EXPECT_TRUE(log.Has("\"api_open_window_download\" is declared not assembled, yet a chip provides it"));
+    main->RunMenuCommand(G::MENU_ID_DOWNLOAD);
+    EXPECT_TRUE(download->IsShown());
+    download->HideByEvent();
 }
 
 TEST_F(MainWindowTest, GetAppLogItemsNameTheirApps) {
@@ -457,28 +494,29 @@ TEST_F(MainWindowTest, GetAppLogItemsNameTheirApps) {
 // ---------------------------------------------------------------- windows
 
 TEST_F(MainWindowTest, OpeningASubWindowHidesThePreviousOneButFloatWindowsStayAside) {
-    Make();
-    winContainer* appList = AddWindow(CHIP_ID_APP_LIST_WINDOW, "api_open_window_app_list");
-    winContainer* download = AddWindow("chip_download_window", "api_open_window_download");
-    winContainer* smtp = AddWindow("chip_smtp_window", "api_open_window_smtp");
-    winContainer* password = AddWindow("chip_smtp_password_window", "api_open_window_smtp_password");
+    const OpenWindowApi openSmtp{"api_open_window_smtp"}, openSmtpPassword{"api_open_window_smtp_password"};
+    Make("CE", true, {API_OPEN_WINDOW_APP_LIST.name(), API_OPEN_WINDOW_DOWNLOAD.name()});
+    winContainer* appList = AddWindow(CHIP_ID_APP_LIST_WINDOW, API_OPEN_WINDOW_APP_LIST);
+    winContainer* download = AddWindow("chip_download_window", API_OPEN_WINDOW_DOWNLOAD);
+    winContainer* smtp = AddWindow("chip_smtp_window", openSmtp);
+    winContainer* password = AddWindow("chip_smtp_password_window", openSmtpPassword);
     Start();
-    auto open = [&](const char* api, bool modal) { board.GetApi(OpenWindowApi(api))(modal, OpenArgs{}); };
+    auto open = [&](const OpenWindowApi& api, bool modal) { board.GetApi(api)(modal, OpenArgs{}); };
 
-    open("api_open_window_app_list", false);
+    open(API_OPEN_WINDOW_APP_LIST, false);
     board.GetApi(API_SET_SHOW_LIST)({CHIP_ID_APP_LIST_WINDOW});  // as its focus would
     EXPECT_FALSE(main->GetChangeLanguageItem()->IsEnabled());
 
-    open("api_open_window_download", true);
+    open(API_OPEN_WINDOW_DOWNLOAD, true);
     EXPECT_FALSE(appList->IsShown());
     EXPECT_TRUE(main->GetShowList().empty());
     EXPECT_TRUE(main->GetChangeLanguageItem()->IsEnabled());
     EXPECT_EQ(main->GetCurrentSubWindow(), download);
 
-    open("api_open_window_smtp", true);
+    open(openSmtp, true);
     EXPECT_FALSE(download->IsShown());
     EXPECT_FALSE(download->IsMadeModal());
-    open("api_open_window_smtp_password", true);
+    open(openSmtpPassword, true);
     EXPECT_TRUE(smtp->IsShown());
     EXPECT_EQ(main->GetCurrentSubWindow(), smtp);
 
@@ -516,8 +554,8 @@ TEST_F(MainWindowTest, MinimizeHidesTheShowListAndRestoreRaisesItInFocusOrder) {
 }
 
 TEST_F(MainWindowTest, ClosingIsRefusedWhileAModalWindowIsOpen) {
-    Make();
-    winContainer* download = AddWindow("chip_download_window", "api_open_window_download");
+    Make("CE", true, {API_OPEN_WINDOW_DOWNLOAD.name()});
+    winContainer* download = AddWindow("chip_download_window", API_OPEN_WINDOW_DOWNLOAD);
     Start();
     main->Show();
     download->OpenWindow(true, OpenArgs{});

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -117,7 +118,11 @@ public:
     }
 
     void Stop() {
-        m_release = true;
+        {
+            std::lock_guard<std::mutex> lk(m_mutex);
+            m_release = true;
+        }
+        m_changed.notify_all();
         if (m_thread.joinable()) {
             m_server->stop();
             m_thread.join();
@@ -134,13 +139,18 @@ public:
         std::lock_guard<std::mutex> lk(m_mutex);
         return m_seen.size();
     }
+    // True once `count` requests reached the server, false after `limit`.
+    bool WaitForHits(size_t count, std::chrono::milliseconds limit = std::chrono::seconds(10)) const {
+        std::unique_lock<std::mutex> lk(m_mutex);
+        return m_changed.wait_for(lk, limit, [&] { return m_seen.size() >= count; });
+    }
 
     // A handler that never answers until the server stops (at most 20 s).
     httplib::Server::Handler StallHandler() {
         return [this](const httplib::Request&, httplib::Response& res) {
-            auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-            while (!m_release && std::chrono::steady_clock::now() < until) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            {
+                std::unique_lock<std::mutex> lk(m_mutex);
+                m_changed.wait_for(lk, std::chrono::seconds(20), [this] { return m_release; });
             }
             res.set_content("late", "text/plain");
         };
@@ -150,8 +160,11 @@ private:
     void Init() {
         m_server->set_keep_alive_timeout(1);
         m_server->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
-            std::lock_guard<std::mutex> lk(m_mutex);
-            m_seen.push_back({req.method, req.path, req.body, req.headers});
+            {
+                std::lock_guard<std::mutex> lk(m_mutex);
+                m_seen.push_back({req.method, req.path, req.body, req.headers});
+            }
+            m_changed.notify_all();
             return httplib::Server::HandlerResponse::Unhandled;
         });
     }
@@ -159,8 +172,9 @@ private:
     std::unique_ptr<httplib::Server> m_server;
     std::thread m_thread;
     int m_port = -1;
-    std::atomic<bool> m_release{false};
+    bool m_release = false;  // guarded by m_mutex
     mutable std::mutex m_mutex;
+    mutable std::condition_variable m_changed;
     std::vector<SeenRequest> m_seen;
 };
 

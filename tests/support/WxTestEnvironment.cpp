@@ -17,19 +17,14 @@ public:
     void SetUp() override {
         static char name[] = "glx_gui_test";
         static char* argv[] = {name, nullptr};
-        // Many GUI test processes start at once on the shared virtual display; a toolkit start
-        // that loses that race is tried again rather than failing the whole suite.
         // Without a session bus the accessibility bridge of GTK waits for one at start; the
         // tests need no screen reader.
         wxSetEnv("NO_AT_BRIDGE", "1");
-        bool started = false;
-        for (int attempt = 0; attempt < 5 && !started; ++attempt) {
-            if (attempt > 0) wxMilliSleep(300);
-            wxApp::SetInstance(new wxApp());
-            int argc = 1;
-            started = wxEntryStart(argc, argv);
-        }
-        ASSERT_TRUE(started) << "no display for the GUI tests";
+        // One start: a toolkit that cannot start is a fault of the run, not something to retry.
+        wxApp::SetInstance(new wxApp());
+        int argc = 1;
+        ASSERT_TRUE(wxEntryStart(argc, argv)) << "no display for the GUI tests (DISPLAY=\""
+                                              << wxString(wxGetenv("DISPLAY")).utf8_string() << "\")";
         wxSetAssertHandler(AssertToFailure);
     }
     void TearDown() override {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -121,11 +123,22 @@ TEST(UtilDateTime, Texts) {
 
 TEST(UtilDateTime, HandleProgressReportsUntilStopped) {
     std::atomic<bool> run{true};
+    std::mutex m;
+    std::condition_variable changed;
     std::vector<std::string> texts;
     std::thread ticker([&] {
-        UtilDateTime::HandleProgress(run, 100, "seconds", [&](const std::string& t) { texts.push_back(t); });
+        UtilDateTime::HandleProgress(run, 100, "seconds", [&](const std::string& t) {
+            {
+                std::lock_guard<std::mutex> lk(m);
+                texts.push_back(t);
+            }
+            changed.notify_all();
+        });
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(350));
+    {
+        std::unique_lock<std::mutex> lk(m);
+        EXPECT_TRUE(changed.wait_for(lk, std::chrono::seconds(10), [&] { return texts.size() >= 2; }));
+    }
     run = false;
     ticker.join();
     ASSERT_GE(texts.size(), 2u);

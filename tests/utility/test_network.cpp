@@ -259,7 +259,7 @@ TEST_F(Network, AbortEndsRunningAndNewTransfers) {
     HttpResult result;
     auto t0 = std::chrono::steady_clock::now();
     std::thread worker([&] { result = UtilNetwork::HTTPGet(Base(port) + "/stall", std::nullopt, false, std::nullopt); });
-    while (stall.Hits() == 0 && SecondsSince(t0) < 5) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(stall.WaitForHits(1));
     UtilNetwork::AbortAll(true);
     worker.join();
     EXPECT_LT(SecondsSince(t0), 8.0);

@@ -1,0 +1,71 @@
+// What the configuration core answers for a load or a save: the outcome as a whole and the
+// outcome of each item, so that a caller learns success and failure from the answer itself.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ConfigManagerNames.h"
+#include "PanelProfile.h"
+#include "WorkAreaNames.h"
+
+namespace glx {
+
+// What a load decides about the configuration beyond its values: the grid of the home screen and
+// the panel type its pages are drawn for. The configuration core keeps one copy; the parser (the
+// screen profile, the configuration info) and the configuration set (the wallpaper's top offset)
+// read that copy.
+struct PanelFacts {
+    std::string gridArray = Common::GRID_ARRAY_DEFAULT;
+    std::string panelType = Common::PANEL_TYPE_DEFAULT;
+    void DecideGrid(const std::string& grid) { gridArray = Common::NormalizeGridArray(grid); }
+};
+
+struct LoadResult {
+    // The source could not be read at all; nothing was released.
+    ErrorInfo error;
+    DataSource source;
+    // The user items the load released, in release order.
+    std::vector<std::string> items;
+    // User item -> its failure; null for an item that loaded.
+    ReleaseResultMap itemErrors;
+
+    // True when the source was read, released at least one item and no item failed.
+    bool Ok() const {
+        if (error || items.empty()) return false;
+        for (const auto& [item, err] : itemErrors)
+            if (err) return false;
+        return true;
+    }
+};
+
+// One user item of a save, as the save report shows it.
+struct SavedItem {
+    std::string item;  // "Wallpaper and Layout", ...
+    bool ok = false;
+    std::string text;  // its report text in the current language
+};
+
+struct SaveResult {
+    // The save as a whole failed (nothing written); null also for a save the user cancelled.
+    ErrorInfo error;
+    bool cancelled = false;
+    // The file written or meant to be written (absolute, with its extension).
+    std::string path;
+    // The status the save ended with (data saved, save failed, cancelled).
+    WordRef status;
+    // Configuration key -> its failure, for the keys the save took.
+    std::map<std::string, ErrorInfo> keyErrors;
+    // The user items of the save in report order.
+    std::vector<SavedItem> items;
+
+    bool Ok() const {
+        if (error || cancelled) return false;
+        for (const SavedItem& i : items)
+            if (!i.ok) return false;
+        return true;
+    }
+};
+
+}  // namespace glx

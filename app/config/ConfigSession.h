@@ -1,0 +1,96 @@
+// The configuration core as one object: the work area with its icon and wallpaper stores, the
+// preference CSV codecs of both generations, the launcher database, the data parser, the
+// configuration set and the local-file and SD-card sources, calling each other directly.
+//
+// A load reads a source and releases its raw data through the work area and the parser into the
+// configuration set; a save submits the set through the parser to the receiver of its request
+// type. Both answer with the outcome of every item. The grid and panel type a load decides are
+// kept here once, and the parser and the configuration set read them from here.
+//
+// The chips stay what windows and other subsystems talk to: the session puts them on the board
+// (Chips()), where they provide the APIs and fire the events of the configuration core as thin
+// adapters over this object. What they need from outside the core (the user's services, the
+// wording, the screen model) still comes over the board.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Board.h"
+#include "CSVPacker.h"
+#include "ConfigManager.h"
+#include "ConfigResults.h"
+#include "ConfigSource.h"
+#include "DataIOCardManager.h"
+#include "DataIOLocalManager.h"
+#include "DataParser.h"
+#include "DataSourceDaemon.h"
+#include "SQLiteManagerChip.h"
+
+namespace glx {
+
+class ConfigSession {
+public:
+    ConfigSession();
+    ConfigSession(const ConfigSession&) = delete;
+    ConfigSession& operator=(const ConfigSession&) = delete;
+
+    // The chips of the session in boot order; the board does not own them.
+    std::vector<mixinChip*> Chips();
+
+    DataSourceDaemon& WorkArea() { return m_daemon; }
+    DataParser& Parser() { return m_parser; }
+    ConfigManager& ConfigChip() { return m_config; }
+    ConfigSet& Config() { return m_config.GetConfigSet(); }
+    const ConfigSet& Config() const { return const_cast<ConfigManager&>(m_config).GetConfigSet(); }
+    DataIOLocalManager& LocalFiles() { return m_local; }
+    DataIOCardManager& CardFiles() { return m_card; }
+    const PanelFacts& Facts() const { return *m_facts; }
+
+    // Reads the source and releases what it read.
+    LoadResult Load(ConfigSource& source);
+    // Releases a raw data set: the load of every source ends here. `items` empty: the user items
+    // the set holds. With a non-empty `detail`, each released name's entry is and-ed with
+    // "released without error".
+    LoadResult Release(RawDataSet data, const DataSource& source, std::vector<std::string> items = {},
+                       ReleaseResultDetail* detail = nullptr);
+
+    // A load decided the grid or the panel type: kept here and announced on the board.
+    void DecideGrid(const std::string& grid);
+    void DecidePanelType(const std::string& panelType);
+
+    // Saves the configuration as a local save file (".DZN_CFG" appended when `path` lacks it)
+    // or as an SD-card preference CSV.
+    SaveResult SaveLocal(const std::string& path) { return Config().SaveLocalTo(path); }
+    SaveResult SaveCard(const std::string& path) { return Config().SaveCardTo(path); }
+
+private:
+    void Wire();
+
+    std::shared_ptr<PanelFacts> m_facts = std::make_shared<PanelFacts>();
+    DataSourceDaemon m_daemon;
+    CSVPackerG1 m_g1;
+    CSVPackerG2 m_g2;
+    SQLiteManagerChip m_sqlite;
+    DataParser m_parser;
+    ConfigManager m_config;
+    DataIOLocalManager m_local;
+    DataIOCardManager m_card;
+};
+
+// Keeps a session alive on the board for as long as the machine runs and plugs its chips in.
+inline constexpr const char* CHIP_ID_CONFIG_SESSION = "chip_config_session";
+
+class ConfigSessionHost : public mixinChip {
+public:
+    ConfigSessionHost();
+    std::vector<mixinChip*> GetSubChipList() override { return m_session->Chips(); }
+    ConfigSession& Session() { return *m_session; }
+
+private:
+    std::unique_ptr<ConfigSession> m_session;
+};
+
+}  // namespace glx

@@ -1,0 +1,1 @@
+// Carries the precompiled headers of the test targets (see tests/CMakeLists.txt); no code.
