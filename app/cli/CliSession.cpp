@@ -49,9 +49,9 @@ std::string Absolute(const std::string& path) {
 }  // namespace
 
 CliSession::CliSession(std::istream& keyInput, std::FILE* err)
-    : m_console(std::make_unique<ConsoleServices>(keyInput, err)),
-      m_installed(std::make_unique<ScopedUserServices>(
-          std::shared_ptr<UserServices>(std::shared_ptr<UserServices>(), m_console.get()))) {}
+    : m_console(std::make_unique<ConsoleServices>(keyInput, err)) {
+    InstallUserServices(std::shared_ptr<UserServices>(std::shared_ptr<UserServices>(), m_console.get()));
+}
 
 CliSession::~CliSession() {
     if (m_booted) {
@@ -59,6 +59,8 @@ CliSession::~CliSession() {
     }
     // The board holds the session's chips: it goes first.
     m_machine.reset();
+    // A session made before this one went has taken over; it stays.
+    if (GetUserServices().get() == m_console.get()) InstallUserServices(nullptr);
 }
 
 // The tool has no windows: what the configuration chips tell the windows goes unheard here.

@@ -107,9 +107,9 @@ private:
     // items of the save report, the status it ended with when nothing more specific was said.
     StepErrors SaveErrors(const SaveResult& result);
 
+    // Answers for the user while the session lives; a session made before the old one is gone
+    // takes over.
     std::unique_ptr<ConsoleServices> m_console;
-    // The console answers for the user while the session lives (the chips are gone before it).
-    std::unique_ptr<ScopedUserServices> m_installed;
     // Outlives the machine: the board holds its chips.
     std::unique_ptr<ConfigSession> m_session;
     std::unique_ptr<Machine> m_machine;

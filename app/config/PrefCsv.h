@@ -48,7 +48,7 @@ private:
     std::string m_iv;
 };
 
-// Asks for the decryption key; see API_CONSULT_DECRYPT_KEY.
+// Asks for the decryption key; the chips ask the user services (UserServices::AskDecryptKey).
 using CsvKeyProvider = std::function<DecryptKeyResult()>;
 
 // One line of a loaded section: a view into the file text the section keeps, or a text of its
