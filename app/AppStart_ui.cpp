@@ -190,11 +190,14 @@ int GUIAppMaker::StartApp(int argc, char** argv, bool emptyApp, const PowerOnFn&
         std::fclose(probe);
     } else {
         const std::string reason = std::strerror(errno);
-        const std::string text = Format("VELMO GLX Designer could not start.\n\nThe working folder \"%s\" cannot be "
-                                        "written: the log file \"%s\" cannot be opened (%s).",
-                                        CurrentFolder(), m_logFile, reason);
-        if (tellUser) tellUser(text);
-        else std::fprintf(stderr, "%s\n", text.c_str());
+        const std::string text = Format(
+            "VELMO GLX Designer could not start.\n\nThe working folder \"%s\" cannot be "
+            "written: the log file \"%s\" cannot be opened (%s).",
+            CurrentFolder(), m_logFile, reason);
+        if (tellUser)
+            tellUser(text);
+        else
+            std::fprintf(stderr, "%s\n", text.c_str());
         return 1;
     }
     if (m_clearLogFile) std::ofstream(m_logFile, std::ios::binary | std::ios::trunc).close();
@@ -226,8 +229,8 @@ int GUIAppMaker::StartApp(int argc, char** argv, bool emptyApp, const PowerOnFn&
     g_dealer.reset();  // chips that are not windows end before the toolkit does
     wxEntryCleanup();
 
-    std::string last = UtilDebug::DBG(Format("After MainLoop of <%s@%s>", m_appName, "GUIAppMaker"),
-                                      LogOptions{.toPrint = false});
+    std::string last =
+        UtilDebug::DBG(Format("After MainLoop of <%s@%s>", m_appName, "GUIAppMaker"), LogOptions{.toPrint = false});
     std::fflush(stdout);
     std::ofstream f(m_logFile, std::ios::binary | std::ios::app);
     f << last << UtilDebug::LineEnd() << UtilDebug::LineEnd();
@@ -277,22 +280,21 @@ int RunDesigner(int argc, char** argv, const StartOptions& options) {
     UtilDebug::StartCache();
     int rc = 1;
     try {
-        bool rotated = UtilDebug::PreprocessLogFile(Common::SOFTWARE_DBG_LOG, Common::SOFTWARE_DBG_LOG_OLD,
-                                                    MAX_LOG_FILE_SIZE);
+        bool rotated =
+            UtilDebug::PreprocessLogFile(Common::SOFTWARE_DBG_LOG, Common::SOFTWARE_DBG_LOG_OLD, MAX_LOG_FILE_SIZE);
         bool clear = Common::CLEAR_DEBUG_LOG || rotated;
-        GUIAppMaker maker(Common::APP_NAME, [&] { return CreateMainWin(options); }, false, false, false,
-                          Common::SOFTWARE_DBG_LOG, false, clear,
-                          [](const std::string& file) { UtilDebug::FlushCache(file); });
-        rc = maker.StartApp(argc, argv, false, [] { return g_dealer ? g_dealer->AppPowerOn() : MaybeError("no app"); },
-                            [&](const std::string& err) {
-                                UtilDebug::ERR("Boot failed: " + err);
-                                if (options.showBootErrorBox)
-                                    wxMessageBox(wxString::FromUTF8("VELMO GLX Designer could not start.\n\n" + err),
-                                                 wxString::FromUTF8(Common::SOFTWARE_NAME), wxOK | wxICON_ERROR);
-                            },
-                            [&](const std::string& text) {
-                                TellBeforeStart(argc, argv, options.showBootErrorBox, text, true);
-                            });
+        GUIAppMaker maker(
+            Common::APP_NAME, [&] { return CreateMainWin(options); }, false, false, false, Common::SOFTWARE_DBG_LOG,
+            false, clear, [](const std::string& file) { UtilDebug::FlushCache(file); });
+        rc = maker.StartApp(
+            argc, argv, false, [] { return g_dealer ? g_dealer->AppPowerOn() : MaybeError("no app"); },
+            [&](const std::string& err) {
+                UtilDebug::ERR("Boot failed: " + err);
+                if (options.showBootErrorBox)
+                    wxMessageBox(wxString::FromUTF8("VELMO GLX Designer could not start.\n\n" + err),
+                                 wxString::FromUTF8(Common::SOFTWARE_NAME), wxOK | wxICON_ERROR);
+            },
+            [&](const std::string& text) { TellBeforeStart(argc, argv, options.showBootErrorBox, text, true); });
     } catch (...) {
         UtilDebug::PrintTracebackInfo();
         rc = 1;

@@ -57,7 +57,9 @@ public:
     const std::string& AppName() const { return m_appName; }
     const std::string& LogFile() const { return m_logFile; }
     bool GuiLogging() const { return m_guiLogging; }
-    void FlushCache() { if (m_flush) m_flush(m_logFile); }
+    void FlushCache() {
+        if (m_flush) m_flush(m_logFile);
+    }
     wxFrame* CreateMainWin() { return m_creator ? m_creator() : nullptr; }
     bool NeedShow() const { return m_needShow; }
     bool NeedCenter() const { return m_needCenter; }

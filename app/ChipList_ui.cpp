@@ -44,10 +44,9 @@ void AddConfigurationChips(std::vector<ChipInfo>& list) {
     host.creator = [](mixinChip*) -> mixinChip* {
         auto* chip = new ConfigSessionHost();
         ConfigSession& session = chip->Session();
-        session.ConfigChip().SetSaveFileDialogFn([](const std::string& folder, const std::string& title,
-                                                    const std::string& name, const std::string& filter) {
-            return ShellDialogs::SaveFile(nullptr, folder, title, name, filter);
-        });
+        session.ConfigChip().SetSaveFileDialogFn(
+            [](const std::string& folder, const std::string& title, const std::string& name,
+               const std::string& filter) { return ShellDialogs::SaveFile(nullptr, folder, title, name, filter); });
         session.ConfigChip().SetEmbeddedImageFn(EmbeddedPicture);
         session.LocalFiles().SetOpenFileDialog(
             [](const std::string& folder, const std::string& title, const std::string& filter) {
@@ -111,7 +110,7 @@ std::vector<ChipInfo> MakeChipList(mixinChip* app, std::function<void(mixinChip*
     list.push_back(main);
 
     // Windows below receive the main window as their parent.
-    auto window = [](std::function<mixinChip*(wxWindow* parent)> make) {
+    auto window = [](std::function<mixinChip*(wxWindow * parent)> make) {
         ChipInfo info;
         info.need_parent = true;
         info.is_window = true;
@@ -151,12 +150,11 @@ std::set<std::string> ProgramCommandsNotAssembled() {
 std::set<std::string> ProgramUnheardEvents() {
     // Their listeners (the designer panel, the network data manager) come with windows this
     // edition does not assemble yet; the firing side is complete and stays as it is.
-    return {EVT_LANG_SWITCHED.name(),          EVT_SYSTEM_LANG_SELECTED.name(),
-            EVT_SELLER_RESUMED.name(),         EVT_SCREEN_CONFIG_LOADING.name(),
-            EVT_PRIORITY_CONFIG_LOADED.name(), EVT_NOTIFICATION_MULTIGROUP_DECIDED.name(),
-            EVT_NOTIFY_SUBMIT_DONE.name(),
+    return {EVT_LANG_SWITCHED.name(), EVT_SYSTEM_LANG_SELECTED.name(), EVT_SELLER_RESUMED.name(),
+            EVT_SCREEN_CONFIG_LOADING.name(), EVT_PRIORITY_CONFIG_LOADED.name(),
+            EVT_NOTIFICATION_MULTIGROUP_DECIDED.name(), EVT_NOTIFY_SUBMIT_DONE.name(),
             // The configuration core's own listeners are called directly by its session.
-            EVT_RELEASE_DATA_BEGIN.name(),     EVT_RELEASE_DATA_DONE.name()};
+            EVT_RELEASE_DATA_BEGIN.name(), EVT_RELEASE_DATA_DONE.name()};
 }
 
 }  // namespace glx

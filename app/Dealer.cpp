@@ -9,7 +9,6 @@
 
 namespace glx {
 
-
 Dealer::Dealer(const StartOptions& options)
     : mixinChip(CHIP_ID_APP), mixinMemoryOwner("zandor_designer", {"dummy"}), m_memFile(Common::SOFTWARE_MEM_FILE) {
     SetMemItem("dummy", "dummy");
@@ -63,8 +62,7 @@ void Dealer::ResumeMemory() {
         if (info.instance) roots.push_back(info.instance);
     m_memOwners = MemoryFile::CollectMemoryOwners(roots);
     if (auto err = MemoryFile::PrepareMemoryFile(m_memFile, Common::PACKAGE_MODE)) UtilDebug::ERR(*err);
-    if (auto err = MemoryFile::DispatchLoadMemory(m_memOwners, m_memFile))
-        UtilDebug::ERR(*err);
+    if (auto err = MemoryFile::DispatchLoadMemory(m_memOwners, m_memFile)) UtilDebug::ERR(*err);
     Fire(EVT_NOTIFY_MEM_LIST, m_memOwners);
 }
 

@@ -1,3 +1,5 @@
 #include "AppStart_ui.h"
 
-int main(int argc, char** argv) { return glx::RunDesigner(argc, argv); }
+int main(int argc, char** argv) {
+    return glx::RunDesigner(argc, argv);
+}

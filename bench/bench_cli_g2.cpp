@@ -108,7 +108,8 @@ struct Fixture {
     }
     static std::string FromHex(const std::string& hex) {
         std::string out;
-        for (size_t i = 0; i + 1 < hex.size(); i += 2) out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+        for (size_t i = 0; i + 1 < hex.size(); i += 2)
+            out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
         return out;
     }
 };
@@ -153,8 +154,8 @@ std::string Tools() {
 
 std::string Inspect() {
     Fixture& f = Data();
-    return "exec '" GLX_CLI_BIN "' inspect '" + (f.dir / "device.csv").string() + "' < '" + (f.dir / "key.txt").string() +
-           "' > /dev/null";
+    return "exec '" GLX_CLI_BIN "' inspect '" + (f.dir / "device.csv").string() + "' < '" +
+           (f.dir / "key.txt").string() + "' > /dev/null";
 }
 
 void BM_InspectEncryptedG2(benchmark::State& state) {
@@ -208,8 +209,12 @@ void RunConvert(benchmark::State& state, const std::string& out) {
     state.counters["target_peak_x_file"] = 6;
 }
 
-void BM_ConvertEncryptedG2BackToCard(benchmark::State& state) { RunConvert(state, "out.csv"); }
-void BM_ConvertEncryptedG2ToSaveFile(benchmark::State& state) { RunConvert(state, "out.DZN_CFG"); }
+void BM_ConvertEncryptedG2BackToCard(benchmark::State& state) {
+    RunConvert(state, "out.csv");
+}
+void BM_ConvertEncryptedG2ToSaveFile(benchmark::State& state) {
+    RunConvert(state, "out.DZN_CFG");
+}
 
 }  // namespace
 

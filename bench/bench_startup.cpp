@@ -152,8 +152,8 @@ private:
         unsigned long count = 0, after = 0;
         unsigned char* data = nullptr;
         long pid = -1;
-        if (XGetWindowProperty(m_dpy, w, m_pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
-                               &data) == Success &&
+        if (XGetWindowProperty(m_dpy, w, m_pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
+                Success &&
             data && count == 1 && format == 32)
             pid = static_cast<long>(*reinterpret_cast<unsigned long*>(data));
         if (data) XFree(data);
@@ -199,8 +199,7 @@ void BM_StartupToMainWindowMapped(benchmark::State& state) {
 
     // The first start answers the first-start windows and leaves the memory file of a program
     // that knows this PC; the first start of each program also fills the file caches.
-    std::string firstStart =
-        "cd '" + dir.string() + "' && '" GLX_AUTOTEST_BIN "' 1 --agree dealer >/dev/null 2>&1";
+    std::string firstStart = "cd '" + dir.string() + "' && '" GLX_AUTOTEST_BIN "' 1 --agree dealer >/dev/null 2>&1";
     if (std::system(firstStart.c_str()) != 0 || !display.Measure({bare}, dir) || !display.Measure({designer}, dir)) {
         state.SkipWithError("a program failed to start");
         if (wm) Stop(wm);

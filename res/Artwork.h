@@ -33,7 +33,9 @@ inline constexpr int GUIDER_LINE_HEIGHT = 1;
 
 // The program icon, square, in these sizes.
 inline constexpr std::array<int, 4> PROGRAM_ICON_SIZES{16, 32, 48, 256};
-inline std::string ProgramIconName(int size) { return "app_icon_" + std::to_string(size); }
+inline std::string ProgramIconName(int size) {
+    return "app_icon_" + std::to_string(size);
+}
 
 // The reserved icons of the icon store, 74 x 74.
 inline constexpr std::string_view UNKNOWN_ARTWORK_NAME = "unknown";

@@ -13,12 +13,12 @@ inline constexpr std::size_t WORDING_LANGUAGE_COUNT = 7;
 
 // Table codes in the column order of `WordingSetData::texts`.
 inline constexpr const char* WORDING_TABLE_CODES[WORDING_LANGUAGE_COUNT] = {"eng", "ger", "fre", "ita",
-                                                                           "spa", "dut", "chs"};
+                                                                            "spa", "dut", "chs"};
 
 struct WordingSetData {
     const char* name;
-    std::size_t count;                                 // ids of the set
-    const char* const* ids;                            // in table order
+    std::size_t count;                                   // ids of the set
+    const char* const* ids;                              // in table order
     const char* const (*texts)[WORDING_LANGUAGE_COUNT];  // texts[i][language column]
 };
 

@@ -8,6 +8,7 @@ PACKAGES=(
   nlohmann-json3-dev libpugixml-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   xvfb xauth openssl fonts-noto-cjk
+  clang-format  # the house formatting, checked by a test
   evilwm  # a small window manager for the start-up benchmark
 )
 

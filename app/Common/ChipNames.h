@@ -120,7 +120,7 @@ struct ShowWindowArgs {
 // What a container window tells its panels at boot: the frame and the status functions.
 struct ContainerInfo {
     WindowRef cw_window;
-    std::function<void(const WordRef&)> cw_report_status;        // status-bar wording id + arguments
+    std::function<void(const WordRef&)> cw_report_status;             // status-bar wording id + arguments
     std::function<void(const std::string&, int)> cw_report_status_n;  // text, field from 1
 };
 

@@ -15,8 +15,8 @@ std::string AESDecryptPassword(const std::string& encrypted) {
 }
 
 std::pair<std::optional<std::string>, ErrorInfo> DownloadByHTTP(const std::string& url,
-                                                                 const std::optional<HttpAuth>& auth,
-                                                                 const StrMap& headers) {
+                                                                const std::optional<HttpAuth>& auth,
+                                                                const StrMap& headers) {
     DownloadResult r = UtilNetwork::DownloadByHTTP(url, auth, headers);
     if (r.failed) return {r.body, WordRef(GENERAL_FAILURE)};
     return {r.body, std::nullopt};
@@ -25,7 +25,8 @@ std::pair<std::optional<std::string>, ErrorInfo> DownloadByHTTP(const std::strin
 void LoadInstallationSettings(const std::string& path) {
     AppSettings::LoadInstance(path);
     const std::string& iv = AppSettings::Instance().DefaultIV();
-    if (!iv.empty() && !UtilEncryption::SetDefaultIv(iv)) UtilDebug::WRN("The installation's default IV is not 16 bytes long.");
+    if (!iv.empty() && !UtilEncryption::SetDefaultIv(iv))
+        UtilDebug::WRN("The installation's default IV is not 16 bytes long.");
 }
 
 }  // namespace glx::Common

@@ -19,11 +19,15 @@ std::string AESDecryptPassword(const std::string& encrypted);
 // GET with the device time-out and the HTTPS fallback; GENERAL_FAILURE on a transport failure
 // or a status other than 200 (the body is still returned then).
 std::pair<std::optional<std::string>, ErrorInfo> DownloadByHTTP(const std::string& url,
-                                                                 const std::optional<HttpAuth>& auth = std::nullopt,
-                                                                 const StrMap& headers = {});
+                                                                const std::optional<HttpAuth>& auth = std::nullopt,
+                                                                const StrMap& headers = {});
 
-inline std::string HideURLPassword(const std::string& url) { return UtilNetwork::HideURLPassword(url); }
-inline std::string ExtractHostIP(const std::string& host) { return UtilNetwork::ExtractHostIP(host); }
+inline std::string HideURLPassword(const std::string& url) {
+    return UtilNetwork::HideURLPassword(url);
+}
+inline std::string ExtractHostIP(const std::string& host) {
+    return UtilNetwork::ExtractHostIP(host);
+}
 
 // Reads the installation's settings once and hands the default IV to the cipher helpers.
 void LoadInstallationSettings(const std::string& path);

@@ -47,11 +47,9 @@ const std::map<std::string, FailureTexts> FERROR_MAP = {
     // A device that presents another certificate than the one pinned for its address.
     {FERROR_CERTIFICATE_CHANGED, {"cert_changed_what", "cert_changed_why", "cert_changed_how"}},
     // The pin file cannot be read, so no device can be trusted until the user mends it.
-    {FERROR_CERTIFICATE_STORE_DAMAGED,
-     {"cert_store_damaged_what", "cert_store_damaged_why", "cert_store_damaged_how"}},
+    {FERROR_CERTIFICATE_STORE_DAMAGED, {"cert_store_damaged_what", "cert_store_damaged_why", "cert_store_damaged_how"}},
     // The parser reports notification data it cannot read like any other parse failure.
-    {"ferror_parse_notification_data_failed",
-     {"parse_data_fail_what", "parse_data_fail_why", "parse_data_fail_how"}},
+    {"ferror_parse_notification_data_failed", {"parse_data_fail_what", "parse_data_fail_why", "parse_data_fail_how"}},
 };
 
 const std::map<std::string, std::string> UPLOAD_RESULT_MAP = {
@@ -103,11 +101,21 @@ std::optional<std::string> FillWordingStrict(std::string_view text, const std::v
     for (size_t i = 0; i < args.size(); ++i) {
         const char c = convs[i].empty() ? 's' : convs[i][0];
         switch (c) {
-            case 'd': case 'i': case 'u': case 'x': case 'X': case 'o':
+            case 'd':
+            case 'i':
+            case 'u':
+            case 'x':
+            case 'X':
+            case 'o':
                 if (!ParseInteger(args[i], ints[i])) return std::nullopt;
                 fmt.emplace_back(ints[i]);
                 break;
-            case 'e': case 'E': case 'f': case 'F': case 'g': case 'G':
+            case 'e':
+            case 'E':
+            case 'f':
+            case 'F':
+            case 'g':
+            case 'G':
                 if (!ParseReal(args[i], reals[i])) return std::nullopt;
                 fmt.emplace_back(reals[i]);
                 break;
@@ -140,8 +148,8 @@ std::optional<std::string> ErrorCollector::BuildMessage(const WordingTable& popu
             if (auto filled = FillWordingStrict(what, names)) {
                 what = *filled;
             } else {
-                UtilDebug::WRN(Format("Names (%d) do not fit the text of \"%s\"; shown unfilled.", names.size(),
-                                      f->what));
+                UtilDebug::WRN(
+                    Format("Names (%d) do not fit the text of \"%s\"; shown unfilled.", names.size(), f->what));
             }
         }
         std::string msg = TextOf(popup, FeedbackIds::ERROR_WHAT) + ": " + what + "\n";

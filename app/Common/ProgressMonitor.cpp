@@ -14,8 +14,8 @@ constexpr int STEP_MS = 100;
 ProgressMonitor::ProgressMonitor(const std::string& chipId) : mixinChip(chipId), mixinThreadApplier(chipId, 1) {}
 
 bool ProgressMonitor::DefineInterface(ChipInterface& itf) {
-    itf.Provide(API_PROGRESS_START, std::function<void(const StatusReporter&)>(
-                                        [this](const StatusReporter& r) { Start(r); }));
+    itf.Provide(API_PROGRESS_START,
+                std::function<void(const StatusReporter&)>([this](const StatusReporter& r) { Start(r); }));
     itf.Provide(API_PROGRESS_STOP, std::function<void()>([this] { Stop(); }));
     itf.Consume(API_WORD_GET_SINGLE_RES, m_getWord);
     AddThreadHandlers(itf);
@@ -39,14 +39,16 @@ void ProgressMonitor::Work(StatusReporter reporter) {
         std::string unit = "seconds";
         auto [text, err] = m_getWord ? m_getWord("common", "_cmn_unit_seconds", std::nullopt)
                                      : WordResult{std::nullopt, WordRef(INTERNAL_ERROR)};
-        if (text && !err) unit = *text;
-        else UtilDebug::DBG("Failed in getting unit wording.");
+        if (text && !err)
+            unit = *text;
+        else
+            UtilDebug::DBG("Failed in getting unit wording.");
         m_running = true;
         // Elapsed time comes from a monotonic clock, so a clock change or a slow step does not skew it.
         const auto begin = std::chrono::steady_clock::now();
         while (m_run.load()) {
-            auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin)
-                          .count();
+            auto ms =
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin).count();
             reporter(Format("%d.%d %s", ms / 1000, (ms % 1000) / 100, unit));
             std::this_thread::sleep_for(std::chrono::milliseconds(STEP_MS));
         }

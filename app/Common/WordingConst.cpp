@@ -14,9 +14,9 @@ std::map<std::string, std::string> BuildLocaleMap() {
         {LANG_GERMAN, {"de", "de_de", "de_at", "de_be", "de_ch", "de_lu"}},
         {LANG_FRENCH, {"fr", "fr_fr", "fr_be", "fr_ca", "fr_ch", "fr_lu"}},
         {LANG_ITALIAN, {"it", "it_it", "it_ch"}},
-        {LANG_SPANISH, {"es",    "es_es", "es_ar", "es_bo", "es_cl", "es_co", "es_cr", "es_do", "es_ec", "es_gt",
-                        "es_hn", "es_mx", "es_ni", "es_pa", "es_pe", "es_pr", "es_py", "es_sv", "es_us", "es_uy",
-                        "es_ve"}},
+        {LANG_SPANISH,
+         {"es",    "es_es", "es_ar", "es_bo", "es_cl", "es_co", "es_cr", "es_do", "es_ec", "es_gt", "es_hn",
+          "es_mx", "es_ni", "es_pa", "es_pe", "es_pr", "es_py", "es_sv", "es_us", "es_uy", "es_ve"}},
         {LANG_DUTCH, {"nl", "nl_nl", "nl_be"}},
         {LANG_CHINESE_S, {"zh", "zh_cn", "zh_sg"}},
     };

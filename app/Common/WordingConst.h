@@ -36,9 +36,9 @@ struct LanguageInfo {
 
 // In the order of GUI_LANGUAGE_LIST, which is also the column order of the compiled tables.
 inline constexpr LanguageInfo LANGUAGES[] = {
-    {LANG_ENGLISH, "eng", 7002, "_cmn_language_eng"}, {LANG_GERMAN, "ger", 7004, "_cmn_language_ger"},
-    {LANG_FRENCH, "fre", 7003, "_cmn_language_fre"},  {LANG_ITALIAN, "ita", 7005, "_cmn_language_ita"},
-    {LANG_SPANISH, "spa", 7006, "_cmn_language_spa"}, {LANG_DUTCH, "dut", 7007, "_cmn_language_dut"},
+    {LANG_ENGLISH, "eng", 7002, "_cmn_language_eng"},   {LANG_GERMAN, "ger", 7004, "_cmn_language_ger"},
+    {LANG_FRENCH, "fre", 7003, "_cmn_language_fre"},    {LANG_ITALIAN, "ita", 7005, "_cmn_language_ita"},
+    {LANG_SPANISH, "spa", 7006, "_cmn_language_spa"},   {LANG_DUTCH, "dut", 7007, "_cmn_language_dut"},
     {LANG_CHINESE_S, "chs", 7008, "_cmn_language_chs"},
 };
 inline constexpr std::size_t GUI_LANGUAGE_COUNT = std::size(LANGUAGES);
@@ -84,10 +84,11 @@ inline constexpr const char* MSG_STATUSBAR = "msg_statusbar";
 inline constexpr const char* COMMON = "common";
 
 inline const std::vector<std::string> WORDING_SET_LIST = {
-    WIN_MAIN,      WIN_DOWNLOAD,          WIN_UPLOAD,       WIN_WALLPAPER,  WIN_APPLIST,
-    WIN_SHORTCUT,  WIN_CUSTOMAPP,         WIN_CLASSICMODE,  WIN_APPSETTINGS, WIN_METERPOST,
-    WIN_DEALERINFO, WIN_CONTACTINFOHYPERLINK, WIN_BULLETIN, WIN_BULLETINMSGEDITOR, WIN_MFPSETTINGS,
-    WIN_SMTP,      WIN_NOTIFICATION,      WIN_ERRORCOLLECT, WIN_AGREEMENT,  WIN_SELLER,
-    MSG_POPUP,     MSG_STATUSBAR,         COMMON};
+    WIN_MAIN,         WIN_DOWNLOAD,          WIN_UPLOAD,      WIN_WALLPAPER,
+    WIN_APPLIST,      WIN_SHORTCUT,          WIN_CUSTOMAPP,   WIN_CLASSICMODE,
+    WIN_APPSETTINGS,  WIN_METERPOST,         WIN_DEALERINFO,  WIN_CONTACTINFOHYPERLINK,
+    WIN_BULLETIN,     WIN_BULLETINMSGEDITOR, WIN_MFPSETTINGS, WIN_SMTP,
+    WIN_NOTIFICATION, WIN_ERRORCOLLECT,      WIN_AGREEMENT,   WIN_SELLER,
+    MSG_POPUP,        MSG_STATUSBAR,         COMMON};
 
 }  // namespace glx::WordingConst

@@ -19,7 +19,9 @@ constexpr bool ColumnsMatchLanguages() {
 }
 static_assert(ColumnsMatchLanguages(), "the compiled table columns must follow the language list");
 
-bool IsCommonId(const std::string& id) { return id.rfind(WordingConst::CMN_RES_PREFIX, 0) == 0; }
+bool IsCommonId(const std::string& id) {
+    return id.rfind(WordingConst::CMN_RES_PREFIX, 0) == 0;
+}
 
 }  // namespace
 
@@ -63,11 +65,10 @@ WordingManager::WordingManager(const std::string& chipId, const WordingSource& s
 bool WordingManager::DefineInterface(ChipInterface& itf) {
     itf.Provide(API_WORD_REGISTER_ITEM, this, &WordingManager::RegisterItem);
     itf.Provide(API_WORD_SWITCH_LANGUAGE, this, &WordingManager::SwitchLanguage);
-    itf.Provide(API_WORD_GET_SET_RES,
-                std::function<WordSetResult(const std::string&, const std::optional<std::string>&)>(
-                    [this](const std::string& set, const std::optional<std::string>& lang) {
-                        return GetSetRes(set, lang);
-                    }));
+    itf.Provide(
+        API_WORD_GET_SET_RES,
+        std::function<WordSetResult(const std::string&, const std::optional<std::string>&)>(
+            [this](const std::string& set, const std::optional<std::string>& lang) { return GetSetRes(set, lang); }));
     itf.Provide(API_WORD_GET_COMMON_RES,
                 std::function<WordSetResult(const std::optional<std::string>&)>(
                     [this](const std::optional<std::string>& lang) { return GetCommonRes(lang); }));
@@ -139,8 +140,7 @@ ErrorInfo WordingManager::SwitchLanguage(const std::optional<std::string>& langu
     return std::nullopt;
 }
 
-std::shared_ptr<const WordingTable> WordingManager::Table(const std::string& setName, int lang,
-                                                          bool& setKnown) const {
+std::shared_ptr<const WordingTable> WordingManager::Table(const std::string& setName, int lang, bool& setKnown) const {
     std::lock_guard<std::mutex> lk(m_tablesMutex);
     auto it = m_tables.find(setName);
     const WordingSetData* compiled = nullptr;
@@ -208,6 +208,8 @@ WordResult WordingManager::GetSingleRes(const std::string& setName, const std::s
     return {it->second, std::nullopt};
 }
 
-std::string WordingManager::GetGUILanguage() const { return WordingConst::LANGUAGES[m_language.load()].name; }
+std::string WordingManager::GetGUILanguage() const {
+    return WordingConst::LANGUAGES[m_language.load()].name;
+}
 
 }  // namespace glx

@@ -65,12 +65,11 @@ CliSession::~CliSession() {
 
 // The tool has no windows: what the configuration chips tell the windows goes unheard here.
 std::set<std::string> CliSession::UnheardEvents() {
-    return {EVT_EVERYTHING_DONE.name(),        EVT_START_WORKING.name(),
-            EVT_ALL_CONFIG_LOADED.name(),      EVT_CONFIG_DATA_READY.name(),
-            EVT_SUB_WINDOW_OPENED.name(),      EVT_LANG_SWITCHED.name(),
-            EVT_SCREEN_CONFIG_LOADING.name(),  EVT_PRIORITY_CONFIG_LOADED.name(),
-            EVT_NOTIFICATION_MULTIGROUP_DECIDED.name(), EVT_NOTIFY_SUBMIT_DONE.name(),
-            EVT_RELEASE_DATA_BEGIN.name(),     EVT_RELEASE_DATA_DONE.name()};
+    return {
+        EVT_EVERYTHING_DONE.name(),       EVT_START_WORKING.name(),          EVT_ALL_CONFIG_LOADED.name(),
+        EVT_CONFIG_DATA_READY.name(),     EVT_SUB_WINDOW_OPENED.name(),      EVT_LANG_SWITCHED.name(),
+        EVT_SCREEN_CONFIG_LOADING.name(), EVT_PRIORITY_CONFIG_LOADED.name(), EVT_NOTIFICATION_MULTIGROUP_DECIDED.name(),
+        EVT_NOTIFY_SUBMIT_DONE.name(),    EVT_RELEASE_DATA_BEGIN.name(),     EVT_RELEASE_DATA_DONE.name()};
 }
 
 std::optional<std::string> CliSession::Boot() {
@@ -116,7 +115,8 @@ StepErrors CliSession::Load(const std::string& path, bool forCard, const std::op
     m_itemFailures.clear();
     m_loadedAnyItem = false;
     std::error_code ec;
-    if (!fs::is_regular_file(glx::UtilFileSystem::ToPath(path), ec)) return {Format("Cannot read \"%s\": no such file.", path)};
+    if (!fs::is_regular_file(glx::UtilFileSystem::ToPath(path), ec))
+        return {Format("Cannot read \"%s\": no such file.", path)};
     const std::string full = Absolute(path);
     const bool isCsv = DetectKind(path) != FileKind::LocalSave;
     LoadResult result;
@@ -155,8 +155,9 @@ StepErrors CliSession::Load(const std::string& path, bool forCard, const std::op
         if (item == IO_ITEM_MASTER && m_console->KeyGiven() &&
             (err->id == ERR_UNPACK_WALLPAPER || err->id == ERR_UNPACK_LAYOUT || err->id == INTERNAL_ERROR)) {
             f.id = FERROR_PARSE_DATA_FAILED;
-            f.text = m_console->Text(WordRef("parse_data_fail_what", {m_console->CommonText(CMN_IO_ITEM_MASTER_DOWNLOAD)})) +
-                     " " + m_console->Text(WordRef("parse_data_fail_why"));
+            f.text =
+                m_console->Text(WordRef("parse_data_fail_what", {m_console->CommonText(CMN_IO_ITEM_MASTER_DOWNLOAD)})) +
+                " " + m_console->Text(WordRef("parse_data_fail_why"));
         }
         out.push_back(Format("%s: %s", f.item, f.text));
         m_itemFailures.push_back(std::move(f));
@@ -174,7 +175,9 @@ nlohmann::json CliSession::ConfigurationSet() const {
     return set;
 }
 
-nlohmann::json CliSession::Value(const std::string& name) const { return m_session->Config().GetValue(name); }
+nlohmann::json CliSession::Value(const std::string& name) const {
+    return m_session->Config().GetValue(name);
+}
 
 std::optional<std::string> CliSession::WallpaperPng(const std::string& name) const {
     auto [image, err] = m_session->WorkArea().LoadWpImage(name);
@@ -213,7 +216,8 @@ StepErrors CliSession::ReplaceWallpaper(const std::string& png, const std::strin
         return {"The configuration has no home screen to put a wallpaper on."};
     const int W = view["screen_size"][0].get<int>();
     const int H = view["screen_size"][1].get<int>();
-    if (ErrorInfo e = m_session->WorkArea().SaveWpImage(image, std::string("wallpaper.png"))) return {m_console->Text(e)};
+    if (ErrorInfo e = m_session->WorkArea().SaveWpImage(image, std::string("wallpaper.png")))
+        return {m_console->Text(e)};
     const int top = m_session->Facts().panelType == Common::PANEL_TYPE_G25 ? Common::LCD_V_OFFSET_G25 : 0;
     nlohmann::json config = {{"filename", "wallpaper.png"},
                              {"layout", lower},
@@ -243,8 +247,10 @@ StepErrors CliSession::SaveErrors(const SaveResult& result) {
     for (const SavedItem& item : result.items)
         if (!item.ok) out.push_back(m_console->CommonText("_cmn_result_failure") + ": " + item.text);
     if (!result.Ok() && out.empty()) {
-        if (!result.status.id.empty()) out.push_back(m_console->StatusText(result.status));
-        else if (!result.error) out.push_back("internal error.");
+        if (!result.status.id.empty())
+            out.push_back(m_console->StatusText(result.status));
+        else if (!result.error)
+            out.push_back("internal error.");
     }
     if (result.error) out.push_back(m_console->Text(result.error));
     return out;

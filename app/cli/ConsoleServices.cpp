@@ -44,7 +44,9 @@ std::string ReadSecretLine(std::istream& in) {
 ConsoleServices::ConsoleServices(std::istream& keyInput, std::FILE* err)
     : mixinChip(CHIP_ID_CONSOLE), m_keyInput(keyInput), m_err(err) {}
 
-ConsoleServices::~ConsoleServices() { ForgetKey(); }
+ConsoleServices::~ConsoleServices() {
+    ForgetKey();
+}
 
 void ConsoleServices::ForgetKey() {
     if (m_key) Wipe(*m_key);
@@ -52,7 +54,8 @@ void ConsoleServices::ForgetKey() {
 }
 
 bool ConsoleServices::DefineInterface(ChipInterface& itf) {
-    itf.Provide(API_SAFE_RUN, std::function<bool(const std::function<void()>&)>([this](const std::function<void()>& fn) {
+    itf.Provide(API_SAFE_RUN,
+                std::function<bool(const std::function<void()>&)>([this](const std::function<void()>& fn) {
                     try {
                         fn();
                         return true;
@@ -147,9 +150,13 @@ void ConsoleServices::Boxed(const char* kind, const ErrorInfo& info) {
     UtilDebug::WRN(Format("Console %s: %s", kind, text));
 }
 
-void ConsoleServices::ReportError(WindowRef, const ErrorInfo& info) { Boxed("error", info); }
+void ConsoleServices::ReportError(WindowRef, const ErrorInfo& info) {
+    Boxed("error", info);
+}
 
-void ConsoleServices::ReportWarning(WindowRef, const ErrorInfo& info) { Boxed("warning", info); }
+void ConsoleServices::ReportWarning(WindowRef, const ErrorInfo& info) {
+    Boxed("warning", info);
+}
 
 int ConsoleServices::ReportMessage(WindowRef, const ErrorInfo& info, const std::string&, long) {
     if (info && m_verbose) Print(Text(info));

@@ -1,10 +1,10 @@
 // The user-facing services of the program in console form, for the command-line tool.
 //
 // The tool's form of the user services (error boxes, status bar, questions, the decryption key):
-// English texts on standard error, and questions answered without a dialog: the decryption key comes from standard input
-// (never from the command line, where other users of the machine could read it), an overwrite
-// question is answered by the --force flag. Everything said is also recorded, so the commands
-// can tell whether a load or a save failed and with which text.
+// English texts on standard error, and questions answered without a dialog: the decryption key comes from standard
+// input (never from the command line, where other users of the machine could read it), an overwrite question is
+// answered by the --force flag. Everything said is also recorded, so the commands can tell whether a load or a save
+// failed and with which text.
 //
 // It also stands in for the two designer services a save needs when no designer is running: the
 // screen model's configuration list (the pages exactly as loaded) and the wallpaper placement.
@@ -56,10 +56,10 @@ public:
 
     // What was said since the last Clear.
     struct Said {
-        std::vector<std::string> errors;    // error and warning boxes, failure codes
-        std::vector<std::string> statuses;  // status-bar texts
-        std::vector<std::string> statusIds; // their wording ids, in the same order
-        std::vector<std::string> results;   // result reports
+        std::vector<std::string> errors;     // error and warning boxes, failure codes
+        std::vector<std::string> statuses;   // status-bar texts
+        std::vector<std::string> statusIds;  // their wording ids, in the same order
+        std::vector<std::string> results;    // result reports
         std::optional<ReleaseResultMap> releaseResult;
         std::vector<std::string> releaseItems;
     };

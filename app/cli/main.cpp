@@ -1,7 +1,8 @@
 // glx-cli: the configuration core on the command line.
 //
 //   glx-cli inspect FILE [--export-dir DIR] [--panel PROFILE]
-//   glx-cli convert IN OUT [--wallpaper PNG [--wallpaper-layout L]] [--notification KEY=VALUE]... [--panel PROFILE] [--force]
+//   glx-cli convert IN OUT [--wallpaper PNG [--wallpaper-layout L]] [--notification KEY=VALUE]... [--panel PROFILE]
+//   [--force]
 //
 // Exit status: 0 success, 1 failure (the English text of what failed on standard error), 2 usage.
 #include <algorithm>
@@ -61,7 +62,9 @@ protected:
     }
 
 public:
-    ~UnbufferedInput() override { OPENSSL_cleanse(&m_byte, 1); }
+    ~UnbufferedInput() override {
+        OPENSSL_cleanse(&m_byte, 1);
+    }
 
 private:
     char m_byte = 0;
@@ -141,10 +144,12 @@ std::optional<std::string> PanelProblem(const std::optional<std::string>& panel,
 // The profile the load chose must be the one asked for: a G2 file is never drawn as G1.
 std::optional<std::string> ProfileMismatch(const std::optional<std::string>& panel, const nlohmann::json& profile) {
     if (!panel) return std::nullopt;
-    const std::string chosen =
-        profile.is_object() && profile.contains("version") && profile["version"].is_string() ? profile["version"].get<std::string>() : "";
+    const std::string chosen = profile.is_object() && profile.contains("version") && profile["version"].is_string()
+                                   ? profile["version"].get<std::string>()
+                                   : "";
     if (chosen.empty() || chosen == *panel) return std::nullopt;
-    return "The file is read with the screen profile " + chosen + ", not " + *panel + ": its generation does not fit that panel.";
+    return "The file is read with the screen profile " + chosen + ", not " + *panel +
+           ": its generation does not fit that panel.";
 }
 
 int Fail(const StepErrors& errors) {
@@ -366,7 +371,6 @@ std::optional<std::string> LogFile() {
     if (!glx::platform::MakeOwnerOnlyDir(glx::UtilFileSystem::FromPath(dir))) return std::nullopt;
     return glx::UtilFileSystem::FromPath(dir / "glx-cli.log");
 }
-
 
 }  // namespace
 

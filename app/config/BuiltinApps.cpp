@@ -44,13 +44,17 @@ bool IsWordChar(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-json OptJson(const std::optional<std::string>& v) { return v ? json(*v) : json(nullptr); }
-json OptJson(const std::optional<int>& v) { return v ? json(*v) : json(nullptr); }
+json OptJson(const std::optional<std::string>& v) {
+    return v ? json(*v) : json(nullptr);
+}
+json OptJson(const std::optional<int>& v) {
+    return v ? json(*v) : json(nullptr);
+}
 
 void NoteBuiltinIcon(std::vector<BuiltinIconUse>& uses, const IconChoice& choice) {
     if (!choice.builtin) return;
-    const bool known = std::any_of(uses.begin(), uses.end(),
-                                   [&](const BuiltinIconUse& u) { return u.storeName == choice.icon; });
+    const bool known =
+        std::any_of(uses.begin(), uses.end(), [&](const BuiltinIconUse& u) { return u.storeName == choice.icon; });
     if (!known) uses.push_back({choice.icon, std::string(choice.builtin->iconImage)});
 }
 
@@ -116,7 +120,7 @@ std::vector<const BuiltinApp*> MustHaveApps() {
 json ProgramItem::ToJson() const {
     if (IsWidget())
         return {{"type", "widget"}, {"icon", nullptr}, {"name", name},
-                {"intent", intent},  {"width", width},  {"height", height}};
+                {"intent", intent}, {"width", width},  {"height", height}};
     return {{"type", "app"},
             {"name", name},
             {"intent", intent},
@@ -183,14 +187,20 @@ IconChoice ProgramList::FindAppIcon(const IconMaps& maps, const std::string& nam
         choice.icon = Common::UNKNOWN_ICON_NAME;
     }
 
-    if (auto it = maps.layoutIconType.find(c); it != maps.layoutIconType.end()) choice.iconType = it->second;
-    else if (builtin) choice.iconType = builtin->iconType;
+    if (auto it = maps.layoutIconType.find(c); it != maps.layoutIconType.end())
+        choice.iconType = it->second;
+    else if (builtin)
+        choice.iconType = builtin->iconType;
 
-    if (auto it = maps.layoutIconPackage.find(c); it != maps.layoutIconPackage.end()) choice.iconPackage = it->second;
-    else if (builtin && builtin->iconPkg && !builtin->iconPkg->empty()) choice.iconPackage = std::string(*builtin->iconPkg);
+    if (auto it = maps.layoutIconPackage.find(c); it != maps.layoutIconPackage.end())
+        choice.iconPackage = it->second;
+    else if (builtin && builtin->iconPkg && !builtin->iconPkg->empty())
+        choice.iconPackage = std::string(*builtin->iconPkg);
 
-    if (auto it = maps.layoutIconResource.find(c); it != maps.layoutIconResource.end()) choice.iconResource = it->second;
-    else if (builtin && builtin->iconRes && !builtin->iconRes->empty()) choice.iconResource = std::string(*builtin->iconRes);
+    if (auto it = maps.layoutIconResource.find(c); it != maps.layoutIconResource.end())
+        choice.iconResource = it->second;
+    else if (builtin && builtin->iconRes && !builtin->iconRes->empty())
+        choice.iconResource = std::string(*builtin->iconRes);
     return choice;
 }
 
@@ -263,7 +273,8 @@ std::vector<BuiltinIconUse> ProgramList::CompleteLayoutRows(json& layoutRows, co
                 continue;
             }
             auto it = widgets.find(*provider);
-            const std::string name = it != widgets.end() ? RenameWidget(it->second.name) : WidgetNameFromProvider(*provider);
+            const std::string name =
+                it != widgets.end() ? RenameWidget(it->second.name) : WidgetNameFromProvider(*provider);
             row[Common::DB_COL_INTENT] = *provider;
             row[Common::DB_COL_TITLE] = name;
             row[Common::DB_COL_ICON] = nullptr;

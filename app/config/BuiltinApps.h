@@ -30,14 +30,14 @@ namespace glx {
 
 // One row of the built-in app table.
 struct BuiltinApp {
-    std::string_view intent;   // complete launch intent: the row's key
-    std::string_view engName;  // English name; base of the icon-store name
-    bool isLegacy = false;     // app of the legacy app manager
-    std::optional<bool> forCard;  // offered in the priority list of an SD-card load
-    std::optional<bool> isMust;   // cannot be removed from the home screen
-    int itemType = 0;             // launcher itemType: 1 shortcut (legacy), 0 app
-    std::optional<int> iconType;  // launcher iconType; null for rows without an icon
-    bool hasIcon = true;          // an icon blob is written for it
+    std::string_view intent;                  // complete launch intent: the row's key
+    std::string_view engName;                 // English name; base of the icon-store name
+    bool isLegacy = false;                    // app of the legacy app manager
+    std::optional<bool> forCard;              // offered in the priority list of an SD-card load
+    std::optional<bool> isMust;               // cannot be removed from the home screen
+    int itemType = 0;                         // launcher itemType: 1 shortcut (legacy), 0 app
+    std::optional<int> iconType;              // launcher iconType; null for rows without an icon
+    bool hasIcon = true;                      // an icon blob is written for it
     std::optional<std::string_view> iconPkg;  // launcher iconPackage (legacy apps)
     std::optional<std::string_view> iconRes;  // launcher iconResource (legacy apps)
     std::string_view iconImage;               // embedded picture resource
@@ -72,7 +72,6 @@ inline constexpr const char* INTENT_FMT_G25 =
     "component=jp.co.velmo.hubix.legacyappmanager/.LegacyAppActivity;i.icon_code=%d;i.info_0=%d;i.type=%d;end";
 inline constexpr const char* LEGACY_ICON_PKG = "jp.co.velmo.hubix.legacyappmanager";
 inline constexpr const char* LEGACY_ICON_RES_FMT = "jp.co.velmo.hubix.legacyappmanager:drawable/%s";
-
 
 // Classic functions (type 2, info 0; icon codes copier 1, document server 2, printer 3, fax 4,
 // scanner 5).
@@ -123,26 +122,32 @@ inline constexpr std::string_view ADDRESS_MANAGE_INTENT =
     "component=jp.co.velmo.hubix.legacyappmanager/.LegacyAppActivity;i.type=7;i.icon_code=27;i.info_0=0;end";
 
 // Launcher intents of the maker's current apps.
-#define GLX_LAUNCHER_INTENT(component)                                                                    \
+#define GLX_LAUNCHER_INTENT(component)                                                                            \
     "#Intent;action=android.intent.action.MAIN;category=android.intent.category.LAUNCHER;launchFlags=0x10200000;" \
     "component=" component ";end"
-inline constexpr std::string_view QUICK_COPY_INTENT = GLX_LAUNCHER_INTENT("jp.co.velmo.hubix.quickcopy/.QuickCopyActivity");
+inline constexpr std::string_view QUICK_COPY_INTENT =
+    GLX_LAUNCHER_INTENT("jp.co.velmo.hubix.quickcopy/.QuickCopyActivity");
 inline constexpr std::string_view QUICK_COPY_INTENT_2 = GLX_LAUNCHER_INTENT("jp.co.velmo.hubix.copy/.CopyActivity");
 inline constexpr std::string_view QUICK_SCANNER_INTENT =
     GLX_LAUNCHER_INTENT("jp.co.velmo.hubix.quickscanner/.QuickScannerActivity");
-inline constexpr std::string_view QUICK_SCANNER_INTENT_2 = GLX_LAUNCHER_INTENT("jp.co.velmo.hubix.scanner/.ScannerActivity");
-inline constexpr std::string_view QUICK_FAX_INTENT = GLX_LAUNCHER_INTENT("jp.co.velmo.hubix.quickfax/.QuickFaxActivity");
+inline constexpr std::string_view QUICK_SCANNER_INTENT_2 =
+    GLX_LAUNCHER_INTENT("jp.co.velmo.hubix.scanner/.ScannerActivity");
+inline constexpr std::string_view QUICK_FAX_INTENT =
+    GLX_LAUNCHER_INTENT("jp.co.velmo.hubix.quickfax/.QuickFaxActivity");
 inline constexpr std::string_view QUICK_FAX_INTENT_2 = GLX_LAUNCHER_INTENT("jp.co.velmo.hubix.fax/.FaxActivity");
 inline constexpr std::string_view QUICK_PRINT_RELEASE_INTENT =
     GLX_LAUNCHER_INTENT("jp.co.velmo.hubix.printrelease/.PrintReleaseActivity");
 inline constexpr std::string_view PANEL_BROWSER_APP_INTENT =
     GLX_LAUNCHER_INTENT("jp.co.velmo.kavro.browser/.BrowserLauncherActivity");
 inline constexpr std::string_view WEB_BROWSER_APP_INTENT = GLX_LAUNCHER_INTENT("com.android.browser/.BrowserActivity");
-inline constexpr std::string_view SCAN_TO_ME_INTENT = GLX_LAUNCHER_INTENT("jp.co.velmo.hubix.scantome/.ScanToMeActivity");
+inline constexpr std::string_view SCAN_TO_ME_INTENT =
+    GLX_LAUNCHER_INTENT("jp.co.velmo.hubix.scantome/.ScanToMeActivity");
 inline constexpr std::string_view DEVICE_CONNECTOR_INTENT =
     GLX_LAUNCHER_INTENT("jp.co.velmo.hubix.deviceconnector/.ConnectorActivity");
-inline constexpr std::string_view USER_GUIDE_INTENT = GLX_LAUNCHER_INTENT("jp.co.velmo.hubix.userguide/.UserGuideActivity");
-inline constexpr std::string_view USER_TOOLS_INTENT = GLX_LAUNCHER_INTENT("jp.co.velmo.hubix.usertools/.UserToolsActivity");
+inline constexpr std::string_view USER_GUIDE_INTENT =
+    GLX_LAUNCHER_INTENT("jp.co.velmo.hubix.userguide/.UserGuideActivity");
+inline constexpr std::string_view USER_TOOLS_INTENT =
+    GLX_LAUNCHER_INTENT("jp.co.velmo.hubix.usertools/.UserToolsActivity");
 inline constexpr std::string_view ADDRESS_INTENT_G25 =
     GLX_LAUNCHER_INTENT("jp.co.velmo.hubix.addressbook/.AddressBookActivity");
 inline constexpr std::string_view SCREEN_FEATURES_INTENT =
@@ -160,7 +165,8 @@ inline constexpr std::string_view FAX_RECEIVE_INTENT =
     "jp.co.velmo.hubix.faxreceive,jp.co.velmo.hubix.faxreceive.FaxReceiveWidget";
 inline constexpr std::string_view LANGUAGE_CHANGE_INTENT =
     "jp.co.velmo.hubix.languagechange,jp.co.velmo.hubix.languagechange.LanguageChangeWidget";
-inline constexpr std::string_view TONER_STATE_INTENT = "jp.co.velmo.hubix.tonerstate,jp.co.velmo.hubix.tonerstate.TonerState";
+inline constexpr std::string_view TONER_STATE_INTENT =
+    "jp.co.velmo.hubix.tonerstate,jp.co.velmo.hubix.tonerstate.TonerState";
 
 // Home-screen widgets of the copier, scanner and fax apps, shown to the user as apps; they always
 // span 2 rows x 1 column.
@@ -239,19 +245,20 @@ inline constexpr std::array<ClassicAttr, 18> CLASSIC_DEFAULT_ATTR_MAP{{
 }};
 
 inline constexpr std::array<std::string_view, 10> CLASSIC_INTENT_LIST{
-    COPIER_CLASSIC_INTENT,     PRINTER_CLASSIC_INTENT,     SCANNER_CLASSIC_INTENT,     DOCUMENT_SERVER_INTENT,
-    FAX_CLASSIC_INTENT,        COPIER_CLASSIC_INTENT_G25,  PRINTER_CLASSIC_INTENT_G25, SCANNER_CLASSIC_INTENT_G25,
+    COPIER_CLASSIC_INTENT,      PRINTER_CLASSIC_INTENT,    SCANNER_CLASSIC_INTENT,     DOCUMENT_SERVER_INTENT,
+    FAX_CLASSIC_INTENT,         COPIER_CLASSIC_INTENT_G25, PRINTER_CLASSIC_INTENT_G25, SCANNER_CLASSIC_INTENT_G25,
     DOCUMENT_SERVER_INTENT_G25, FAX_CLASSIC_INTENT_G25};
 inline constexpr std::array<std::string_view, 8> CLASSIC_REMOVE_APP_LIST{
     COPIER_CLASSIC_INTENT,     PRINTER_CLASSIC_INTENT,     FAX_CLASSIC_INTENT,     SCANNER_CLASSIC_INTENT,
     COPIER_CLASSIC_INTENT_G25, PRINTER_CLASSIC_INTENT_G25, FAX_CLASSIC_INTENT_G25, SCANNER_CLASSIC_INTENT_G25};
-inline constexpr std::array<std::string_view, 2> DOCUMENT_SERVER_LIST{DOCUMENT_SERVER_INTENT, DOCUMENT_SERVER_INTENT_G25};
+inline constexpr std::array<std::string_view, 2> DOCUMENT_SERVER_LIST{DOCUMENT_SERVER_INTENT,
+                                                                      DOCUMENT_SERVER_INTENT_G25};
 inline constexpr std::array<std::string_view, 3> CLASSIC_NOT_EDIT_APP_LIST{USER_GUIDE_INTENT, USER_TOOLS_INTENT,
-                                                                          ADDRESS_MANAGE_INTENT};
+                                                                           ADDRESS_MANAGE_INTENT};
 inline constexpr std::array<std::string_view, 3> CLASSIC_NOT_EDIT_APP_G25_LIST{USER_GUIDE_INTENT, USER_TOOLS_INTENT,
-                                                                              ADDRESS_INTENT_G25};
+                                                                               ADDRESS_INTENT_G25};
 inline constexpr std::array<std::string_view, 4> CLASSIC_WIDGET_LIST{SYSTEM_MESSAGE_INTENT, FAX_RECEIVE_INTENT,
-                                                                    LANGUAGE_CHANGE_INTENT, TONER_STATE_INTENT};
+                                                                     LANGUAGE_CHANGE_INTENT, TONER_STATE_INTENT};
 // Every intent of the attribute table: the apps and widgets with a default classic page.
 inline constexpr std::array<std::string_view, CLASSIC_DEFAULT_ATTR_MAP.size()> CLASSIC_TEMPLATE_PROGRAM_LIST = [] {
     std::array<std::string_view, CLASSIC_DEFAULT_ATTR_MAP.size()> out{};
@@ -291,7 +298,7 @@ std::vector<const BuiltinApp*> MustHaveApps();
 struct ProgramItem {
     std::string type = "app";
     std::string name;
-    std::string intent;  // a widget's provider text
+    std::string intent;               // a widget's provider text
     std::optional<std::string> icon;  // icon-store name; null for widgets
     std::optional<int> iconType;
     std::optional<std::string> iconPackage;
@@ -334,10 +341,10 @@ using WidgetMap = std::map<std::string, ProgramItem>;
 
 struct ProgramListResult {
     std::vector<ProgramItem> items;
-    WidgetMap widgets;                       // provider -> widget info
+    WidgetMap widgets;                         // provider -> widget info
     std::vector<BuiltinIconUse> builtinIcons;  // pictures to store, one per name
-    std::optional<std::string> error;        // the list could not be built
-    nlohmann::json ToJson() const;           // the configuration value "program_list"
+    std::optional<std::string> error;          // the list could not be built
+    nlohmann::json ToJson() const;             // the configuration value "program_list"
 };
 
 class ProgramList {
@@ -349,8 +356,7 @@ public:
     static IconChoice FindAppIcon(const IconMaps& maps, const std::string& name, const std::string& intent);
     // The program list from the priority document (null: error) and the app list (null: no
     // widgets).
-    static ProgramListResult Build(const nlohmann::json& priority, const nlohmann::json& appList,
-                                   const IconMaps& maps);
+    static ProgramListResult Build(const nlohmann::json& priority, const nlohmann::json& appList, const IconMaps& maps);
     // Widget rows get their provider as intent and a name as title; apps and shortcuts without an
     // icon get one. Returns the built-in pictures used.
     static std::vector<BuiltinIconUse> CompleteLayoutRows(nlohmann::json& layoutRows, const IconMaps& maps,

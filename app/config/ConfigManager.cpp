@@ -26,9 +26,13 @@ namespace {
 using StatusIds = WordingNameList::MSG_STATUSBAR;
 using PopupIds = WordingNameList::MSG_POPUP;
 
-ErrorInfo Internal() { return WordRef(INTERNAL_ERROR); }
+ErrorInfo Internal() {
+    return WordRef(INTERNAL_ERROR);
+}
 // A plain error text travels as a wording reference without arguments.
-ErrorInfo Text(const std::string& text) { return WordRef(text); }
+ErrorInfo Text(const std::string& text) {
+    return WordRef(text);
+}
 
 std::optional<long long> IntOf(const json& obj, const char* key) {
     if (!obj.is_object()) return std::nullopt;
@@ -56,7 +60,9 @@ std::optional<ScreenRect> RectOf(const json& v) {
     return ScreenRect{v[0].get<int>(), v[1].get<int>(), v[2].get<int>(), v[3].get<int>()};
 }
 
-json RectJson(const ScreenRect& r) { return json::array({r.x, r.y, r.width, r.height}); }
+json RectJson(const ScreenRect& r) {
+    return json::array({r.x, r.y, r.width, r.height});
+}
 
 bool Contains(const std::vector<std::string>& list, std::string_view item) {
     return std::find(list.begin(), list.end(), item) != list.end();
@@ -175,7 +181,7 @@ bool Serves(const SubmitItem& item, const std::string& type) {
 struct ConfigSet::ReleaseRoute {
     const char* key;
     const char* name;
-    const char* item;  // user item charged with its errors; null for none
+    const char* item;              // user item charged with its errors; null for none
     std::optional<DealerDoc> doc;  // validated and patched as a dealer-app document
     bool keptOnError;              // a failed release leaves the previous value
 };
@@ -202,10 +208,13 @@ const ConfigSet::ReleaseRoute* ConfigSet::FindRoute(const std::string& key) {
 // ---- Construction and queries -------------------------------------------------------------------
 
 ConfigSet::Texts::Texts() {
-    for (const UserItemInfo& info : IO_USER_ITEM_LIST) itemReport[std::string(info.item)] = std::string(info.reportText);
+    for (const UserItemInfo& info : IO_USER_ITEM_LIST)
+        itemReport[std::string(info.item)] = std::string(info.reportText);
 }
 
-ConfigSet::ConfigSet() { Reset(); }
+ConfigSet::ConfigSet() {
+    Reset();
+}
 
 void ConfigSet::Reset() {
     m_values.clear();
@@ -225,11 +234,17 @@ json ConfigSet::GetValue(const std::string& name) const {
     return it == m_values.end() ? json() : it->second;
 }
 
-bool ConfigSet::HasValue(const std::string& name) const { return !GetValue(name).is_null(); }
+bool ConfigSet::HasValue(const std::string& name) const {
+    return !GetValue(name).is_null();
+}
 
-std::optional<ScreenProfile> ConfigSet::Profile() const { return ScreenProfileFromJson(GetValue(CFG_NAME_PROFILE)); }
+std::optional<ScreenProfile> ConfigSet::Profile() const {
+    return ScreenProfileFromJson(GetValue(CFG_NAME_PROFILE));
+}
 
-int ConfigSet::TopOffset() const { return m_facts->panelType == PANEL_TYPE_G25 ? LCD_V_OFFSET_G25 : 0; }
+int ConfigSet::TopOffset() const {
+    return m_facts->panelType == PANEL_TYPE_G25 ? LCD_V_OFFSET_G25 : 0;
+}
 
 json ConfigSet::GetConfigData(const std::string& name) const {
     const bool noProfile = !HasValue(CFG_NAME_PROFILE);
@@ -333,8 +348,7 @@ void ConfigSet::OnReleaseDataBegin(const DataSource& source, const std::vector<s
 }
 
 bool ConfigSet::BuildProgramList(const std::string& item) {
-    ProgramListResult result =
-        ProgramList::Build(GetValue(CFG_NAME_PRIORITY), GetValue(CFG_NAME_APP_LIST), m_iconMaps);
+    ProgramListResult result = ProgramList::Build(GetValue(CFG_NAME_PRIORITY), GetValue(CFG_NAME_APP_LIST), m_iconMaps);
     if (result.error) {
         Record(item, Text(*result.error));
         return false;
@@ -397,14 +411,16 @@ void ConfigSet::OnReleaseDataDone(const DataSource& source, const std::vector<st
 
     if (Contains(items, IO_ITEM_PRIORITY)) {
         const bool priorityFailed = m_releaseResult[IO_ITEM_PRIORITY].has_value();
-        const bool masterDone = Contains(items, IO_ITEM_MASTER) && !m_releaseResult[IO_ITEM_MASTER] &&
-                                HasValue(CFG_NAME_PROGRAM_LIST);
+        const bool masterDone =
+            Contains(items, IO_ITEM_MASTER) && !m_releaseResult[IO_ITEM_MASTER] && HasValue(CFG_NAME_PROGRAM_LIST);
         if (!priorityFailed && !masterDone && BuildProgramList(IO_ITEM_PRIORITY))
             Notify(ConfigNotice::PriorityConfigLoaded);
     }
 
-    if (m_svc.reportDownloadResult) m_svc.reportDownloadResult(source.type, items, m_releaseResult);
-    else GLX_ERR("No download window to report the load result to.");
+    if (m_svc.reportDownloadResult)
+        m_svc.reportDownloadResult(source.type, items, m_releaseResult);
+    else
+        GLX_ERR("No download window to report the load result to.");
     Notify(ConfigNotice::AllConfigLoaded);
 }
 
@@ -426,12 +442,13 @@ ConfigSet::PageListResult ConfigSet::LayoutRowsToPageList(const json& rows) {
             out.error = Format("Invalid position of layout row %s.", FieldOf(row, DB_COL_ID).dump());
             return out;
         }
-        json item = {{"text", FieldOf(row, DB_COL_TITLE)},
-                     {"intent", FieldOf(row, DB_COL_INTENT)},
-                     {"position", json::array({*cellY, *cellX})},
-                     {"screen_id", FieldOf(row, DB_COL_ID)},
-                     {"span", json::array({IntOf(row, DB_COL_SPAN_Y).value_or(1), IntOf(row, DB_COL_SPAN_X).value_or(1)})},
-                     {"icon", FieldOf(row, DB_COL_ICON)}};
+        json item = {
+            {"text", FieldOf(row, DB_COL_TITLE)},
+            {"intent", FieldOf(row, DB_COL_INTENT)},
+            {"position", json::array({*cellY, *cellX})},
+            {"screen_id", FieldOf(row, DB_COL_ID)},
+            {"span", json::array({IntOf(row, DB_COL_SPAN_Y).value_or(1), IntOf(row, DB_COL_SPAN_X).value_or(1)})},
+            {"icon", FieldOf(row, DB_COL_ICON)}};
         for (const char* key : ICON_KEYS)
             if (json v = FieldOf(row, key); !v.is_null()) item[key] = v;
 
@@ -543,7 +560,8 @@ ImageRef ConfigSet::CropImage(const PlainImage& image, const ScreenRect& area) {
     out->rgb.resize(static_cast<size_t>(area.width) * static_cast<size_t>(area.height) * 3);
     if (image.HasAlpha()) out->alpha.resize(static_cast<size_t>(area.width) * static_cast<size_t>(area.height));
     for (int y = 0; y < area.height; ++y) {
-        const size_t src = static_cast<size_t>(area.y + y) * static_cast<size_t>(image.width) + static_cast<size_t>(area.x);
+        const size_t src =
+            static_cast<size_t>(area.y + y) * static_cast<size_t>(image.width) + static_cast<size_t>(area.x);
         const size_t dst = static_cast<size_t>(y) * static_cast<size_t>(area.width);
         std::copy_n(&image.rgb[src * 3], static_cast<size_t>(area.width) * 3, &out->rgb[dst * 3]);
         if (image.HasAlpha()) std::copy_n(&image.alpha[src], static_cast<size_t>(area.width), &out->alpha[dst]);
@@ -595,8 +613,8 @@ std::pair<CfgValue, ErrorInfo> ConfigSet::MakeWallpaperValue(const SubmitRequest
     const json fileJson = FieldOf(config, WPK_FILENAME);
     const json layoutJson = FieldOf(config, WPK_LAYOUT);
     const std::string file = fileJson.is_string() ? fileJson.get<std::string>() : std::string(WALLPAPER_FILE);
-    const std::string layout =
-        CapitalizeLayoutName(layoutJson.is_string() ? layoutJson.get<std::string>() : std::string(WALLPAPER_DFT_LAYOUT));
+    const std::string layout = CapitalizeLayoutName(layoutJson.is_string() ? layoutJson.get<std::string>()
+                                                                           : std::string(WALLPAPER_DFT_LAYOUT));
 
     if (!m_svc.loadWpImage) {
         GLX_ERR("No wallpaper store to read \"%s\" from.", file);
@@ -675,7 +693,8 @@ void ConfigSet::OnConfigDoneWallpaper(const json& config) {
         return;
     }
     json stored = config;
-    if (const json layout = FieldOf(config, WPK_LAYOUT); layout.is_string()) stored[WPK_LAYOUT] = Lower(layout.get<std::string>());
+    if (const json layout = FieldOf(config, WPK_LAYOUT); layout.is_string())
+        stored[WPK_LAYOUT] = Lower(layout.get<std::string>());
     if (const auto profile = Profile())
         stored[WPK_SCREEN_SIZE] = json::array({profile->virtual_size.width, profile->virtual_size.height});
     m_values[CFG_NAME_WALLPAPER] = std::move(stored);
@@ -701,8 +720,10 @@ void ConfigSet::OnConfigDone(const std::string& name, const json& value) {
                 return;
             }
         }
-        if (HasValue(name)) m_values[name] = value;
-        else GLX_WRN("\"%s\" was never loaded; the editor's value is dropped.", name);
+        if (HasValue(name))
+            m_values[name] = value;
+        else
+            GLX_WRN("\"%s\" was never loaded; the editor's value is dropped.", name);
     } else {
         GLX_ERR("No editor value \"%s\" is kept.", name);
     }
@@ -795,15 +816,20 @@ ErrorInfo ConfigSet::Submit(const SubmitRequest& request, const std::optional<st
         m_submitMap[item.key] = std::nullopt;
         std::pair<CfgValue, ErrorInfo> made;
         try {
-            if (std::string_view(item.key) == CFG_KEY_LAYOUT) made = MakeLayoutValue();
-            else if (std::string_view(item.key) == CFG_KEY_WALLPAPER) made = MakeWallpaperValue(request);
-            else made = {CfgValue::Json(GetValue(item.name)), std::nullopt};
+            if (std::string_view(item.key) == CFG_KEY_LAYOUT)
+                made = MakeLayoutValue();
+            else if (std::string_view(item.key) == CFG_KEY_WALLPAPER)
+                made = MakeWallpaperValue(request);
+            else
+                made = {CfgValue::Json(GetValue(item.name)), std::nullopt};
         } catch (...) {
             GLX_ERR("Failed in making \"%s\": %s", item.key, UtilDebug::GetExceptionMsg());
             made = {{}, Internal()};
         }
-        if (made.second) m_submitMap[item.key] = made.second;
-        else values[item.key] = std::move(made.first);
+        if (made.second)
+            m_submitMap[item.key] = made.second;
+        else
+            values[item.key] = std::move(made.first);
     }
     // Wallpaper and layout travel in one file: one without the other is not sent.
     for (auto [a, b] : {std::pair{CFG_KEY_LAYOUT, CFG_KEY_WALLPAPER}, std::pair{CFG_KEY_WALLPAPER, CFG_KEY_LAYOUT}}) {
@@ -869,8 +895,10 @@ std::string ConfigSet::SubmitReport(const std::string& prefix) const {
 ErrorInfo ConfigSet::SaveConfigLocal() try {
     Notify(ConfigNotice::SubWindowOpened);
     std::string folder = ".";
-    if (m_svc.getLatestSaveFolder) folder = m_svc.getLatestSaveFolder();
-    else GLX_ERR("No local file manager to ask for the save folder; \".\" is used.");
+    if (m_svc.getLatestSaveFolder)
+        folder = m_svc.getLatestSaveFolder();
+    else
+        GLX_ERR("No local file manager to ask for the save folder; \".\" is used.");
 
     std::optional<std::string> chosen;
     if (m_svc.saveFileDialog)
@@ -921,7 +949,8 @@ SaveResult ConfigSet::SaveLocalTo(const std::string& chosen) try {
     }
     result.items = SubmitOutcome();
     finish(WordRef(StatusIds::data_saved));
-    if (m_svc.reportResult) m_svc.reportResult(SubmitReport(), std::nullopt, m_texts.saveResultTitle, std::nullopt, false);
+    if (m_svc.reportResult)
+        m_svc.reportResult(SubmitReport(), std::nullopt, m_texts.saveResultTitle, std::nullopt, false);
     return result;
 } catch (...) {
     GLX_ERR("Failed in saving the configuration: %s", UtilDebug::GetExceptionMsg());
@@ -944,7 +973,8 @@ SaveResult ConfigSet::SaveCardTo(const std::string& file) try {
     result.items = SubmitOutcome();
     result.status = WordRef(StatusIds::data_saved_to, {result.path});
     Status(result.status);
-    if (m_svc.reportResult) m_svc.reportResult(SubmitReport(), std::nullopt, m_texts.saveResultTitle, std::nullopt, false);
+    if (m_svc.reportResult)
+        m_svc.reportResult(SubmitReport(), std::nullopt, m_texts.saveResultTitle, std::nullopt, false);
     return result;
 } catch (...) {
     GLX_ERR("Failed in saving the configuration to a card file: %s", UtilDebug::GetExceptionMsg());
@@ -989,9 +1019,11 @@ UploadResult ConfigSet::UploadConfig(const HostInfo& host, const std::vector<std
             GLX_ERR("No network data manager to upload to \"%s\" again.", host.address);
             return {Internal(), std::nullopt};
         }
-        if (ErrorInfo err = m_svc.reuploadLatestData(host.address, host.user, host.password)) return {err, std::nullopt};
+        if (ErrorInfo err = m_svc.reuploadLatestData(host.address, host.user, host.password))
+            return {err, std::nullopt};
     } else {
-        ErrorInfo err = Submit(SubmitRequest{DS_TYPE_NETWORK, {host.address, host.user, host.password}}, UploadKeysOf(items));
+        ErrorInfo err =
+            Submit(SubmitRequest{DS_TYPE_NETWORK, {host.address, host.user, host.password}}, UploadKeysOf(items));
         if (err) {
             Status(WordRef(StatusIds::data_upload_fail));
             return {err, std::nullopt};
@@ -1020,11 +1052,21 @@ ConfigManager::ConfigManager(const std::string& chipId) : mixinChip(chipId) {
     };
     svc.notify = [this](ConfigNotice notice) {
         switch (notice) {
-            case ConfigNotice::ConfigDataReady: Fire(EVT_CONFIG_DATA_READY); break;
-            case ConfigNotice::PriorityConfigLoaded: Fire(EVT_PRIORITY_CONFIG_LOADED); break;
-            case ConfigNotice::ScreenConfigLoaded: Fire(EVT_SCREEN_CONFIG_LOADED); break;
-            case ConfigNotice::AllConfigLoaded: Fire(EVT_ALL_CONFIG_LOADED); break;
-            case ConfigNotice::SubWindowOpened: Fire(EVT_SUB_WINDOW_OPENED, WindowRef()); break;
+            case ConfigNotice::ConfigDataReady:
+                Fire(EVT_CONFIG_DATA_READY);
+                break;
+            case ConfigNotice::PriorityConfigLoaded:
+                Fire(EVT_PRIORITY_CONFIG_LOADED);
+                break;
+            case ConfigNotice::ScreenConfigLoaded:
+                Fire(EVT_SCREEN_CONFIG_LOADED);
+                break;
+            case ConfigNotice::AllConfigLoaded:
+                Fire(EVT_ALL_CONFIG_LOADED);
+                break;
+            case ConfigNotice::SubWindowOpened:
+                Fire(EVT_SUB_WINDOW_OPENED, WindowRef());
+                break;
         }
     };
 }
@@ -1064,7 +1106,9 @@ bool ConfigManager::DefineInterface(ChipInterface& itf) {
     itf.ConsumeOptional(API_GET_LATEST_SAVE_FOLDER, svc.getLatestSaveFolder);
 
     using JsonHandler = std::function<void(const json&)>;
-    auto done = [&set](const char* name) { return JsonHandler([&set, name](const json& v) { set.OnConfigDone(name, v); }); };
+    auto done = [&set](const char* name) {
+        return JsonHandler([&set, name](const json& v) { set.OnConfigDone(name, v); });
+    };
     itf.Handle(EVT_BOOT_DONE, this, &ConfigManager::OnBootDone, "OnBootDone");
     itf.Handle(EVT_DATA_DAEMON_READY, "OnDataDaemonReady", std::function<void()>([&set] { set.StoreReservedIcons(); }));
     if (m_inSession) {
@@ -1117,9 +1161,13 @@ void ConfigManager::AnnounceReleaseDone(const DataSource& source, const std::vec
     Fire(EVT_RELEASE_DATA_DONE, source, items);
 }
 
-void ConfigManager::AnnounceGridArray(const std::string& grid) { Fire(EVT_GRID_ARRAY_DECIDED, grid); }
+void ConfigManager::AnnounceGridArray(const std::string& grid) {
+    Fire(EVT_GRID_ARRAY_DECIDED, grid);
+}
 
-void ConfigManager::AnnouncePanelType(const std::string& panelType) { Fire(EVT_PANEL_TYPE_DECIDED, panelType); }
+void ConfigManager::AnnouncePanelType(const std::string& panelType) {
+    Fire(EVT_PANEL_TYPE_DECIDED, panelType);
+}
 
 void ConfigManager::OnBootDone() {
     RegisterWording();
@@ -1144,8 +1192,8 @@ void ConfigManager::RegisterWording() {
                            item(&texts.failure, CmnIds::_cmn_result_failure)};
     for (const UserItemInfo& info : IO_USER_ITEM_LIST) {
         std::string* target = &texts.itemReport[std::string(info.item)];
-        common.push_back(WordingItem{this, [target](const std::string& text) { *target = text; },
-                                     std::string(info.reportTextId)});
+        common.push_back(
+            WordingItem{this, [target](const std::string& text) { *target = text; }, std::string(info.reportTextId)});
     }
     m_wordRegisterItem(WordingConst::COMMON, common);
 }

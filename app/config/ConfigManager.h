@@ -94,9 +94,9 @@ public:
 
     // Result of turning layout rows into a page list.
     struct PageListResult {
-        nlohmann::json pages;                 // null on failure
-        std::optional<std::string> error;     // for the log and the release result
-        bool invalidItem = false;             // a row's item type is none the designer knows
+        nlohmann::json pages;              // null on failure
+        std::optional<std::string> error;  // for the log and the release result
+        bool invalidItem = false;          // a row's item type is none the designer knows
     };
 
     ConfigSet();

@@ -47,9 +47,9 @@ inline constexpr const char* CFG_NAME_NOTIFICATION = "notification";
 inline constexpr const char* CFG_NAME_CONFIG_INFO = "config_info";
 inline constexpr const char* CFG_NAME_APP_LIST = "app_list";
 inline constexpr std::array<std::string_view, 11> CONFIG_NAME_LIST{
-    CFG_NAME_PROFILE,     CFG_NAME_LAYOUT, CFG_NAME_WALLPAPER, CFG_NAME_PRIORITY,
-    CFG_NAME_PROGRAM_LIST, CFG_NAME_METER_POST, CFG_NAME_DEALER_INFO, CFG_NAME_BULLETIN,
-    CFG_NAME_SMTP,        CFG_NAME_NOTIFICATION, CFG_NAME_CONFIG_INFO};
+    CFG_NAME_PROFILE,      CFG_NAME_LAYOUT,       CFG_NAME_WALLPAPER,   CFG_NAME_PRIORITY,
+    CFG_NAME_PROGRAM_LIST, CFG_NAME_METER_POST,   CFG_NAME_DEALER_INFO, CFG_NAME_BULLETIN,
+    CFG_NAME_SMTP,         CFG_NAME_NOTIFICATION, CFG_NAME_CONFIG_INFO};
 
 // User items, in IO_USER_ITEM_LIST order.
 inline constexpr const char* IO_ITEM_MASTER = "Wallpaper and Layout";
@@ -78,8 +78,8 @@ inline constexpr std::array<UserItemInfo, 7> IO_USER_ITEM_LIST{{
 
 // Keys a submit takes by default (DFT_MCD_LIST).
 inline constexpr std::array<std::string_view, 9> DFT_MCD_LIST{
-    CFG_KEY_LAYOUT, CFG_KEY_WALLPAPER, CFG_KEY_BULLETIN, CFG_KEY_DEALER_INFO, CFG_KEY_METER_POST,
-    CFG_KEY_PRIORITY, CFG_KEY_SMTP, CFG_KEY_NOTIFICATION, CFG_KEY_CONFIG_INFO};
+    CFG_KEY_LAYOUT,   CFG_KEY_WALLPAPER, CFG_KEY_BULLETIN,     CFG_KEY_DEALER_INFO, CFG_KEY_METER_POST,
+    CFG_KEY_PRIORITY, CFG_KEY_SMTP,      CFG_KEY_NOTIFICATION, CFG_KEY_CONFIG_INFO};
 
 // Extended-features modes; "Light" leaves the dealer-app and device e-mail items out of saves.
 inline constexpr const char* EXT_FEATURES_STANDARD = "Standard";
@@ -163,8 +163,8 @@ inline const Event<const std::string&> EVT_EXPORT_CARD_SELECTED{"event_export_ca
 // Screen model: one list of item configurations per page, empty pages included.
 inline const Api<nlohmann::json()> API_SCREEN_GET_CFG_LIST{"api_screen_get_cfg_list"};
 // Image previewer: (picture, capitalised layout, scope, ratio) -> placement.
-inline const Api<PreviewInfoResult(const ImageRef&, const std::string&, const ScreenRect&, int)>
-    API_MAKE_PREVIEW_INFO{"api_make_preview_info"};
+inline const Api<PreviewInfoResult(const ImageRef&, const std::string&, const ScreenRect&, int)> API_MAKE_PREVIEW_INFO{
+    "api_make_preview_info"};
 // Network data manager: (address, user name, password) sends the raw data of the last upload again.
 inline const Api<ErrorInfo(const std::string&, const std::string&, const std::string&)> API_REUPLOAD_LATEST_DATA{
     "api_reupload_latest_data"};

@@ -10,7 +10,9 @@ namespace glx {
 
 using namespace Common;
 
-ConfigSession::ConfigSession() { Wire(); }
+ConfigSession::ConfigSession() {
+    Wire();
+}
 
 std::vector<mixinChip*> ConfigSession::Chips() {
     return {&m_daemon, &m_g1, &m_g2, &m_sqlite, &m_parser, &m_config, &m_local, &m_card};
@@ -21,7 +23,7 @@ namespace {
 void BindCodec(DataParser::CodecApis& codec, CSVPacker& packer, bool notification) {
     PrefCsv& csv = packer.Csv();
     codec.load = [&csv, key = packer.KeyProvider()](CsvTextStream& stream, const CsvSectionMap& sections,
-                                                     const std::string& dataType) {
+                                                    const std::string& dataType) {
         return csv.Load(stream, sections, dataType, key);
     };
     codec.flush = [&csv](const std::string& item) { return csv.Flush(item); };
@@ -81,10 +83,8 @@ void ConfigSession::Wire() {
     p.sqlmInsert = [&db](const std::string& table, const SqlRow& row, const SqlBlobColumns& blobs) {
         return db.InsertOneRow(table, row, blobs);
     };
-    p.sqlmUpdate = [&db](const std::string& table, const std::string& keyColumn, const SqlValue& key,
-                         const SqlRow& row, const SqlBlobColumns& blobs) {
-        return db.UpdateOneRow(table, keyColumn, key, row, blobs);
-    };
+    p.sqlmUpdate = [&db](const std::string& table, const std::string& keyColumn, const SqlValue& key, const SqlRow& row,
+                         const SqlBlobColumns& blobs) { return db.UpdateOneRow(table, keyColumn, key, row, blobs); };
     p.sqlmDelete = [&db](const std::string& table, const std::string& keyColumn, const SqlValue& key) {
         return db.DeleteOneRow(table, keyColumn, key);
     };
@@ -99,7 +99,9 @@ void ConfigSession::Wire() {
     c.saveWpImage = [&work](const ImageRef& image, const std::optional<std::string>& name) {
         return work.SaveWpImage(image, name);
     };
-    c.saveIconImage = [&work](const std::string& name, const ImageRef& image) { return work.SaveIconImage(name, image); };
+    c.saveIconImage = [&work](const std::string& name, const ImageRef& image) {
+        return work.SaveIconImage(name, image);
+    };
 
     m_local.JoinSession(*this);
     m_card.JoinSession(*this);
@@ -125,10 +127,9 @@ LoadResult ConfigSession::Release(RawDataSet data, const DataSource& source, std
     set.OnReleaseDataBegin(source, items);
     m_config.AnnounceReleaseBegin(source, items);
 
-    mixinDataIOManager::RefreshEach(
-        data, detail, [this, &source](const std::string& name, RawDataEntry entry) {
-            return m_daemon.RefreshRawData(name, std::move(entry), source);
-        });
+    mixinDataIOManager::RefreshEach(data, detail, [this, &source](const std::string& name, RawDataEntry entry) {
+        return m_daemon.RefreshRawData(name, std::move(entry), source);
+    });
 
     set.OnReleaseDataDone(source, items);
     m_config.AnnounceReleaseDone(source, items);
@@ -161,7 +162,9 @@ SourceData LocalFileSource::Read(ConfigSession& session) {
     return out;
 }
 
-SourceData CardFileSource::Read(ConfigSession&) { return Read(); }
+SourceData CardFileSource::Read(ConfigSession&) {
+    return Read();
+}
 
 SourceData CardFileSource::Read() {
     SourceData out;

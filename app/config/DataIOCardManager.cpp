@@ -36,10 +36,9 @@ bool DataIOCardManager::DefineInterface(ChipInterface& itf) {
     DefineReleaseInterface(itf);
     itf.Provide(API_GET_LATEST_CARD_FOLDER, std::function<std::string()>([this] { return GetLatestCardFolder(); }));
     itf.Provide(API_GET_CARD_FILENAME, this, &DataIOCardManager::GetCardFilename);
-    itf.Provide(API_VALIDATE_CARD_FILENAME, std::function<bool(const std::string&, const std::string&)>(
-                                                 [](const std::string& name, const std::string& type) {
-                                                     return ValidateCardFilename(name, type);
-                                                 }));
+    itf.Provide(API_VALIDATE_CARD_FILENAME,
+                std::function<bool(const std::string&, const std::string&)>(
+                    [](const std::string& name, const std::string& type) { return ValidateCardFilename(name, type); }));
     if (!m_session) {
         itf.Consume(API_REGISTER_DATA_IO, m_registerDataIO);
         itf.Consume(API_GET_MACHINE_TYPE, m_getMachineType);
@@ -86,14 +85,14 @@ void DataIOCardManager::OnWindowReady(const std::string& chipId, WindowRef windo
 
 void DataIOCardManager::OnDataDaemonReady() {
     if (!m_registerDataIO) return;
-    ErrorInfo err = m_registerDataIO(DS_TYPE_CARD, [this](const RawSubmitSet& data,
-                                                           const std::vector<std::string>& args) -> ErrorInfo {
-        if (args.empty()) {
-            GLX_ERR("A card save needs the target file.");
-            return WordRef(INTERNAL_ERROR);
-        }
-        return SaveCardFile(data, args.front());
-    });
+    ErrorInfo err = m_registerDataIO(
+        DS_TYPE_CARD, [this](const RawSubmitSet& data, const std::vector<std::string>& args) -> ErrorInfo {
+            if (args.empty()) {
+                GLX_ERR("A card save needs the target file.");
+                return WordRef(INTERNAL_ERROR);
+            }
+            return SaveCardFile(data, args.front());
+        });
     if (err) GLX_ERR("Failed in registering the card save function.");
 }
 
@@ -147,7 +146,8 @@ ErrorInfo DataIOCardManager::SaveCardFile(const RawSubmitSet& data, const std::s
     ErrorText err;
     if (it == data.end() || it->second.empty()) err = "No layout data to write.";
     // Written beside the target and renamed: a failure leaves no new file and no damaged old one.
-    else err = WriteFileAtomic(file, it->second);
+    else
+        err = WriteFileAtomic(file, it->second);
     if (err) {
         GLX_ERR("Failed in saving the card file \"%s\": %s", file, *err);
         Status("save_fail");

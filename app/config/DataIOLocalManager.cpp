@@ -40,7 +40,9 @@ bool IsCsvItem(std::string_view name) {
     return false;
 }
 
-ErrorInfo Internal() { return WordRef(INTERNAL_ERROR); }
+ErrorInfo Internal() {
+    return WordRef(INTERNAL_ERROR);
+}
 
 }  // namespace
 
@@ -121,18 +123,20 @@ void DataIOLocalManager::HandleResumeMemory() {
     m_latestSaveFolder = DataIOFolders::IsExistingFolder(save) ? save.get<std::string>() : ".";
 }
 
-bool DataIOLocalManager::IsLightMode() const { return m_extendedFeatures == EXTEND_MODE_LIGHT; }
+bool DataIOLocalManager::IsLightMode() const {
+    return m_extendedFeatures == EXTEND_MODE_LIGHT;
+}
 
 void DataIOLocalManager::OnDataDaemonReady() {
     if (!m_registerDataIO) return;
-    ErrorInfo err = m_registerDataIO(DS_TYPE_LOCAL, [this](const RawSubmitSet& data,
-                                                            const std::vector<std::string>& args) -> ErrorInfo {
-        if (args.empty()) {
-            GLX_ERR("A local save needs the target file.");
-            return Internal();
-        }
-        return SaveLocalFile(data, args.front());
-    });
+    ErrorInfo err = m_registerDataIO(
+        DS_TYPE_LOCAL, [this](const RawSubmitSet& data, const std::vector<std::string>& args) -> ErrorInfo {
+            if (args.empty()) {
+                GLX_ERR("A local save needs the target file.");
+                return Internal();
+            }
+            return SaveLocalFile(data, args.front());
+        });
     if (err) GLX_ERR("Failed in registering the local save function.");
 }
 
@@ -163,8 +167,10 @@ void DataIOLocalManager::OpenRawDataLocal() {
     Fire(EVT_SUB_WINDOW_OPENED, WindowRef());
 
     std::optional<std::string> file;
-    if (m_openDialog) file = m_openDialog(m_latestOpenFolder, OpenDialogTitle(), Format("*.%s", SAVE_CFG_FILE_EXT));
-    else GLX_ERR("No open-file dialog is installed; the open counts as cancelled.");
+    if (m_openDialog)
+        file = m_openDialog(m_latestOpenFolder, OpenDialogTitle(), Format("*.%s", SAVE_CFG_FILE_EXT));
+    else
+        GLX_ERR("No open-file dialog is installed; the open counts as cancelled.");
     if (!file || file->empty()) {
         UtilDebug::DBG("Opening a local file cancelled by user.");
         Status("user_cancel_open");

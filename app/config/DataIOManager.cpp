@@ -68,8 +68,8 @@ void mixinDataIOManager::RefreshEach(RawDataSet& data, ReleaseResultDetail* deta
     }
 }
 
-void mixinDataIOManager::ReleaseData(RawDataSet data, const DataSource& source,
-                                     std::vector<std::string> items, ReleaseResultDetail* resultDetail) {
+void mixinDataIOManager::ReleaseData(RawDataSet data, const DataSource& source, std::vector<std::string> items,
+                                     ReleaseResultDetail* resultDetail) {
     if (m_session) {
         m_session->Release(std::move(data), source, std::move(items), resultDetail);
         return;

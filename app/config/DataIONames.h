@@ -40,8 +40,7 @@ using ReleaseResultDetail = std::map<std::string, bool>;
 
 // (data source, user items): a load action has released all its raw data (the counterpart of
 // EVT_RELEASE_DATA_BEGIN in ParserNames.h).
-inline const Event<const DataSource&, const std::vector<std::string>&> EVT_RELEASE_DATA_DONE{
-    "event_release_data_done"};
+inline const Event<const DataSource&, const std::vector<std::string>&> EVT_RELEASE_DATA_DONE{"event_release_data_done"};
 
 // SD-card source.
 // The file the user picked to import from a card.
@@ -51,7 +50,6 @@ inline const Api<std::string()> API_GET_LATEST_CARD_FOLDER{"api_get_latest_card_
 // A fresh card file name for the loaded configuration's machine type.
 inline const Api<std::string()> API_GET_CARD_FILENAME{"api_get_card_filename"};
 // (file name, machine type "G1" or "G2"): true when the device of that type would accept it.
-inline const Api<bool(const std::string&, const std::string&)> API_VALIDATE_CARD_FILENAME{
-    "api_validate_card_filename"};
+inline const Api<bool(const std::string&, const std::string&)> API_VALIDATE_CARD_FILENAME{"api_validate_card_filename"};
 
 }  // namespace glx

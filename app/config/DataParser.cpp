@@ -135,8 +135,8 @@ LayoutWriteServices DataParser::WriteServices() const {
         if (app->iconPkg) e.iconPackage = std::string(*app->iconPkg);
         if (app->iconRes) e.iconResource = std::string(*app->iconRes);
         e.hasIcon = app->hasIcon;
-        e.isClassic = std::find(Common::CLASSIC_INTENT_LIST.begin(), Common::CLASSIC_INTENT_LIST.end(),
-                                app->intent) != Common::CLASSIC_INTENT_LIST.end();
+        e.isClassic = std::find(Common::CLASSIC_INTENT_LIST.begin(), Common::CLASSIC_INTENT_LIST.end(), app->intent) !=
+                      Common::CLASSIC_INTENT_LIST.end();
         return e;
     };
     s.findBrowser = [](const std::string& kind) -> std::optional<LauncherBrowserEntry> {
@@ -254,13 +254,15 @@ ImageRef CopyPixels(const PlainImage& src, const std::vector<std::vector<Tap>>& 
     img->rgb.resize(n * 3);
     if (src.HasAlpha()) img->alpha.resize(n);
     for (int y = 0; y < h; ++y) {
-        const size_t from = static_cast<size_t>(ys[static_cast<size_t>(y)].front().src) * static_cast<size_t>(src.width);
+        const size_t from =
+            static_cast<size_t>(ys[static_cast<size_t>(y)].front().src) * static_cast<size_t>(src.width);
         const size_t to = static_cast<size_t>(y) * static_cast<size_t>(w);
         for (int x = 0; x < w; ++x) {
             const size_t s = from + static_cast<size_t>(xs[static_cast<size_t>(x)].front().src);
             const size_t d = to + static_cast<size_t>(x);
             const bool seen = !src.HasAlpha() || src.alpha[s] > 0;
-            for (int c = 0; c < 3; ++c) img->rgb[d * 3 + static_cast<size_t>(c)] = seen ? src.rgb[s * 3 + static_cast<size_t>(c)] : 0;
+            for (int c = 0; c < 3; ++c)
+                img->rgb[d * 3 + static_cast<size_t>(c)] = seen ? src.rgb[s * 3 + static_cast<size_t>(c)] : 0;
             if (src.HasAlpha()) img->alpha[d] = src.alpha[s];
         }
     }
@@ -322,7 +324,7 @@ ImageRef DataParser::ScaleImage(const PlainImage& src, int w, int h) {
     size_t window = 1;
     for (const auto& taps : ys) window = std::max(window, taps.size());
     std::vector<float> mid(window * rowFloats, 0.0f);  // source row r sits in slot r % window
-    int doneUpTo = -1;                                  // source rows up to here are in `mid`
+    int doneUpTo = -1;                                 // source rows up to here are in `mid`
 
     auto img = std::make_shared<PlainImage>();
     img->width = w;

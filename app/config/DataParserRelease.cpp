@@ -21,7 +21,9 @@ using namespace Common;
 namespace {
 
 // A plain error text travels as a wording reference without arguments.
-ErrorInfo Text(const std::string& text) { return WordRef(text); }
+ErrorInfo Text(const std::string& text) {
+    return WordRef(text);
+}
 
 // Device files are megabytes of hex digits in which the first digit of a pref id is everywhere:
 // a skipping search instead of a check at every such digit.
@@ -73,16 +75,24 @@ ErrorInfo DataParser::ReleaseRawData(const std::string& name, RawDataEntry entry
     }
 
     try {
-        if (name == DS_DATA_MASTER) ParseMaster(std::move(entry), source);
-        else if (name == DS_DATA_APP_LIST) ParseAppList(entry, source);
-        else if (name == DS_DATA_PRIORITY) ParseJsonItem(CFG_KEY_PRIORITY, entry, source);
-        else if (name == DS_DATA_METERPOST_CONFIG) ParseDealerDoc(CFG_KEY_METER_POST, METERPOST_TOP_KEY, entry, source);
+        if (name == DS_DATA_MASTER)
+            ParseMaster(std::move(entry), source);
+        else if (name == DS_DATA_APP_LIST)
+            ParseAppList(entry, source);
+        else if (name == DS_DATA_PRIORITY)
+            ParseJsonItem(CFG_KEY_PRIORITY, entry, source);
+        else if (name == DS_DATA_METERPOST_CONFIG)
+            ParseDealerDoc(CFG_KEY_METER_POST, METERPOST_TOP_KEY, entry, source);
         else if (name == DS_DATA_DEALERINFO_CONFIG)
             ParseDealerDoc(CFG_KEY_DEALER_INFO, DEALER_INFO_TOP_KEY, entry, source);
-        else if (name == DS_DATA_BULLETIN_CONFIG) ParseDealerDoc(CFG_KEY_BULLETIN, BULLETIN_TOP_KEY, entry, source);
-        else if (name == DS_DATA_SMTP_CONFIG) ParseDealerDoc(CFG_KEY_SMTP, SMTP_TOP_KEY, entry, source);
-        else if (name == DS_DATA_NOTIFICATION_CONFIG) ParseNotification(std::move(entry), source);
-        else ParseJsonItem(CFG_KEY_CONFIG_INFO, entry, source);
+        else if (name == DS_DATA_BULLETIN_CONFIG)
+            ParseDealerDoc(CFG_KEY_BULLETIN, BULLETIN_TOP_KEY, entry, source);
+        else if (name == DS_DATA_SMTP_CONFIG)
+            ParseDealerDoc(CFG_KEY_SMTP, SMTP_TOP_KEY, entry, source);
+        else if (name == DS_DATA_NOTIFICATION_CONFIG)
+            ParseNotification(std::move(entry), source);
+        else
+            ParseJsonItem(CFG_KEY_CONFIG_INFO, entry, source);
     } catch (...) {
         GLX_ERR("Failed in parsing \"%s\": %s", name, UtilDebug::GetExceptionMsg());
         for (const char* key : route->keys) Store(key, {}, WordRef(INTERNAL_ERROR), source);
@@ -196,8 +206,7 @@ void DataParser::ExtractWallpaper(const ScreenProfile& profile, const DataSource
         const ScreenSize page = profile.virtual_size;
         if (image->width > page.width || image->height > page.height) {
             auto size = FitWallpaperSize(image->width, image->height, page.width, page.height);
-            GLX_DBG("Wallpaper of %d x %d on a page of %d x %d.", image->width, image->height, page.width,
-                    page.height);
+            GLX_DBG("Wallpaper of %d x %d on a page of %d x %d.", image->width, image->height, page.width, page.height);
             if (!size) return fail(ERR_INVALID_WALLPAPER_SIZE);
             image = ScaleImage(*image, size->width, size->height);
             if (!image) return fail(ERR_INVALID_WALLPAPER_SIZE);
@@ -224,8 +233,8 @@ void DataParser::ExtractLayout(const DataSource& source) {
     };
     try {
         CodecApis& codec = Codec();
-        auto [db, err] = codec.unpackLayout ? codec.unpackLayout()
-                                            : CsvDataResult{std::nullopt, WordRef(INTERNAL_ERROR)};
+        auto [db, err] =
+            codec.unpackLayout ? codec.unpackLayout() : CsvDataResult{std::nullopt, WordRef(INTERNAL_ERROR)};
         if (err || !db) return fail(ERR_UNPACK_LAYOUT);
 
         if (!m_svc.saveTempFile) return fail(ERR_SAVE_TEMP_FILE);
@@ -398,8 +407,8 @@ void DataParser::ParseNotification(RawDataEntry entry, const DataSource& source)
         fail(loadErr);
         return FireErrorWithWording(FERROR_PARSE_DATA_FAILED, CMN_IO_ITEM_NOTIFICATION);
     }
-    auto [config, err] = codec.unpackNotify ? codec.unpackNotify()
-                                            : CsvNotifyResult{std::nullopt, WordRef(INTERNAL_ERROR)};
+    auto [config, err] =
+        codec.unpackNotify ? codec.unpackNotify() : CsvNotifyResult{std::nullopt, WordRef(INTERNAL_ERROR)};
     if (err) {
         GLX_ERR("%s %s", ERR_EXTRACT_NOTIFICATION, err->id);
         fail(Text(ERR_EXTRACT_NOTIFICATION));

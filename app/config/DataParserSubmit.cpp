@@ -16,7 +16,9 @@ using namespace Common;
 
 namespace {
 
-ErrorInfo Internal() { return WordRef(INTERNAL_ERROR); }
+ErrorInfo Internal() {
+    return WordRef(INTERNAL_ERROR);
+}
 
 // The value of a key, or null when the key is absent or holds no value.
 const CfgValue* Find(const CfgDataSet& data, const char* key) {
@@ -42,14 +44,13 @@ std::pair<std::optional<std::string>, ErrorInfo> JsonText(const nlohmann::json& 
 }  // namespace
 
 struct DataParser::SubmitHandler {
-    const char* name;                      // raw data name made
-    std::vector<const char*> keys;         // configuration keys charged with its failure
-    std::vector<std::string_view> types;   // request types it serves
+    const char* name;                     // raw data name made
+    std::vector<const char*> keys;        // configuration keys charged with its failure
+    std::vector<std::string_view> types;  // request types it serves
     std::function<Made(DataParser&, const CfgDataSet&)> make;
 };
 
-ErrorInfo DataParser::SubmitCfgData(const CfgDataSet& data, const SubmitRequest& request,
-                                    const std::string& encoding) {
+ErrorInfo DataParser::SubmitCfgData(const CfgDataSet& data, const SubmitRequest& request, const std::string& encoding) {
     LogSubmit(data, request);
     if (!encoding.empty() && encoding != DFT_TEXT_ENCODING && encoding != "utf8" && encoding != "UTF-8")
         GLX_WRN("Text encoding \"%s\" is not supported; UTF-8 is written.", encoding);
@@ -58,22 +59,38 @@ ErrorInfo DataParser::SubmitCfgData(const CfgDataSet& data, const SubmitRequest&
     static const std::vector<std::string_view> netLocal{DS_TYPE_NETWORK, DS_TYPE_LOCAL};
     static const std::vector<std::string_view> local{DS_TYPE_LOCAL};
     static const std::vector<SubmitHandler> handlers{
-        {DS_DATA_MASTER, {CFG_KEY_WALLPAPER, CFG_KEY_LAYOUT}, all,
+        {DS_DATA_MASTER,
+         {CFG_KEY_WALLPAPER, CFG_KEY_LAYOUT},
+         all,
          [](DataParser& p, const CfgDataSet& d) { return p.MakeMaster(d); }},
         {DS_DATA_APP_LIST, {}, local, [](DataParser& p, const CfgDataSet& d) { return p.MakeAppList(d); }},
-        {DS_DATA_PRIORITY, {CFG_KEY_PRIORITY}, netLocal,
+        {DS_DATA_PRIORITY,
+         {CFG_KEY_PRIORITY},
+         netLocal,
          [](DataParser& p, const CfgDataSet& d) { return p.MakeJson(d, CFG_KEY_PRIORITY, nullptr); }},
-        {DS_DATA_METERPOST_CONFIG, {CFG_KEY_METER_POST}, netLocal,
+        {DS_DATA_METERPOST_CONFIG,
+         {CFG_KEY_METER_POST},
+         netLocal,
          [](DataParser& p, const CfgDataSet& d) { return p.MakeJson(d, CFG_KEY_METER_POST, METERPOST_TOP_KEY); }},
-        {DS_DATA_DEALERINFO_CONFIG, {CFG_KEY_DEALER_INFO}, netLocal,
+        {DS_DATA_DEALERINFO_CONFIG,
+         {CFG_KEY_DEALER_INFO},
+         netLocal,
          [](DataParser& p, const CfgDataSet& d) { return p.MakeJson(d, CFG_KEY_DEALER_INFO, DEALER_INFO_TOP_KEY); }},
-        {DS_DATA_BULLETIN_CONFIG, {CFG_KEY_BULLETIN}, netLocal,
+        {DS_DATA_BULLETIN_CONFIG,
+         {CFG_KEY_BULLETIN},
+         netLocal,
          [](DataParser& p, const CfgDataSet& d) { return p.MakeJson(d, CFG_KEY_BULLETIN, BULLETIN_TOP_KEY); }},
-        {DS_DATA_SMTP_CONFIG, {CFG_KEY_SMTP}, netLocal,
+        {DS_DATA_SMTP_CONFIG,
+         {CFG_KEY_SMTP},
+         netLocal,
          [](DataParser& p, const CfgDataSet& d) { return p.MakeJson(d, CFG_KEY_SMTP, SMTP_TOP_KEY); }},
-        {DS_DATA_NOTIFICATION_CONFIG, {CFG_KEY_NOTIFICATION}, netLocal,
+        {DS_DATA_NOTIFICATION_CONFIG,
+         {CFG_KEY_NOTIFICATION},
+         netLocal,
          [](DataParser& p, const CfgDataSet& d) { return p.MakeNotification(d); }},
-        {DS_DATA_CONFIG_INFO, {CFG_KEY_CONFIG_INFO}, local,
+        {DS_DATA_CONFIG_INFO,
+         {CFG_KEY_CONFIG_INFO},
+         local,
          [](DataParser& p, const CfgDataSet& d) { return p.MakeConfigInfo(d); }},
     };
 
@@ -149,8 +166,8 @@ DataParser::Made DataParser::MakeMaster(const CfgDataSet& data) {
     // The bytes as loaded go back untouched; a changed picture is encoded anew.
     std::shared_ptr<const std::string> png = wallpaper->png;
     if (!png) {
-        auto [bytes, err] = wallpaper->image ? UtilPng::Encode(*wallpaper->image)
-                                             : std::pair<std::string, ErrorText>{{}, "no picture"};
+        auto [bytes, err] =
+            wallpaper->image ? UtilPng::Encode(*wallpaper->image) : std::pair<std::string, ErrorText>{{}, "no picture"};
         if (err) {
             GLX_ERR("Failed in encoding the wallpaper: %s", *err);
             return {std::nullopt, Internal()};

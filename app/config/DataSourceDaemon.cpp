@@ -37,7 +37,9 @@ std::string JoinNames(const RawSubmitSet& data) {
 
 // ---------------------------------------------------------------- WorkArea
 
-WorkArea::~WorkArea() { Remove(); }
+WorkArea::~WorkArea() {
+    Remove();
+}
 
 bool WorkArea::IsSafeName(std::string_view name) {
     if (name.empty() || name == "." || name == "..") return false;
@@ -95,7 +97,7 @@ std::pair<std::string, ErrorText> WorkArea::FolderOf(const std::optional<std::st
 }
 
 std::pair<std::string, ErrorText> WorkArea::FileIn(const std::string& name,
-                                                    const std::optional<std::string>& sub) const {
+                                                   const std::optional<std::string>& sub) const {
     if (!IsSafeName(name)) return {{}, Format("Invalid file name \"%s\" in the work folder.", name)};
     auto [folder, err] = FolderOf(sub, true);
     if (err) return {{}, err};
@@ -120,12 +122,15 @@ std::pair<std::string, ErrorText> WorkArea::MakeSubFolder(const std::string& sub
     std::error_code ec;
     fs::create_directory(UtilFileSystem::ToPath(path), ec);
     if (ec || !IsFolder(path))
-        return {{}, Format("Failed in creating folder \"%s\" due to:\n <%s>", path,
-                           ec ? ec.message() : std::string("a file of that name exists"))};
+        return {{},
+                Format("Failed in creating folder \"%s\" due to:\n <%s>", path,
+                       ec ? ec.message() : std::string("a file of that name exists"))};
     return {std::move(path), std::nullopt};
 }
 
-bool WorkArea::HasSubFolder(const std::string& sub) const { return !FolderOf(sub, true).second; }
+bool WorkArea::HasSubFolder(const std::string& sub) const {
+    return !FolderOf(sub, true).second;
+}
 
 std::pair<std::string, ErrorText> WorkArea::SaveTempFile(const std::string& name, std::string_view data,
                                                          const std::optional<std::string>& sub) {
@@ -285,10 +290,11 @@ void DataSourceDaemon::OnBootDone() {
     Fire(EVT_DATA_DAEMON_READY);
 }
 
-void DataSourceDaemon::OnAppClosing() { m_work.Remove(); }
+void DataSourceDaemon::OnAppClosing() {
+    m_work.Remove();
+}
 
-ErrorInfo DataSourceDaemon::RefreshRawData(const std::string& name, RawDataEntry entry,
-                                           const DataSource& source) {
+ErrorInfo DataSourceDaemon::RefreshRawData(const std::string& name, RawDataEntry entry, const DataSource& source) {
     GLX_DBG("Refreshing raw data \"%s\" from %s (%s).", name, source.Describe(),
             entry.data ? Format("%d bytes", entry.data->size()) : std::string("no data"));
     if (name == Common::DS_DATA_MASTER) {
@@ -339,7 +345,9 @@ TempPathResult DataSourceDaemon::MakeSubFolder(const std::string& sub) {
     return {std::move(path), std::nullopt};
 }
 
-bool DataSourceDaemon::HasSubFolder(const std::string& sub) { return m_work.HasSubFolder(sub); }
+bool DataSourceDaemon::HasSubFolder(const std::string& sub) {
+    return m_work.HasSubFolder(sub);
+}
 
 TempPathResult DataSourceDaemon::SaveTempFile(const std::string& name, const std::string& data,
                                               const std::optional<std::string>& sub) {
@@ -354,7 +362,9 @@ TempDataResult DataSourceDaemon::LoadTempFile(const std::string& name) {
     return {std::move(data), std::nullopt};
 }
 
-bool DataSourceDaemon::HasTempFile(const std::string& name) { return m_work.HasTempFile(name); }
+bool DataSourceDaemon::HasTempFile(const std::string& name) {
+    return m_work.HasTempFile(name);
+}
 
 std::optional<std::vector<std::string>> DataSourceDaemon::EnumFileByExt(const std::vector<std::string>& extensions,
                                                                         const std::optional<std::string>& sub,
@@ -372,7 +382,9 @@ ErrorInfo DataSourceDaemon::UnzipTempFile(const std::string& zipFile, const std:
     return std::nullopt;
 }
 
-bool DataSourceDaemon::IsIconExisted(const std::string& name) { return m_icons.Has(name); }
+bool DataSourceDaemon::IsIconExisted(const std::string& name) {
+    return m_icons.Has(name);
+}
 
 ErrorInfo DataSourceDaemon::SaveIconData(const std::string& name, const std::string& png) {
     auto [image, err] = UtilPng::Decode(png, UtilPng::MAX_ICON_SIDE);

@@ -49,7 +49,9 @@ std::vector<std::string_view> SplitChars(std::string_view text) {
     return chars;
 }
 
-std::size_t CountChars(std::string_view text) { return SplitChars(text).size(); }
+std::size_t CountChars(std::string_view text) {
+    return SplitChars(text).size();
+}
 
 // Printable ASCII as the device fields define it: blank to "~", plus CR and LF.
 bool IsAsciiChar(std::string_view ch) {
@@ -99,7 +101,9 @@ bool Bool(const json& obj, const char* key, bool dft) {
     return dft;
 }
 
-json ObjectOr(const json& value) { return value.is_object() ? value : json::object(); }
+json ObjectOr(const json& value) {
+    return value.is_object() ? value : json::object();
+}
 
 // Whole decimal number within [lo, hi]; nullopt for anything else (signs and blanks included).
 std::optional<int> ParseIntIn(std::string_view text, int lo, int hi) {
@@ -183,9 +187,13 @@ std::optional<std::string> MissingMustKey(const json& obj, const std::array<Comm
 
 // ---- Documents ------------------------------------------------------------------------------
 
-const DealerDocInfo& DealerAppDocs::Info(DealerDoc doc) { return DOC_INFO[static_cast<std::size_t>(doc)]; }
+const DealerDocInfo& DealerAppDocs::Info(DealerDoc doc) {
+    return DOC_INFO[static_cast<std::size_t>(doc)];
+}
 
-const std::array<DealerDocInfo, 3>& DealerAppDocs::AllInfo() { return DOC_INFO; }
+const std::array<DealerDocInfo, 3>& DealerAppDocs::AllInfo() {
+    return DOC_INFO;
+}
 
 std::optional<DealerDoc> DealerAppDocs::FromConfigName(std::string_view name) {
     for (const auto& i : DOC_INFO)
@@ -204,7 +212,9 @@ int DealerAppDocs::CompareVersion(std::string_view a, std::string_view b) {
     return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
-json DealerAppDocs::DefaultDealerServer() { return {{"url", ""}, {"interval", Common::DFT_SERVER_INTERVAL}}; }
+json DealerAppDocs::DefaultDealerServer() {
+    return {{"url", ""}, {"interval", Common::DFT_SERVER_INTERVAL}};
+}
 
 json DealerAppDocs::DefaultTonerWarning() {
     return {{"toner_remain_detect_20", false},
@@ -252,19 +262,23 @@ DealerDocCheck DealerAppDocs::Validate(DealerDoc doc, const json& value) {
     try {
         // Key checks: anything the later steps would have to guess about counts as a missing key.
         if (!value.is_object())
-            return Refuse(std::move(r), TEMP_ERROR, true,
-                          Format("The %s config is not a JSON object.", info.topKey));
+            return Refuse(std::move(r), TEMP_ERROR, true, Format("The %s config is not a JSON object.", info.topKey));
         auto v = value.find("version");
         if (v == value.end() || !v->is_string())
-            return Refuse(std::move(r), TEMP_ERROR, true,
-                          Format("The %s config has no version text.", info.topKey));
+            return Refuse(std::move(r), TEMP_ERROR, true, Format("The %s config has no version text.", info.topKey));
         const std::string version = v->get<std::string>();
 
         std::optional<std::string> missing;
         switch (doc) {
-            case DealerDoc::MeterPost: missing = MissingMustKey(value, Common::MUST_KEY_MAP_METER_POST, version); break;
-            case DealerDoc::DealerInfo: missing = MissingMustKey(value, Common::MUST_KEY_MAP_DEALER_INFO, version); break;
-            case DealerDoc::Bulletin: missing = MissingMustKey(value, Common::MUST_KEY_MAP_BULLETIN, version); break;
+            case DealerDoc::MeterPost:
+                missing = MissingMustKey(value, Common::MUST_KEY_MAP_METER_POST, version);
+                break;
+            case DealerDoc::DealerInfo:
+                missing = MissingMustKey(value, Common::MUST_KEY_MAP_DEALER_INFO, version);
+                break;
+            case DealerDoc::Bulletin:
+                missing = MissingMustKey(value, Common::MUST_KEY_MAP_BULLETIN, version);
+                break;
         }
         if (missing)
             return Refuse(std::move(r), TEMP_ERROR, true,
@@ -272,8 +286,7 @@ DealerDocCheck DealerAppDocs::Validate(DealerDoc doc, const json& value) {
 
         if (doc == DealerDoc::Bulletin) {
             const json& list = value["message_list"];
-            if (!list.is_array())
-                return Refuse(std::move(r), TEMP_ERROR, true, "Bulletin message list is not a list.");
+            if (!list.is_array()) return Refuse(std::move(r), TEMP_ERROR, true, "Bulletin message list is not a list.");
             for (std::size_t i = 0; i < list.size(); ++i) {
                 if (!list[i].is_object())
                     return Refuse(std::move(r), TEMP_ERROR, true, Format("Bulletin message %d is not an object.", i));
@@ -300,7 +313,8 @@ DealerDocCheck DealerAppDocs::Validate(DealerDoc doc, const json& value) {
                     // reminder the user set stay.
                     json& tw = out["toner_warning"];
                     if (!tw.is_object())
-                        return Refuse(std::move(r), TEMP_ERROR, true, "Toner warning of meterPost config is not an object.");
+                        return Refuse(std::move(r), TEMP_ERROR, true,
+                                      "Toner warning of meterPost config is not an object.");
                     tw["toner_remain_detect_20"] = false;
                     tw["toner_remain_detect_5"] = false;
                 }
@@ -351,13 +365,17 @@ void DealerAppDocs::Patch(DealerDoc doc, json& value) {
     }
 }
 
-json DealerAppDocs::Wrap(DealerDoc doc, const json& value) { return {{std::string(Info(doc).topKey), value}}; }
+json DealerAppDocs::Wrap(DealerDoc doc, const json& value) {
+    return {{std::string(Info(doc).topKey), value}};
+}
 
 std::pair<std::string, std::optional<std::string>> DealerAppDocs::ServerFileText(DealerDoc doc, const json& value) {
     return UtilJson::SaveToJsonString(Wrap(doc, value));
 }
 
-std::string DealerAppDocs::ServerFileName(DealerDoc doc) { return std::string(Info(doc).serverName) + ".json"; }
+std::string DealerAppDocs::ServerFileName(DealerDoc doc) {
+    return std::string(Info(doc).serverName) + ".json";
+}
 
 // ---- Editor views ---------------------------------------------------------------------------
 
@@ -438,11 +456,13 @@ MeterPostSettings MeterPostSettings::FromDocument(const json& value, std::vector
     }
     if (s.toList.size() > Common::MAX_EMAIL_TO_COUNT) {
         s.toList.resize(Common::MAX_EMAIL_TO_COUNT);
-        if (notices) notices->push_back(WordRef("too_many_to_dest_email", {std::to_string(Common::MAX_EMAIL_TO_COUNT)}));
+        if (notices)
+            notices->push_back(WordRef("too_many_to_dest_email", {std::to_string(Common::MAX_EMAIL_TO_COUNT)}));
     }
     if (s.ccList.size() > Common::MAX_EMAIL_CC_COUNT) {
         s.ccList.resize(Common::MAX_EMAIL_CC_COUNT);
-        if (notices) notices->push_back(WordRef("too_many_cc_dest_email", {std::to_string(Common::MAX_EMAIL_CC_COUNT)}));
+        if (notices)
+            notices->push_back(WordRef("too_many_cc_dest_email", {std::to_string(Common::MAX_EMAIL_CC_COUNT)}));
     }
     s.senderMail = Str(value, "sender_mail");
     s.dealerId = Str(value, "dealer_id");
@@ -454,8 +474,10 @@ MeterPostSettings MeterPostSettings::FromDocument(const json& value, std::vector
     s.sendTime = SendTime::FromJson(value.is_object() && value.contains("send_time") ? value["send_time"] : json());
     if (s.sendTime.type == "every_x_days" && !ParseIntIn(s.sendTime.day, Common::MIN_X_DAYS, Common::MAX_X_DAYS))
         s.sendTime.day = "1";
-    s.tonerWarning = TonerWarning::FromJson(value.is_object() && value.contains("toner_warning") ? value["toner_warning"] : json());
-    s.server = DealerServer::FromJson(value.is_object() && value.contains("dealer_server") ? value["dealer_server"] : json());
+    s.tonerWarning =
+        TonerWarning::FromJson(value.is_object() && value.contains("toner_warning") ? value["toner_warning"] : json());
+    s.server =
+        DealerServer::FromJson(value.is_object() && value.contains("dealer_server") ? value["dealer_server"] : json());
     return s;
 }
 
@@ -490,7 +512,8 @@ DealerInfoSettings DealerInfoSettings::FromDocument(const json& value) {
     const json hl = value.is_object() && value.contains("hyperlink") ? value["hyperlink"] : json();
     s.hyperlinkText = Str(hl, "hyperlink_text");
     s.hyperlinkUrl = Str(hl, "hyperlink_url");
-    s.server = DealerServer::FromJson(value.is_object() && value.contains("dealer_server") ? value["dealer_server"] : json());
+    s.server =
+        DealerServer::FromJson(value.is_object() && value.contains("dealer_server") ? value["dealer_server"] : json());
     return s;
 }
 
@@ -508,7 +531,9 @@ json DealerInfoSettings::ToDocument(const json& base) const {
     return doc;
 }
 
-bool BulletinTiming::IsCondition() const { return type.rfind("on_", 0) == 0; }
+bool BulletinTiming::IsCondition() const {
+    return type.rfind("on_", 0) == 0;
+}
 
 BulletinTiming BulletinTiming::FromJson(const json& value) {
     BulletinTiming t;
@@ -536,7 +561,7 @@ BulletinMessage BulletinMessage::FromJson(const json& value) {
     m.message = Str(value, "message");
     m.url = Str(value, "url");
     m.displayMode = Str(value, "display_mode") == Common::BULLETIN_DISP_MODE_IMAGE ? Common::BULLETIN_DISP_MODE_IMAGE
-                                                                                  : Common::BULLETIN_DISP_MODE_TEXT;
+                                                                                   : Common::BULLETIN_DISP_MODE_TEXT;
     if (value.is_object() && value.contains("image") && value["image"].is_string())
         m.image = value["image"].get<std::string>();
     m.timing = BulletinTiming::FromJson(value.is_object() && value.contains("timing") ? value["timing"] : json());
@@ -642,8 +667,10 @@ std::size_t CountVisibleChars(std::string_view text) {
 std::size_t CountLines(std::string_view text) {
     std::size_t breaks = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\n') ++breaks;
-        else if (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')) ++breaks;
+        if (text[i] == '\n')
+            ++breaks;
+        else if (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))
+            ++breaks;
     }
     return breaks + 1;
 }
@@ -778,7 +805,8 @@ ErrorInfo CheckSmtpSettings(const SmtpSettings& s, const TextChecks& checks, con
     if (!s.serverName.empty()) {
         const auto chars = SplitChars(s.serverName);
         if (s.serverName.find(' ') != std::string::npos) return invalid(labels.serverName);
-        if (chars.size() > Common::MAX_SMTP_SERVER_LENGTH) return tooLong(labels.serverName, Common::MAX_SMTP_SERVER_LENGTH);
+        if (chars.size() > Common::MAX_SMTP_SERVER_LENGTH)
+            return tooLong(labels.serverName, Common::MAX_SMTP_SERVER_LENGTH);
         if (FirstNonAscii(chars)) return invalid(labels.serverName);
     }
     if (!ParseIntIn(s.port, 1, Common::MAX_SMTP_PORT_VALUE)) return invalid(labels.port);
@@ -826,7 +854,9 @@ std::optional<std::array<int, 3>> ParseColorText(std::string_view text) {
     return rgb;
 }
 
-std::string MakeColorText(const std::array<int, 3>& rgb) { return Format("%d,%d,%d", rgb[0], rgb[1], rgb[2]); }
+std::string MakeColorText(const std::array<int, 3>& rgb) {
+    return Format("%d,%d,%d", rgb[0], rgb[1], rgb[2]);
+}
 
 // ---- SMTP in files and logs -------------------------------------------------------------------
 
@@ -900,8 +930,8 @@ json ConfigInfoDoc::Default() {
 
 ConfigInfo ConfigInfoDoc::Read(const json& doc) {
     ConfigInfo info;
-    const bool present = doc.is_object() && doc.contains(Common::CFG_INFO_TOP_KEY) &&
-                         doc[Common::CFG_INFO_TOP_KEY].is_object();
+    const bool present =
+        doc.is_object() && doc.contains(Common::CFG_INFO_TOP_KEY) && doc[Common::CFG_INFO_TOP_KEY].is_object();
     if (!present) GLX_WRN("No valid config info found; the default is used.");
     info.document = present ? doc : Default();
     json& rec = info.document[Common::CFG_INFO_TOP_KEY];

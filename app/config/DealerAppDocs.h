@@ -74,7 +74,14 @@ inline constexpr std::array<std::string_view, 3> SETTING_OPTION_LIST{"disabled",
 inline constexpr std::array<std::string_view, 2> COUNTER_MODE_LIST{"same_as_panel", "all"};
 inline constexpr std::array<std::string_view, 2> SCAN_COUNTER_LIST{"on", "off"};
 inline constexpr std::array<std::string_view, 7> EMAIL_LANG_LIST{
-    "English", "Fran\xc3\xa7" "ais", "Deutsch", "Italiano", "Espa\xc3\xb1" "ol", "Nederlands",
+    "English",
+    "Fran\xc3\xa7"
+    "ais",
+    "Deutsch",
+    "Italiano",
+    "Espa\xc3\xb1"
+    "ol",
+    "Nederlands",
     "\xe7\xae\x80\xe4\xbd\x93\xe4\xb8\xad\xe6\x96\x87"};  // UTF-8 bytes: the source stays ASCII
 inline constexpr std::array<std::string_view, 7> METERPOST_TIMING_LIST{
     "weekly", "monthly", "quarterly", "twice_a_year", "once_a_year", "every_x_days", "off"};
@@ -113,8 +120,9 @@ inline constexpr const char* BULLETIN_DISP_MODE_TEXT = "text";
 inline constexpr const char* BULLETIN_DISP_MODE_IMAGE = "image";
 inline constexpr std::array<std::string_view, 2> BULLETIN_DISP_MODE_LIST{"text", "image"};
 inline constexpr std::array<std::string_view, 9> BULLETIN_TIMING_LIST{
-    "daily",          "weekly",           "monthly",        "customized",         "on_toner_warning",
-    "on_other_warning", "on_toner_error", "on_other_error", "on_no_paper_warning"};
+    "daily",          "weekly",           "monthly",
+    "customized",     "on_toner_warning", "on_other_warning",
+    "on_toner_error", "on_other_error",   "on_no_paper_warning"};
 // The English label the switching-interval range message names when the caller gives none.
 inline constexpr const char* BULLETIN_SWITCH_TIME_LABEL = "Message Switching Interval (seconds)";
 
@@ -243,7 +251,7 @@ public:
     // The envelope {top key: document} and its text in the program's JSON format.
     static nlohmann::json Wrap(DealerDoc doc, const nlohmann::json& value);
     static std::pair<std::string, std::optional<std::string>> ServerFileText(DealerDoc doc,
-                                                                              const nlohmann::json& value);
+                                                                             const nlohmann::json& value);
     static std::string ServerFileName(DealerDoc doc);
 };
 

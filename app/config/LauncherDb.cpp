@@ -31,7 +31,9 @@ std::string Lower(std::string_view s) {
 }
 
 // SQLite compares identifiers without regard to ASCII letter case.
-bool SameName(std::string_view a, std::string_view b) { return a.size() == b.size() && Lower(a) == Lower(b); }
+bool SameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && Lower(a) == Lower(b);
+}
 
 std::string QuoteName(std::string_view name) {
     std::string out = "\"";
@@ -113,7 +115,9 @@ struct SQLiteManager::Selection {
     std::vector<std::vector<SqlValue>> rows;
 };
 
-SQLiteManager::~SQLiteManager() { CloseConnection(); }
+SQLiteManager::~SQLiteManager() {
+    CloseConnection();
+}
 
 SqlError SQLiteManager::Fail(const std::string& text) const {
     UtilDebug::ERR(Format("SQLite database \"%s\": %s", m_file, text));
@@ -435,9 +439,9 @@ using namespace Common;
 
 // The columns the layout code reads, in its spelling.
 constexpr std::array<const char*, 15> LAYOUT_COLUMNS{
-    DB_COL_ID,         DB_COL_TITLE,         DB_COL_INTENT,    DB_COL_CONTAINER,     DB_COL_SCREEN,
-    DB_COL_CELL_X,     DB_COL_CELL_Y,        DB_COL_SPAN_X,    DB_COL_SPAN_Y,        DB_COL_ITEM_TYPE,
-    DB_COL_APP_WIDGET_ID, DB_COL_ICON_TYPE,  DB_COL_ICON_PACKAGE, DB_COL_ICON_RESOURCE, DB_COL_ICON,
+    DB_COL_ID,           DB_COL_TITLE,         DB_COL_INTENT, DB_COL_CONTAINER, DB_COL_SCREEN,        DB_COL_CELL_X,
+    DB_COL_CELL_Y,       DB_COL_SPAN_X,        DB_COL_SPAN_Y, DB_COL_ITEM_TYPE, DB_COL_APP_WIDGET_ID, DB_COL_ICON_TYPE,
+    DB_COL_ICON_PACKAGE, DB_COL_ICON_RESOURCE, DB_COL_ICON,
 };
 
 // A row keyed by the table's own column names, re-keyed so that the layout columns carry the
@@ -737,12 +741,16 @@ std::optional<std::int64_t> LauncherDb::FirstNewItemId(const std::vector<SqlRow>
 nlohmann::json LauncherDb::RowToJson(const SqlRow& row) {
     nlohmann::json out = nlohmann::json::object();
     for (const auto& [k, v] : row) {
-        if (const auto* n = std::get_if<std::int64_t>(&v)) out[k] = *n;
-        else if (const auto* d = std::get_if<double>(&v)) out[k] = *d;
-        else if (const auto* t = std::get_if<std::string>(&v)) out[k] = *t;
+        if (const auto* n = std::get_if<std::int64_t>(&v))
+            out[k] = *n;
+        else if (const auto* d = std::get_if<double>(&v))
+            out[k] = *d;
+        else if (const auto* t = std::get_if<std::string>(&v))
+            out[k] = *t;
         else if (const auto* b = std::get_if<SqlBlob>(&v))
             out[k] = nlohmann::json::binary(std::vector<std::uint8_t>(b->bytes.begin(), b->bytes.end()));
-        else out[k] = nullptr;
+        else
+            out[k] = nullptr;
     }
     return out;
 }
@@ -763,14 +771,18 @@ std::pair<LayoutItemRow, SqlError> LauncherDb::ItemFromJson(const nlohmann::json
     auto getOptInt = [&](const char* key, std::optional<std::int64_t>& dst) {
         auto f = row.find(key);
         if (f == row.end() || f->is_null()) return;
-        if (f->is_number_integer()) dst = f->get<std::int64_t>();
-        else if (bad.empty()) bad = key;
+        if (f->is_number_integer())
+            dst = f->get<std::int64_t>();
+        else if (bad.empty())
+            bad = key;
     };
     auto getOptText = [&](const char* key, std::optional<std::string>& dst) {
         auto f = row.find(key);
         if (f == row.end() || f->is_null()) return;
-        if (f->is_string()) dst = f->get<std::string>();
-        else if (bad.empty()) bad = key;
+        if (f->is_string())
+            dst = f->get<std::string>();
+        else if (bad.empty())
+            bad = key;
     };
     if (!row.is_object()) return {it, Format(ERR_ROW_KEY_FMT, "")};
     getInt(DB_COL_ID, it.id, true);
@@ -821,8 +833,8 @@ LayoutReadResult LauncherDb::Read(const std::string& dbBytes) {
             for (SqlRow& row : rows)
                 if (IsLayoutRow(row)) result.rows.push_back(std::move(row));
             if (result.rows.size() != rows.size())
-                UtilDebug::DBG(Format("Launcher database: %d of %d rows are on the home screen.",
-                                      result.rows.size(), rows.size()));
+                UtilDebug::DBG(Format("Launcher database: %d of %d rows are on the home screen.", result.rows.size(),
+                                      rows.size()));
         }
     }
     m_ops.close();

@@ -88,8 +88,9 @@ inline constexpr const char* DFT_TEXT_ENCODING = "utf-8";
 
 // Keys whose values never reach the log when a submitted data set is logged.
 inline constexpr std::array<std::string_view, 9> SUBMIT_LOG_MASK_KEYS{
-    "to_list",          "cc_list",          "sender_mail",          "image",           "smtpServerName",
-    "smtpPortNo",       "smtpAuthEmailAddress", "smtpAuthUserName", "smtpAuthPassword"};
+    "to_list",         "cc_list",    "sender_mail",          "image",
+    "smtpServerName",  "smtpPortNo", "smtpAuthEmailAddress", "smtpAuthUserName",
+    "smtpAuthPassword"};
 // The notification keys that name people and addresses: group names, address names, addresses.
 inline constexpr std::array<std::string_view, 28> NOTIFICATION_SECURITY_LIST{
     "group1_name_pref_id",          "group2_name_pref_id",          "group3_name_pref_id",

@@ -44,8 +44,7 @@ std::pair<ImageRef, ErrorText> UtilPng::Decode(std::string_view png, int maxSide
         return {nullptr, Format("Failed in decoding PNG data due to:\n <%s>", g.Message())};
     const png_uint_32 w = g.img.width, h = g.img.height;
     const auto side = static_cast<png_uint_32>(std::min(maxSide, MAX_SIDE));
-    if (w == 0 || h == 0 || w > side || h > side ||
-        static_cast<size_t>(w) * h > MAX_PIXELS)
+    if (w == 0 || h == 0 || w > side || h > side || static_cast<size_t>(w) * h > MAX_PIXELS)
         return {nullptr, Format("PNG picture of %d x %d pixels is too large to decode.", w, h)};
 
     const bool withAlpha = (g.img.format & PNG_FORMAT_FLAG_ALPHA) != 0;

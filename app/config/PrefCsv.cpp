@@ -16,7 +16,9 @@ namespace {
 
 constexpr size_t npos = std::string_view::npos;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\f' || c == '\v'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\f' || c == '\v';
+}
 
 std::string_view Trim(std::string_view s) {
     size_t b = 0;
@@ -217,7 +219,9 @@ std::optional<PrefCsv::Part> PartOfDataType(std::string_view dataType) {
     return std::nullopt;
 }
 
-ErrorInfo InternalError() { return WordRef(INTERNAL_ERROR); }
+ErrorInfo InternalError() {
+    return WordRef(INTERNAL_ERROR);
+}
 
 // Runs a codec call so that no exception leaves it: an exception is logged and becomes
 // `internal_error` (an API guard would turn it into an empty, i.e. successful, result).
@@ -248,8 +252,7 @@ CsvCipher CsvCipher::FromKeyText(std::string_view keyText) {
     return c;
 }
 
-CsvCipher::CsvCipher(CsvCipher&& other) noexcept
-    : m_key(std::move(other.m_key)), m_iv(std::move(other.m_iv)) {
+CsvCipher::CsvCipher(CsvCipher&& other) noexcept : m_key(std::move(other.m_key)), m_iv(std::move(other.m_iv)) {
     other.Wipe();
 }
 
@@ -432,8 +435,8 @@ ErrorInfo PrefCsv::LoadImpl(CsvTextStream& stream, const CsvSectionMap& sections
         }
     }
 
-    GLX_DBG("Loaded the %s section of a %s preference file%s: %d lines kept, %d dropped.", dataType,
-            m_profile.version, encrypted ? " (encrypted)" : "", sec.lines.size(), dropped);
+    GLX_DBG("Loaded the %s section of a %s preference file%s: %d lines kept, %d dropped.", dataType, m_profile.version,
+            encrypted ? " (encrypted)" : "", sec.lines.size(), dropped);
     Slot(*part) = std::move(sec);
     return std::nullopt;
 }
@@ -543,9 +546,15 @@ ErrorInfo PrefCsv::WriteBase64(std::string_view prefId, std::string_view bytes, 
     });
 }
 
-CsvDataResult PrefCsv::UnpackWallpaper() const { return ReadBase64(m_profile.wallpaper_pref_id, "wallpaper"); }
-CsvDataResult PrefCsv::UnpackLayout() const { return ReadBase64(m_profile.home_pref_id, "home layout"); }
-ErrorInfo PrefCsv::PackWallpaper(std::string_view png) { return WriteBase64(m_profile.wallpaper_pref_id, png, "wallpaper"); }
+CsvDataResult PrefCsv::UnpackWallpaper() const {
+    return ReadBase64(m_profile.wallpaper_pref_id, "wallpaper");
+}
+CsvDataResult PrefCsv::UnpackLayout() const {
+    return ReadBase64(m_profile.home_pref_id, "home layout");
+}
+ErrorInfo PrefCsv::PackWallpaper(std::string_view png) {
+    return WriteBase64(m_profile.wallpaper_pref_id, png, "wallpaper");
+}
 ErrorInfo PrefCsv::PackLayout(std::string_view database) {
     return WriteBase64(m_profile.home_pref_id, database, "home layout");
 }

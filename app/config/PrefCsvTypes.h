@@ -40,8 +40,8 @@ struct ZandorProfile {
 };
 
 inline constexpr ZandorProfile ZANDOR_PROFILE_G1{"G1", 10, "52001", "52005", "52006", 7, 8, 10, "\n", false};
-inline constexpr ZandorProfile ZANDOR_PROFILE_G2{"G2", 14, "10200000", "10200005", "10200004", 11, 12, 14, "\r\n",
-                                                 true};
+inline constexpr ZandorProfile ZANDOR_PROFILE_G2{"G2", 14, "10200000", "10200005", "10200004",
+                                                 11,   12, 14,         "\r\n",     true};
 inline constexpr std::string_view PRIORITY_PREF_ID_G1 = ZANDOR_PROFILE_G1.priority_pref_id;
 inline constexpr std::string_view PRIORITY_PREF_ID_G2 = ZANDOR_PROFILE_G2.priority_pref_id;
 

@@ -52,8 +52,8 @@ using SqlmGetDictApi = Api<SqlDictResult(const std::string&, const SqlColumns&, 
 // table, row, blob columns
 using SqlmInsertApi = Api<SqlError(const std::string&, const SqlRow&, const SqlBlobColumns&)>;
 // table, key column, key value, row, blob columns
-using SqlmUpdateApi = Api<SqlError(const std::string&, const std::string&, const SqlValue&, const SqlRow&,
-                                   const SqlBlobColumns&)>;
+using SqlmUpdateApi =
+    Api<SqlError(const std::string&, const std::string&, const SqlValue&, const SqlRow&, const SqlBlobColumns&)>;
 // table, key column, key value
 using SqlmDeleteApi = Api<SqlError(const std::string&, const std::string&, const SqlValue&)>;
 

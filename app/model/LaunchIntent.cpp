@@ -87,7 +87,9 @@ size_t Utf8CharLength(std::string_view s, size_t pos) {
     return len;
 }
 
-bool IsUrlAsciiChar(unsigned char c) { return (c >= 32 && c <= 126) || c == '\r' || c == '\n'; }
+bool IsUrlAsciiChar(unsigned char c) {
+    return (c >= 32 && c <= 126) || c == '\r' || c == '\n';
+}
 
 // The part of a URL after "http://" or "https://"; nullopt for another start.
 std::optional<std::string_view> AfterHttpScheme(std::string_view url) {
@@ -122,9 +124,8 @@ std::string ExtractURL(std::string_view browserType, std::string_view intent) {
         GLX_ERR("Unknown browser type \"%s\".", browserType);
         return {};
     }
-    std::optional<std::string_view> url = info->pattern == BrowserUrlPattern::AfterLastUrlKey
-                                              ? PanelBrowserUrl(intent)
-                                              : WebBrowserUrl(intent);
+    std::optional<std::string_view> url =
+        info->pattern == BrowserUrlPattern::AfterLastUrlKey ? PanelBrowserUrl(intent) : WebBrowserUrl(intent);
     if (!url) return {};
     return info->quote_url ? UtilNetwork::UnQuoteURLPlus(*url) : std::string(*url);
 }

@@ -34,12 +34,12 @@ enum class BrowserUrlPattern {
 
 // One row of the browser table.
 struct BrowserInfo {
-    std::string_view type;         // display name, stored as the shortcut's browser
-    std::string_view intent;       // intent format; "%s" stands for the URL
-    bool quote_url = false;        // the URL is form-encoded inside the intent
+    std::string_view type;    // display name, stored as the shortcut's browser
+    std::string_view intent;  // intent format; "%s" stands for the URL
+    bool quote_url = false;   // the URL is form-encoded inside the intent
     BrowserUrlPattern pattern = BrowserUrlPattern::AfterLastUrlKey;
-    std::string_view package;      // launcher icon package
-    std::string_view resource;     // launcher icon resource
+    std::string_view package;        // launcher icon package
+    std::string_view resource;       // launcher icon resource
     std::string_view dft_icon_name;  // default icon file in the work area
     ChromeImage dft_icon_data;       // default icon picture (embedded resource)
 };
@@ -69,8 +69,8 @@ inline constexpr std::array<BrowserInfo, 2> SHORTCUT_INFO_MAP{{
      "jp.co.velmo.kavro.browser:drawable/sys_icon_app_browsersdkshortcut", "__PanelBrowser.png",
      ChromeImage{"sys_icon_app_browsersdkshortcut", 74, 74}},
     {BROWSER_TYPE_WEB,
-     "%s#Intent;action=android.intent.action.VIEW;S.com.android.browser.application_id=-3542510392124021816;end",
-     false, BrowserUrlPattern::BeforeLastIntent, "com.android.browser",
+     "%s#Intent;action=android.intent.action.VIEW;S.com.android.browser.application_id=-3542510392124021816;end", false,
+     BrowserUrlPattern::BeforeLastIntent, "com.android.browser",
      "com.android.browser:drawable/ic_launcher_shortcut_browser_bookmark", "__Bookmark.png",
      ChromeImage{"ResBookmark", 74, 74}},
 }};

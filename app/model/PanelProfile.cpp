@@ -14,7 +14,9 @@ int FloorDiv(int a, int b) {
     if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
     return q;
 }
-int FloorMod(int a, int b) { return a - FloorDiv(a, b) * b; }
+int FloorMod(int a, int b) {
+    return a - FloorDiv(a, b) * b;
+}
 
 std::vector<Decorator> G1Decorators() {
     return {{DECORATOR_TOP_BANNER, IMG_G1_BANNER_TOP, {0, 0}},
@@ -34,19 +36,37 @@ std::array<ScreenProfile, 5> MakeProfiles() {
     return {{
         {ZANDOR_VERSION_G1, canvas, {LCD_WIDTH_G1, LCD_HEIGHT_G1}, MAX_SCREEN_COUNT, SK_ITEM_GRID_G1, G1Decorators()},
         {ZANDOR_VERSION_G2, canvas, {LCD_WIDTH_G2, LCD_V_HEIGHT_G2}, MAX_SCREEN_COUNT, SK_ITEM_GRID_G2, G2Decorators()},
-        {ZANDOR_VERSION_G2_7INCH, canvas, {LCD_WIDTH_G2, LCD_V_HEIGHT_G2}, MAX_SCREEN_COUNT, SK_ITEM_GRID_7INCH,
+        {ZANDOR_VERSION_G2_7INCH,
+         canvas,
+         {LCD_WIDTH_G2, LCD_V_HEIGHT_G2},
+         MAX_SCREEN_COUNT,
+         SK_ITEM_GRID_7INCH,
          G2Decorators()},
-        {ZANDOR_VERSION_G25, canvas, {LCD_V_WIDTH_G25, LCD_V_HEIGHT_G25}, MAX_SCREEN_COUNT, SK_ITEM_GRID_G25,
+        {ZANDOR_VERSION_G25,
+         canvas,
+         {LCD_V_WIDTH_G25, LCD_V_HEIGHT_G25},
+         MAX_SCREEN_COUNT,
+         SK_ITEM_GRID_G25,
          G2Decorators()},
-        {ZANDOR_VERSION_G25_7INCH, canvas, {LCD_V_WIDTH_G25, LCD_V_HEIGHT_G25}, MAX_SCREEN_COUNT,
-         SK_ITEM_GRID_G25_7INCH, G2Decorators()},
+        {ZANDOR_VERSION_G25_7INCH,
+         canvas,
+         {LCD_V_WIDTH_G25, LCD_V_HEIGHT_G25},
+         MAX_SCREEN_COUNT,
+         SK_ITEM_GRID_G25_7INCH,
+         G2Decorators()},
     }};
 }
 
-bool Is3x2(std::string_view gridArray) { return gridArray == GRID_ARRAY_COL3_ROW2; }
-bool IsG25(std::string_view panelType) { return panelType == PANEL_TYPE_G25; }
+bool Is3x2(std::string_view gridArray) {
+    return gridArray == GRID_ARRAY_COL3_ROW2;
+}
+bool IsG25(std::string_view panelType) {
+    return panelType == PANEL_TYPE_G25;
+}
 
-nlohmann::json PairJson(int a, int b) { return nlohmann::json::array({a, b}); }
+nlohmann::json PairJson(int a, int b) {
+    return nlohmann::json::array({a, b});
+}
 
 // Reads a [a, b] pair of integers.
 bool ReadPair(const nlohmann::json& v, int& a, int& b) {
@@ -189,7 +209,9 @@ std::pair<int, int> GetRowColByIndex(const GridRecord& grid, int index) {
     return {FloorDiv(index, grid.cols), FloorMod(index, grid.cols)};
 }
 
-int GetIndexByRowCol(const GridRecord& grid, int row, int col) { return row * grid.cols + col; }
+int GetIndexByRowCol(const GridRecord& grid, int row, int col) {
+    return row * grid.cols + col;
+}
 
 ScreenRect GetCellRect(const GridRecord& grid, int index) {
     auto [row, col] = GetRowColByIndex(grid, index);

@@ -82,10 +82,10 @@ struct Decorator {
 };
 
 struct ScreenProfile {
-    std::string version;       // one of the ZANDOR_VERSION_* values
-    ScreenSize screen_size;    // designer canvas
-    ScreenSize virtual_size;   // one home-screen page
-    int max_count = 0;         // pages
+    std::string version;      // one of the ZANDOR_VERSION_* values
+    ScreenSize screen_size;   // designer canvas
+    ScreenSize virtual_size;  // one home-screen page
+    int max_count = 0;        // pages
     GridRecord item_grid;
     std::vector<Decorator> decorator;
     bool operator==(const ScreenProfile&) const = default;
@@ -197,26 +197,22 @@ inline constexpr int LCD_GRID_MARGIN_H_G25_7INCH = 26;
 inline constexpr int LCD_GRID_MARGIN_V_G25_7INCH = 30;
 
 // The grid records of the five versions ("item_grid" is the key; these are the values).
-inline constexpr GridRecord SK_ITEM_GRID_G1{LCD_GRID_LEFT_G1,  LCD_GRID_TOP_G1,   LCD_GRID_WIDTH_G1,
-                                            LCD_GRID_HEIGHT_G1, LCD_GRID_ROWS,     LCD_GRID_COLS,
-                                            LCD_GRID_MARGIN_H,  LCD_GRID_MARGIN_V, LCD_GRID_FRAME_H,
-                                            LCD_GRID_FRAME_V};
-inline constexpr GridRecord SK_ITEM_GRID_G2{LCD_GRID_LEFT_G2,  LCD_GRID_TOP_G2,   LCD_GRID_WIDTH_G2,
-                                            LCD_GRID_HEIGHT_G2, LCD_GRID_ROWS,     LCD_GRID_COLS,
-                                            LCD_GRID_MARGIN_H,  LCD_GRID_MARGIN_V, LCD_GRID_FRAME_H,
-                                            LCD_GRID_FRAME_V};
-inline constexpr GridRecord SK_ITEM_GRID_7INCH{LCD_GRID_LEFT_G2,         LCD_GRID_TOP_G2,     LCD_GRID_WIDTH_G2_7INCH,
-                                               LCD_GRID_HEIGHT_G2_7INCH, LCD_GRID_ROWS_7INCH, LCD_GRID_COLS_7INCH,
-                                               LCD_GRID_MARGIN_H,        LCD_GRID_MARGIN_V,   LCD_GRID_FRAME_H,
-                                               LCD_GRID_FRAME_V};
-inline constexpr GridRecord SK_ITEM_GRID_G25{LCD_GRID_LEFT_G25,     LCD_GRID_TOP_G25,      LCD_GRID_WIDTH_G25,
-                                             LCD_GRID_HEIGHT_G25,   LCD_GRID_ROWS,         LCD_GRID_COLS,
-                                             LCD_GRID_MARGIN_H_G25, LCD_GRID_MARGIN_V_G25, LCD_GRID_FRAME_H,
-                                             LCD_GRID_FRAME_V};
+inline constexpr GridRecord SK_ITEM_GRID_G1{LCD_GRID_LEFT_G1, LCD_GRID_TOP_G1, LCD_GRID_WIDTH_G1, LCD_GRID_HEIGHT_G1,
+                                            LCD_GRID_ROWS,    LCD_GRID_COLS,   LCD_GRID_MARGIN_H, LCD_GRID_MARGIN_V,
+                                            LCD_GRID_FRAME_H, LCD_GRID_FRAME_V};
+inline constexpr GridRecord SK_ITEM_GRID_G2{LCD_GRID_LEFT_G2, LCD_GRID_TOP_G2, LCD_GRID_WIDTH_G2, LCD_GRID_HEIGHT_G2,
+                                            LCD_GRID_ROWS,    LCD_GRID_COLS,   LCD_GRID_MARGIN_H, LCD_GRID_MARGIN_V,
+                                            LCD_GRID_FRAME_H, LCD_GRID_FRAME_V};
+inline constexpr GridRecord SK_ITEM_GRID_7INCH{
+    LCD_GRID_LEFT_G2,    LCD_GRID_TOP_G2,   LCD_GRID_WIDTH_G2_7INCH, LCD_GRID_HEIGHT_G2_7INCH, LCD_GRID_ROWS_7INCH,
+    LCD_GRID_COLS_7INCH, LCD_GRID_MARGIN_H, LCD_GRID_MARGIN_V,       LCD_GRID_FRAME_H,         LCD_GRID_FRAME_V};
+inline constexpr GridRecord SK_ITEM_GRID_G25{
+    LCD_GRID_LEFT_G25, LCD_GRID_TOP_G25,      LCD_GRID_WIDTH_G25,    LCD_GRID_HEIGHT_G25, LCD_GRID_ROWS,
+    LCD_GRID_COLS,     LCD_GRID_MARGIN_H_G25, LCD_GRID_MARGIN_V_G25, LCD_GRID_FRAME_H,    LCD_GRID_FRAME_V};
 inline constexpr GridRecord SK_ITEM_GRID_G25_7INCH{
-    LCD_GRID_LEFT_G25_7INCH,     LCD_GRID_TOP_G25_7INCH,      LCD_GRID_WIDTH_G25_7INCH, LCD_GRID_HEIGHT_G25_7INCH,
-    LCD_GRID_ROWS_7INCH,         LCD_GRID_COLS_7INCH,         LCD_GRID_MARGIN_H_G25_7INCH,
-    LCD_GRID_MARGIN_V_G25_7INCH, LCD_GRID_FRAME_H,            LCD_GRID_FRAME_V};
+    LCD_GRID_LEFT_G25_7INCH, LCD_GRID_TOP_G25_7INCH, LCD_GRID_WIDTH_G25_7INCH,    LCD_GRID_HEIGHT_G25_7INCH,
+    LCD_GRID_ROWS_7INCH,     LCD_GRID_COLS_7INCH,    LCD_GRID_MARGIN_H_G25_7INCH, LCD_GRID_MARGIN_V_G25_7INCH,
+    LCD_GRID_FRAME_H,        LCD_GRID_FRAME_V};
 
 // Built-in chrome pictures (artwork is embedded elsewhere; only names and sizes are fixed).
 inline constexpr ChromeImage IMG_G1_BANNER_TOP{"G1BannerTop", 1024, 40};
@@ -236,10 +232,10 @@ inline constexpr ChromeImage IMG_ICON_BG_7INCH_G25{"ResIconBg7InchG25", 274, 174
 inline constexpr ChromeImage IMG_BALL_OFF{"btn_radio_off", 34, 34};
 inline constexpr ChromeImage IMG_BALL_ON{"btn_radio_on", 34, 34};
 inline constexpr std::array<ChromeImage, 16> CHROME_IMAGES{
-    IMG_G1_BANNER_TOP,     IMG_G1_MESSAGER,        IMG_G2_BANNER_TOP,  IMG_G2_BANNER_BOTTOM,
-    IMG_GRID,              IMG_GRID_7INCH,         IMG_GRID_G25,       IMG_GRID_7INCH_G25,
-    IMG_ONE_GRID_G25,      IMG_ONE_GRID_7INCH_G25, IMG_ONE_R_GRID_G25, IMG_ONE_R_GRID_7INCH_G25,
-    IMG_ICON_BG_G25,       IMG_ICON_BG_7INCH_G25,  IMG_BALL_OFF,       IMG_BALL_ON};
+    IMG_G1_BANNER_TOP, IMG_G1_MESSAGER,        IMG_G2_BANNER_TOP,  IMG_G2_BANNER_BOTTOM,
+    IMG_GRID,          IMG_GRID_7INCH,         IMG_GRID_G25,       IMG_GRID_7INCH_G25,
+    IMG_ONE_GRID_G25,  IMG_ONE_GRID_7INCH_G25, IMG_ONE_R_GRID_G25, IMG_ONE_R_GRID_7INCH_G25,
+    IMG_ICON_BG_G25,   IMG_ICON_BG_7INCH_G25,  IMG_BALL_OFF,       IMG_BALL_ON};
 
 inline constexpr const char* DECORATOR_TOP_BANNER = "top_banner";
 inline constexpr const char* DECORATOR_BOTTOM_BANNER = "bottom_banner";

@@ -95,14 +95,20 @@ void AgreementPanel::OnPanelOpen(const OpenArgs&) {
     }
 }
 
-void AgreementPanel::OnAgree() { Answer(true); }
+void AgreementPanel::OnAgree() {
+    Answer(true);
+}
 
-void AgreementPanel::OnCancel() { Answer(false); }
+void AgreementPanel::OnCancel() {
+    Answer(false);
+}
 
 void AgreementPanel::Answer(bool agreed) {
     auto work = [this, agreed] { Fire(EVT_AGREEMENT_DONE, agreed); };
-    if (m_safeRun) m_safeRun(work);
-    else work();
+    if (m_safeRun)
+        m_safeRun(work);
+    else
+        work();
 }
 
 ErrorInfo AgreementPanel::ConfirmWindowClose() {

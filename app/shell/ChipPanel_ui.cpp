@@ -22,7 +22,9 @@ ChipPanel::ChipPanel(wxWindow* parent, const std::string& windowId, const std::s
                      long style, const wxPoint& pos)
     : NormalPanel(parent, pos, size, style), mixinChip(panelId), m_windowId(windowId) {}
 
-ChipPanel::~ChipPanel() { CutGuiAnchor(); }
+ChipPanel::~ChipPanel() {
+    CutGuiAnchor();
+}
 
 void ChipPanel::DefinePanelInterface(ChipInterface& itf) {
     itf.Handle(winContainer::ContainerEvent(m_windowId), "OnContainerReady",
@@ -81,8 +83,8 @@ void ChipPanel::RegisterWording(const RegisterItemFn& registerItem, const SetRes
 WordingItemList ChipPanel::CollectWordingItems(const std::string& titleId) const {
     WordingItemList items;
     if (wxFrame* frame = GetContainerWindow(); frame && !titleId.empty()) {
-        items.push_back({frame, [frame](const std::string& text) { frame->SetTitle(wxString::FromUTF8(text)); },
-                         titleId});
+        items.push_back(
+            {frame, [frame](const std::string& text) { frame->SetTitle(wxString::FromUTF8(text)); }, titleId});
     }
     for (const GuiElement& e : GetElementList()) {
         if (e.str_resource.empty() || !e.handle) continue;
@@ -91,8 +93,8 @@ WordingItemList ChipPanel::CollectWordingItems(const std::string& titleId) const
             continue;
         }
         wxWindow* ctrl = e.handle;
-        items.push_back({ctrl, [ctrl](const std::string& text) { ctrl->SetLabel(wxString::FromUTF8(text)); },
-                         e.str_resource});
+        items.push_back(
+            {ctrl, [ctrl](const std::string& text) { ctrl->SetLabel(wxString::FromUTF8(text)); }, e.str_resource});
     }
     return items;
 }

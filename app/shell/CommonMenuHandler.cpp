@@ -32,8 +32,7 @@ bool CommonMenuHandler::DefineInterface(ChipInterface& itf) {
 void CommonMenuHandler::OnBootDone() {
     // One item without id: at every switch it receives the language name and re-reads the
     // texts this chip puts together itself.
-    WordingItemList items{
-        {this, [this](const std::string& language) { RefreshTexts(language); }, std::nullopt}};
+    WordingItemList items{{this, [this](const std::string& language) { RefreshTexts(language); }, std::nullopt}};
     if (m_registerItem) m_registerItem(WordingConst::WIN_MAIN, items);
 }
 

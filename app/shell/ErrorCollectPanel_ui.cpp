@@ -65,11 +65,10 @@ bool ErrorCollectPanel::DefineInterface(ChipInterface& itf) {
     itf.Consume(API_REPORT_ERROR, m_reportError);
     itf.Consume(API_WORD_REGISTER_ITEM, m_registerItem);
     itf.Consume(API_WORD_GET_SET_RES, m_getSetRes);
-    itf.Handle(EVT_ERROR_HAPPENED, "OnErrorHappened",
-               std::function<void(const std::string&, const std::vector<std::string>&)>(
-                   [this](const std::string& code, const std::vector<std::string>& names) {
-                       OnErrorHappened(code, names);
-                   }));
+    itf.Handle(
+        EVT_ERROR_HAPPENED, "OnErrorHappened",
+        std::function<void(const std::string&, const std::vector<std::string>&)>(
+            [this](const std::string& code, const std::vector<std::string>& names) { OnErrorHappened(code, names); }));
     itf.Fires(EVT_ERROR_MSG_READY).Fires(EVT_ERROR_VIEW_DONE);
     return true;
 }
@@ -89,7 +88,8 @@ void ErrorCollectPanel::OnErrorHappened(const std::string& code, const std::vect
     }
     auto [table, err] = m_getSetRes ? m_getSetRes(WordingConst::MSG_POPUP, std::nullopt) : WordSetResult{};
     if (!table) {
-        if (m_reportError) m_reportError(ToRef(GetContainerWindow()), err ? err : ErrorInfo(FeedbackIds::INTERNAL_ERROR));
+        if (m_reportError)
+            m_reportError(ToRef(GetContainerWindow()), err ? err : ErrorInfo(FeedbackIds::INTERNAL_ERROR));
         return;
     }
     GuiWindowRef self = GetWindowRef();
@@ -111,8 +111,10 @@ void ErrorCollectPanel::AppendMessage(const std::string& message) {
         }
         Fire(EVT_ERROR_MSG_READY, ShowWindowArgs{std::nullopt, false, {}});
     };
-    if (m_safeRun) m_safeRun(work);
-    else work();
+    if (m_safeRun)
+        m_safeRun(work);
+    else
+        work();
 }
 
 std::string ErrorCollectPanel::GetHistory() const {
@@ -127,10 +129,14 @@ void ErrorCollectPanel::OnClear() {
         m_history.clear();
         if (auto* box = GetElem<wxTextCtrl>("txt_error_history")) box->Clear();
     };
-    if (m_safeRun) m_safeRun(work);
-    else work();
+    if (m_safeRun)
+        m_safeRun(work);
+    else
+        work();
 }
 
-void ErrorCollectPanel::OnExit() { Fire(EVT_ERROR_VIEW_DONE); }
+void ErrorCollectPanel::OnExit() {
+    Fire(EVT_ERROR_VIEW_DONE);
+}
 
 }  // namespace glx

@@ -54,7 +54,9 @@ std::string FeedbackCallerName(wxWindow* parent) {
 ErrorReporter::ErrorReporter(wxWindow* mainWindow, SetResFn getSetRes)
     : m_main(mainWindow), m_getSetRes(std::move(getSetRes)) {}
 
-wxWindow* ErrorReporter::ParentOr(wxWindow* parent) const { return parent ? parent : m_main; }
+wxWindow* ErrorReporter::ParentOr(wxWindow* parent) const {
+    return parent ? parent : m_main;
+}
 
 void ErrorReporter::ReportError(wxWindow* parent, const ErrorInfo& info) {
     Report(Kind::Error, parent, info, FeedbackIds::NORMAL_ERROR_TITLE, 0);
@@ -85,23 +87,32 @@ int ErrorReporter::Report(Kind kind, wxWindow* parent, const ErrorInfo& info, co
         if (!table) {
             WordRef shown = err ? *err : WordRef(FeedbackIds::INTERNAL_ERROR);
             UtilDebug::ERR(Format("Popup-message texts unavailable (%s) for \"%s\".", shown.id, ref.id));
-            if (kind == Kind::Error) ShellDialogs::Error(ParentOr(parent), shown.id, DEFAULT_ERROR_TITLE);
-            else ReportError(parent, shown);
+            if (kind == Kind::Error)
+                ShellDialogs::Error(ParentOr(parent), shown.id, DEFAULT_ERROR_TITLE);
+            else
+                ReportError(parent, shown);
             return 0;
         }
         DumpArgs(ref.args, ArgsTitle(k));
         std::string text = TextOrThrow(*table, ref);
         std::string title = LookupOrThrow(*table, titleId);
         switch (kind) {
-            case Kind::Error: ShellDialogs::Error(ParentOr(parent), text, title); return wxOK;
-            case Kind::Warning: ShellDialogs::Warning(ParentOr(parent), text, title); return wxOK;
-            case Kind::Message: return ShellDialogs::Message(ParentOr(parent), text, title, style ? style : wxOK);
+            case Kind::Error:
+                ShellDialogs::Error(ParentOr(parent), text, title);
+                return wxOK;
+            case Kind::Warning:
+                ShellDialogs::Warning(ParentOr(parent), text, title);
+                return wxOK;
+            case Kind::Message:
+                return ShellDialogs::Message(ParentOr(parent), text, title, style ? style : wxOK);
         }
     } catch (...) {
         UtilDebug::ERR(Format("Failed in reporting %s \"%s\": %s", KindName(k), ref.id, UtilDebug::GetExceptionMsg()));
         UtilDebug::PrintTracebackInfo();
-        if (kind == Kind::Error) ShellDialogs::Error(ParentOr(parent), INTERNAL_ERROR_TEXT, DEFAULT_ERROR_TITLE);
-        else ReportError(parent, WordRef(FeedbackIds::INTERNAL_ERROR));
+        if (kind == Kind::Error)
+            ShellDialogs::Error(ParentOr(parent), INTERNAL_ERROR_TEXT, DEFAULT_ERROR_TITLE);
+        else
+            ReportError(parent, WordRef(FeedbackIds::INTERNAL_ERROR));
     }
     return 0;
 }

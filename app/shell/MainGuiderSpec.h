@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-
 namespace glx::MainGuider {
 
 // Extended-features modes.

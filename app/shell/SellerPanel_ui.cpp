@@ -35,8 +35,7 @@ constexpr Choice CHOICES[] = {
 SellerPanel::SellerPanel(wxWindow* parent, const std::string& windowId, const std::string& panelId,
                          const std::string& packageMode)
     : ChipPanel(parent, windowId, panelId, wxSize(PANEL_WIDTH, PANEL_HEIGHT), wxBORDER_SIMPLE),
-      m_cuEdition(packageMode == "CU") {
-}
+      m_cuEdition(packageMode == "CU") {}
 
 GuiElementList SellerPanel::CreateGuiElements() {
     // Heights are the controls' natural ones where those exceed the standard sizes: some
@@ -187,8 +186,10 @@ void SellerPanel::OnOk() {
         UtilDebug::DBG(Format("Seller: %s.", seller));
         Fire(EVT_SELLER_DONE, seller);
     };
-    if (m_safeRun) m_safeRun(work);
-    else work();
+    if (m_safeRun)
+        m_safeRun(work);
+    else
+        work();
 }
 
 void SellerPanel::OnAgreementDone(bool agreed) {
@@ -225,7 +226,8 @@ void SellerPanel::ExplainStaying() {
         return;
     }
     wxWindow* window = wxGetTopLevelParent(this);
-    ShellDialogs::Message(window, *text, window ? FromWx(window->GetLabel()) : std::string(), wxOK | wxICON_INFORMATION);
+    ShellDialogs::Message(window, *text, window ? FromWx(window->GetLabel()) : std::string(),
+                          wxOK | wxICON_INFORMATION);
 }
 
 winContainer* CreateSellerWindow(wxWindow* parent, const std::string& packageMode) {
@@ -239,8 +241,10 @@ winContainer* CreateSellerWindow(wxWindow* parent, const std::string& packageMod
     auto* window = new winContainer(parent, "Seller", {-6, -1}, CHIP_ID_SELLER_WINDOW, std::move(opt));
     // A frame, unlike a dialog, does not take Escape as a close request by itself.
     window->Bind(wxEVT_CHAR_HOOK, [window](wxKeyEvent& ev) {
-        if (ev.GetKeyCode() == WXK_ESCAPE && !ev.HasAnyModifiers()) window->Close();
-        else ev.Skip();
+        if (ev.GetKeyCode() == WXK_ESCAPE && !ev.HasAnyModifiers())
+            window->Close();
+        else
+            ev.Skip();
     });
     return window;
 }

@@ -41,11 +41,8 @@ void ShellDialogs::Warning(wxWindow* parent, const std::string& message, const s
 }
 
 int ShellDialogs::Message(wxWindow* parent, const std::string& message, const std::string& title, long style) {
-    DialogRequest r{.kind = DialogRequest::Kind::Message,
-                    .parent = parent,
-                    .title = title,
-                    .message = message,
-                    .style = style};
+    DialogRequest r{
+        .kind = DialogRequest::Kind::Message, .parent = parent, .title = title, .message = message, .style = style};
     if (auto a = Ask(r)) return a->button;
     return UtilWxGUI::ReportMessage(message, parent, title, style);
 }
@@ -56,9 +53,8 @@ bool ShellDialogs::Confirm(wxWindow* parent, const std::string& message, const s
     return UtilWxGUI::DoConfirm(message, title, parent);
 }
 
-std::optional<std::string> ShellDialogs::Consult(wxWindow* parent, const std::string& message,
-                                                 const std::string& title, const std::string& initial,
-                                                 bool password) {
+std::optional<std::string> ShellDialogs::Consult(wxWindow* parent, const std::string& message, const std::string& title,
+                                                 const std::string& initial, bool password) {
     DialogRequest r{.kind = DialogRequest::Kind::Consult,
                     .parent = parent,
                     .title = title,
@@ -69,9 +65,9 @@ std::optional<std::string> ShellDialogs::Consult(wxWindow* parent, const std::st
     return UtilWxGUI::DoConsult(message, initial, password, title, parent);
 }
 
-std::optional<std::string> ShellDialogs::SaveFile(wxWindow* parent, const std::string& folder,
-                                                  const std::string& title, const std::string& defaultName,
-                                                  const std::string& filter, bool overwritePrompt) {
+std::optional<std::string> ShellDialogs::SaveFile(wxWindow* parent, const std::string& folder, const std::string& title,
+                                                  const std::string& defaultName, const std::string& filter,
+                                                  bool overwritePrompt) {
     DialogRequest r{.kind = DialogRequest::Kind::SaveFile,
                     .parent = parent,
                     .title = title,
@@ -83,10 +79,10 @@ std::optional<std::string> ShellDialogs::SaveFile(wxWindow* parent, const std::s
     return UtilWxGUI::OpenSingleFile(folder, title, defaultName, filter, true, overwritePrompt, parent);
 }
 
-std::optional<std::string> ShellDialogs::OpenFile(wxWindow* parent, const std::string& folder,
-                                                  const std::string& title, const std::string& filter) {
-    DialogRequest r{.kind = DialogRequest::Kind::OpenFile, .parent = parent, .title = title, .folder = folder,
-                    .filter = filter};
+std::optional<std::string> ShellDialogs::OpenFile(wxWindow* parent, const std::string& folder, const std::string& title,
+                                                  const std::string& filter) {
+    DialogRequest r{
+        .kind = DialogRequest::Kind::OpenFile, .parent = parent, .title = title, .folder = folder, .filter = filter};
     if (auto a = Ask(r)) return a->text;
     return UtilWxGUI::OpenSingleFile(folder, title, "", filter, false, false, parent);
 }

@@ -19,12 +19,12 @@ struct DialogRequest {
     wxWindow* parent = nullptr;
     std::string title;
     std::string message;
-    long style = 0;              // Message: box style
-    std::string initial;         // Consult: initial value
-    bool password = false;       // Consult: masked input
-    std::string folder;          // SaveFile, OpenFile: start folder
-    std::string default_name;    // SaveFile
-    std::string filter;          // SaveFile, OpenFile
+    long style = 0;            // Message: box style
+    std::string initial;       // Consult: initial value
+    bool password = false;     // Consult: masked input
+    std::string folder;        // SaveFile, OpenFile: start folder
+    std::string default_name;  // SaveFile
+    std::string filter;        // SaveFile, OpenFile
     bool overwrite_prompt = true;
 };
 

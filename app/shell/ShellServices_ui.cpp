@@ -56,7 +56,9 @@ class StatusFieldJob : public ProgressJob {
 public:
     StatusFieldJob(std::shared_ptr<ShellServices> services, std::string prefix)
         : m_services(std::move(services)), m_prefix(std::move(prefix)) {}
-    void Show(const std::string& text) override { m_services->ReportStatusText(m_prefix + text, MAIN_WIN_ITEM_INFO_INDEX); }
+    void Show(const std::string& text) override {
+        m_services->ReportStatusText(m_prefix + text, MAIN_WIN_ITEM_INFO_INDEX);
+    }
     std::unique_ptr<ProgressJob> AddChild(const std::string& name) override {
         return std::make_unique<StatusFieldJob>(m_services, m_prefix + name + ": ");
     }

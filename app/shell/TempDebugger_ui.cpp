@@ -16,7 +16,9 @@ constexpr int ITEM_MARGIN = 0;
 
 TempDebugger::TempDebugger(const std::string& chipId) : mixinChip(chipId) {}
 
-TempDebugger::~TempDebugger() { delete m_menu; }
+TempDebugger::~TempDebugger() {
+    delete m_menu;
+}
 
 bool TempDebugger::DefineInterface(ChipInterface& itf) {
     itf.Provide(API_IS_TELVO_LOG_ON, std::function<bool()>([this] { return m_telvoLogOn; }));
@@ -78,8 +80,10 @@ void TempDebugger::OnMenuItem(wxCommandEvent& ev) {
         UtilDebug::DBG(Format("TELVO log switch: %s.", m_telvoLogOn));
         Fire(EVT_TELVO_LOG_SWITCHED, m_telvoLogOn);
     };
-    if (m_safeRun) m_safeRun(body);
-    else body();
+    if (m_safeRun)
+        m_safeRun(body);
+    else
+        body();
 }
 
 }  // namespace glx

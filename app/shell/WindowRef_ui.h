@@ -10,10 +10,18 @@
 
 namespace glx {
 
-inline WindowRef ToRef(wxWindow* window) { return WindowRef::FromHandle(window); }
-inline wxWindow* ToWindow(WindowRef ref) { return static_cast<wxWindow*>(const_cast<void*>(ref.Handle())); }
+inline WindowRef ToRef(wxWindow* window) {
+    return WindowRef::FromHandle(window);
+}
+inline wxWindow* ToWindow(WindowRef ref) {
+    return static_cast<wxWindow*>(const_cast<void*>(ref.Handle()));
+}
 
-inline IconRef ToRef(const wxIcon* icon) { return IconRef::FromHandle(icon); }
-inline const wxIcon* ToIcon(IconRef ref) { return static_cast<const wxIcon*>(ref.Handle()); }
+inline IconRef ToRef(const wxIcon* icon) {
+    return IconRef::FromHandle(icon);
+}
+inline const wxIcon* ToIcon(IconRef ref) {
+    return static_cast<const wxIcon*>(ref.Handle());
+}
 
 }  // namespace glx

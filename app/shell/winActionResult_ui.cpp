@@ -31,13 +31,13 @@ winActionResult::winActionResult(wxWindow* parent, const std::string& title, con
     BuildWindow();
     Bind(wxEVT_CHILD_FOCUS, [this](wxChildFocusEvent& ev) {
         ev.Skip();
-        Guarded([this] {
-            m_showList.OnFocus(GetChipId());
-        });
+        Guarded([this] { m_showList.OnFocus(GetChipId()); });
     });
 }
 
-winActionResult::~winActionResult() { CutGuiAnchor(); }
+winActionResult::~winActionResult() {
+    CutGuiAnchor();
+}
 
 GuiElementList winActionResult::CreateGuiElements() {
     GuiElementList list = ScrollMessageDialog::CreateGuiElements();
@@ -153,7 +153,9 @@ std::string winActionResult::GetMessageText() const {
     return box ? box->GetValue().utf8_string() : std::string();
 }
 
-wxButton* winActionResult::GetExportButton() const { return GetElem<wxButton>("btn_Export"); }
+wxButton* winActionResult::GetExportButton() const {
+    return GetElem<wxButton>("btn_Export");
+}
 
 void winActionResult::ReportResult(const std::string& result, const std::optional<std::string>& action,
                                    const std::optional<std::string>& title,

@@ -57,14 +57,14 @@ winContainer::winContainer(wxWindow* parent, const std::string& title, const std
     if (m_modeless) {
         Bind(wxEVT_CHILD_FOCUS, [this](wxChildFocusEvent& ev) {
             ev.Skip();
-            Guarded([this] {
-                m_showList.OnFocus(GetChipId());
-            });
+            Guarded([this] { m_showList.OnFocus(GetChipId()); });
         });
     }
 }
 
-winContainer::~winContainer() { CutGuiAnchor(); }
+winContainer::~winContainer() {
+    CutGuiAnchor();
+}
 
 GuiElementList winContainer::CreateGuiElements() {
     GuiElementList list;
@@ -89,19 +89,21 @@ GuiElementList winContainer::CreateGuiElements() {
 void winContainer::InitGuiElements(const GuiElementList& elements) {
     for (const GuiElement& e : elements) {
         auto* chip = dynamic_cast<mixinChip*>(e.handle);
-        if (chip) m_panels.push_back(chip);
-        else GLX_ERR("%s: element \"%s\" is not a panel chip.", GetChipId(), e.name);
+        if (chip)
+            m_panels.push_back(chip);
+        else
+            GLX_ERR("%s: element \"%s\" is not a panel chip.", GetChipId(), e.name);
     }
 }
 
-std::vector<mixinChip*> winContainer::GetSubChipList() { return m_panels; }
+std::vector<mixinChip*> winContainer::GetSubChipList() {
+    return m_panels;
+}
 
 bool winContainer::DefineInterface(ChipInterface& itf) {
     if (m_options.open_api) {
         itf.Provide(*m_options.open_api, std::function<void(bool, const OpenArgs&)>(
-                                                            [this](bool modal, const OpenArgs& args) {
-                                                                OpenWindow(modal, args);
-                                                            }));
+                                             [this](bool modal, const OpenArgs& args) { OpenWindow(modal, args); }));
     }
     itf.Consume(API_REPORT_STATUS, m_reportStatus);
     itf.Consume(API_REPORT_STATUS_N, m_reportStatusN);

@@ -42,8 +42,7 @@ WindowEventRef WindowEvent(const Event<A...>& ev) {
     std::string name = ev.name();
     ref.hook = [name](const std::string& method, std::function<void(const ShowWindowArgs&)> fn) {
         std::function<void(A...)> handler;
-        if constexpr (sizeof...(A) == 1 &&
-                      (std::is_same_v<std::decay_t<A>, ShowWindowArgs> && ...)) {
+        if constexpr (sizeof...(A) == 1 && (std::is_same_v<std::decay_t<A>, ShowWindowArgs> && ...)) {
             handler = [fn](A... args) { fn(args...); };
         } else {
             handler = [fn](A...) { fn(ShowWindowArgs{}); };
@@ -55,7 +54,8 @@ WindowEventRef WindowEvent(const Event<A...>& ev) {
 }
 
 // Makes a panel: (parent, window chip id, panel chip id) -> the panel, a wxWindow and a chip.
-using PanelCreator = std::function<wxWindow*(wxWindow* parent, const std::string& windowId, const std::string& panelId)>;
+using PanelCreator =
+    std::function<wxWindow*(wxWindow* parent, const std::string& windowId, const std::string& panelId)>;
 
 // A creator for panel class T, whose constructor takes (parent, window chip id, panel chip id)
 // followed by `extra` (the record's extra constructor argument, when the panel has one).
@@ -68,14 +68,14 @@ PanelCreator MakePanelCreator(Extra... extra) {
 
 // One panel of a container window.
 struct ContentRecord {
-    PanelCreator creator;        // carries the extra constructor argument, if any
+    PanelCreator creator;  // carries the extra constructor argument, if any
     std::string chip_id;
     bool confirm_close = false;  // the panel provides its close-confirm API
     wxPoint pos{0, 0};           // offset to the right of the previous panel
 };
 
 struct ContainerOptions {
-    std::optional<OpenWindowApi> open_api;       // its open API, or none
+    std::optional<OpenWindowApi> open_api;  // its open API, or none
     std::vector<ContentRecord> content;
     std::vector<WindowEventRef> show_events;
     std::vector<WindowEventRef> hide_events;

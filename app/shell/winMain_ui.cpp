@@ -192,8 +192,7 @@ bool winMain::DefineInterface(ChipInterface& itf) {
     itf.Provide(API_IS_MAIN_GUI_THREAD, std::function<bool()>([] { return GuiThread::IsGuiThread(); }));
     itf.Provide(API_ENABLE_CHANGE_LANG, std::function<void(const std::string&, bool)>(
                                             [this](const std::string& id, bool on) { EnableChangeLang(id, on); }));
-    itf.Provide(API_GET_ICON,
-                std::function<IconRef()>([this] { return m_hasIcon ? ToRef(&m_icon) : IconRef(); }));
+    itf.Provide(API_GET_ICON, std::function<IconRef()>([this] { return m_hasIcon ? ToRef(&m_icon) : IconRef(); }));
     itf.Provide(API_GET_SHOW_LIST, std::function<std::vector<std::string>()>([this] { return m_showList; }));
     itf.Provide(API_SET_SHOW_LIST, std::function<void(const std::vector<std::string>&)>(
                                        [this](const std::vector<std::string>& list) { m_showList = list; }));
@@ -208,8 +207,9 @@ bool winMain::DefineInterface(ChipInterface& itf) {
                     [this](const std::string& s, WindowRef w) { return SaveDealerConfig(s, ToWindow(w)); }));
     itf.Provide(API_GET_DEALER_CLIENT_INFO, std::function<std::string()>([this] { return GetPcId(); }));
     // The windows' feedback APIs: adapters onto the services the logic is given.
-    itf.Provide(API_REPORT_ERROR, std::function<void(WindowRef, const ErrorInfo&)>(
-                                      [this](WindowRef parent, const ErrorInfo& e) { m_services->ReportError(parent, e); }));
+    itf.Provide(API_REPORT_ERROR,
+                std::function<void(WindowRef, const ErrorInfo&)>(
+                    [this](WindowRef parent, const ErrorInfo& e) { m_services->ReportError(parent, e); }));
     itf.Provide(API_REPORT_WARNING,
                 std::function<void(WindowRef, const ErrorInfo&)>(
                     [this](WindowRef parent, const ErrorInfo& e) { m_services->ReportWarning(parent, e); }));
@@ -218,10 +218,9 @@ bool winMain::DefineInterface(ChipInterface& itf) {
                     [this](WindowRef parent, const ErrorInfo& e, const std::string& titleId, long style) {
                         return m_services->ReportMessage(parent, e, titleId, style);
                     }));
-    itf.Provide(API_DO_CONFIRM, std::function<std::optional<bool>(WindowRef, const WordRef&)>(
-                                    [this](WindowRef parent, const WordRef& message) {
-                                        return m_services->Confirm(parent, message);
-                                    }));
+    itf.Provide(API_DO_CONFIRM,
+                std::function<std::optional<bool>(WindowRef, const WordRef&)>(
+                    [this](WindowRef parent, const WordRef& message) { return m_services->Confirm(parent, message); }));
     itf.Provide(API_DO_CONSULT, std::function<std::optional<std::string>(WindowRef, const std::string&,
                                                                          const std::string&, const std::string&)>(
                                     [this](WindowRef parent, const std::string& titleId, const std::string& messageId,

@@ -12,14 +12,19 @@ std::string ShortClassName(const std::string& full) {
     int angle = 0;
     size_t cut = 0;
     for (size_t i = 0; i + 1 < full.size(); ++i) {
-        if (full[i] == '<') ++angle;
-        else if (full[i] == '>') --angle;
-        else if (angle == 0 && full[i] == ':' && full[i + 1] == ':') cut = i + 2;
+        if (full[i] == '<')
+            ++angle;
+        else if (full[i] == '>')
+            --angle;
+        else if (angle == 0 && full[i] == ':' && full[i + 1] == ':')
+            cut = i + 2;
     }
     return full.substr(cut);
 }
 
-LogOptions Block() { return LogBlock(); }
+LogOptions Block() {
+    return LogBlock();
+}
 }  // namespace
 
 std::string DemangleTypeName(const char* mangled) {
@@ -32,7 +37,9 @@ std::string DemangleTypeName(const char* mangled) {
 
 // ---------------------------------------------------------------- mixinChip
 
-std::string mixinChip::GetClassName() const { return ShortClassName(DemangleTypeName(typeid(*this).name())); }
+std::string mixinChip::GetClassName() const {
+    return ShortClassName(DemangleTypeName(typeid(*this).name()));
+}
 
 ChipInterface* mixinChip::PlugInBoard() {
     if (!m_interface) {
@@ -91,8 +98,10 @@ MaybeError Board::PlugInChip(mixinChip* chip, bool dynamic) {
     }
     const std::string& id = chip->GetChipId();
     if (m_debug) {
-        if (m_subDepth > 0) UtilDebug::DBG(Format("Pluging in sub chip \"%s\"", id));
-        else UtilDebug::DBG(Format("Pluging in chip \"%s\"", id));
+        if (m_subDepth > 0)
+            UtilDebug::DBG(Format("Pluging in sub chip \"%s\"", id));
+        else
+            UtilDebug::DBG(Format("Pluging in chip \"%s\"", id));
     }
     for (mixinChip* c : m_chipList)
         if (c->GetChipId() == id) return Format("Chip id \"%s\" repeated", id);
@@ -144,8 +153,7 @@ MaybeError Board::PlugInChip(mixinChip* chip, bool dynamic) {
         };
         collect(chip);
         for (size_t i = 0; i < order.size(); ++i) {
-            if (i > 0)
-                UtilDebug::DBG(Format("------Starting %s as a sub chip of %s.", order[i]->GetChipId(), id));
+            if (i > 0) UtilDebug::DBG(Format("------Starting %s as a sub chip of %s.", order[i]->GetChipId(), id));
             if (auto err = StartChip(order[i])) return err;
         }
     }
@@ -252,7 +260,8 @@ void Board::UnHookEvent(mixinChip* chip, const std::vector<HandledEvent>& list) 
         for (auto x = hs.begin(); x != hs.end(); ++x) {
             if (x->chip == chip && x->method == h.method) {
                 hs.erase(x);
-                if (m_debug) UtilDebug::DBG(Format("Chip \"%s\" unhooked from event \"%s\"", chip->GetChipId(), h.name));
+                if (m_debug)
+                    UtilDebug::DBG(Format("Chip \"%s\" unhooked from event \"%s\"", chip->GetChipId(), h.name));
                 break;
             }
         }
@@ -264,8 +273,10 @@ bool Board::BeginDispatch(const std::string& name, std::type_index sig, const st
     std::lock_guard<std::mutex> lk(m_eventMutex);
     auto it = m_eventMap.find(name);
     if (it == m_eventMap.end() || !it->second.hooked) {
-        if (!m_unheard.count(name)) UtilDebug::ERR(Format("Unknown event \"%s\"", name));
-        else if (m_debug) UtilDebug::DBG(Format("Event \"%s\" has no handler in this chip list", name));
+        if (!m_unheard.count(name))
+            UtilDebug::ERR(Format("Unknown event \"%s\"", name));
+        else if (m_debug)
+            UtilDebug::DBG(Format("Event \"%s\" has no handler in this chip list", name));
         return false;
     }
     if (it->second.sig != sig) {

@@ -52,34 +52,32 @@ public:
         static_assert(std::is_void_v<R> || std::is_default_constructible_v<R>,
                       "API results must have an empty value to return after a failure");
         std::string name = api.name();
-        auto guarded = std::make_shared<std::function<R(A...)>>(
-            [name, fn = std::move(fn)](A... args) -> R {
-                try {
-                    return fn(std::forward<A>(args)...);
-                } catch (...) {
-                    UtilDebug::ERR("Exception in API \"" + name + "\": " + UtilDebug::GetExceptionMsg());
-                    if constexpr (!std::is_void_v<R>) return ApiFailureResult<R>::Value();
-                }
-            });
+        auto guarded = std::make_shared<std::function<R(A...)>>([name, fn = std::move(fn)](A... args) -> R {
+            try {
+                return fn(std::forward<A>(args)...);
+            } catch (...) {
+                UtilDebug::ERR("Exception in API \"" + name + "\": " + UtilDebug::GetExceptionMsg());
+                if constexpr (!std::is_void_v<R>) return ApiFailureResult<R>::Value();
+            }
+        });
         in_api.push_back({api.name(), Api<R(A...)>::Sig(), Api<R(A...)>::SigName(), guarded});
         return *this;
     }
 
     template <typename C, typename R, typename... A>
     ChipInterface& Provide(const Api<R(A...)>& api, C* obj, R (C::*method)(A...)) {
-        return Provide(api, std::function<R(A...)>([obj, method](A... a) -> R {
-                           return (obj->*method)(std::forward<A>(a)...);
-                       }));
+        return Provide(
+            api, std::function<R(A...)>([obj, method](A... a) -> R { return (obj->*method)(std::forward<A>(a)...); }));
     }
 
     // `slot` receives the producer's function when the board starts.
     template <typename R, typename... A>
     ChipInterface& Consume(const Api<R(A...)>& api, std::function<R(A...)>& slot) {
         auto* target = &slot;
-        out_api.push_back({api.name(), Api<R(A...)>::Sig(), Api<R(A...)>::SigName(),
-                           [target](const std::shared_ptr<void>& fn) {
-                               *target = *std::static_pointer_cast<std::function<R(A...)>>(fn);
-                           }});
+        out_api.push_back(
+            {api.name(), Api<R(A...)>::Sig(), Api<R(A...)>::SigName(), [target](const std::shared_ptr<void>& fn) {
+                 *target = *std::static_pointer_cast<std::function<R(A...)>>(fn);
+             }});
         return *this;
     }
 

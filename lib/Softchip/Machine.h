@@ -16,8 +16,8 @@ struct ChipInfo {
     // Receives the current parent when `need_parent` is set (else null) and returns the new chip.
     std::function<mixinChip*(mixinChip* parent)> creator;
     bool need_parent = false;
-    bool is_parent = false;   // the new chip becomes the parent of the entries that follow
-    bool is_window = false;   // windows are owned by their parent window, not by the machine
+    bool is_parent = false;  // the new chip becomes the parent of the entries that follow
+    bool is_window = false;  // windows are owned by their parent window, not by the machine
     std::function<void(mixinChip*)> on_created;
     mixinChip* instance = nullptr;  // set by the machine; a preset instance is not created again
 };

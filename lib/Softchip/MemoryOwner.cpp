@@ -72,7 +72,9 @@ mixinMemoryOwner::mixinMemoryOwner(std::string memoryName, const std::vector<std
     }
 }
 
-bool mixinMemoryOwner::IsDeclared(const std::string& key) const { return m_values.contains(key); }
+bool mixinMemoryOwner::IsDeclared(const std::string& key) const {
+    return m_values.contains(key);
+}
 
 nlohmann::json mixinMemoryOwner::GetMemItem(const std::string& key) const {
     if (!IsDeclared(key)) {
@@ -187,14 +189,14 @@ MaybeError MemoryFile::WriteFreshMemoryFile(const std::string& file) {
 
 MaybeError MemoryFile::PrepareMemoryFile(const std::string& file, const std::string& packageMode) {
     switch (ValidateMemoryFile(file, packageMode)) {
-    case MemFileAction::Keep:
-        return std::nullopt;
-    case MemFileAction::BackupThenFresh:
-        // A failed backup does not stop the start; the program never refuses to run over this file.
-        if (auto err = SaveOldMemFile(file)) UtilDebug::ERR(*err);
-        [[fallthrough]];
-    case MemFileAction::Fresh:
-        break;
+        case MemFileAction::Keep:
+            return std::nullopt;
+        case MemFileAction::BackupThenFresh:
+            // A failed backup does not stop the start; the program never refuses to run over this file.
+            if (auto err = SaveOldMemFile(file)) UtilDebug::ERR(*err);
+            [[fallthrough]];
+        case MemFileAction::Fresh:
+            break;
     }
     return WriteFreshMemoryFile(file);
 }
@@ -206,8 +208,7 @@ MaybeError MemoryFile::SaveOldMemFile(const std::string& file) {
         if (!fs::exists(p, ec)) return std::nullopt;
         const fs::path backup = ToPath(GetBackupFileName(file));
         if (fs::exists(backup, ec)) {
-            if (!fs::remove(p, ec))
-                return Format("Failed in removing memory file \"%s\": %s", file, ec.message());
+            if (!fs::remove(p, ec)) return Format("Failed in removing memory file \"%s\": %s", file, ec.message());
             UtilDebug::DBG("Memory File has been removed");
         } else {
             fs::rename(p, backup, ec);

@@ -32,7 +32,9 @@ using MemVersionRecord = std::pair<std::string, std::string>;
 
 inline const Event<const MemOwnerList&> EVT_NOTIFY_MEM_LIST{"event_notify_mem_list"};
 
-inline MemVersionRecord CurrentMemVersion() { return {SOFTWARE_MEM_VERSION_KEY, SOFTWARE_MEM_VERSION}; }
+inline MemVersionRecord CurrentMemVersion() {
+    return {SOFTWARE_MEM_VERSION_KEY, SOFTWARE_MEM_VERSION};
+}
 
 class mixinMemoryOwner {
 public:

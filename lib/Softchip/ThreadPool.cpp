@@ -24,15 +24,17 @@ struct ThreadPool::State {
 
     std::mutex lock;  // guards everything below
     std::vector<std::unique_ptr<Slot>> slots;
-    int size = 0;     // workers actually started
-    int ready = 0;    // workers that counted themselves in
+    int size = 0;   // workers actually started
+    int ready = 0;  // workers that counted themselves in
     int ended = 0;
     bool stop = false;
     std::condition_variable readyCv;
     std::condition_variable endedCv;
 };
 
-int ThreadPool::CurrentWorkerIndex() { return t_workerIndex; }
+int ThreadPool::CurrentWorkerIndex() {
+    return t_workerIndex;
+}
 
 void ThreadPool::WorkerLoop(std::shared_ptr<State> state, int index) {
     t_workerIndex = index;
@@ -84,7 +86,9 @@ ThreadPool::ThreadPool(int size) : m_state(std::make_shared<State>()) {
     m_state->readyCv.wait(lk, [&] { return m_state->ready == m_state->size; });
 }
 
-ThreadPool::~ThreadPool() { Shutdown(THREAD_POOL_CLOSING_WAIT); }
+ThreadPool::~ThreadPool() {
+    Shutdown(THREAD_POOL_CLOSING_WAIT);
+}
 
 bool ThreadPool::ApplyThread(std::function<void()> work) {
     if (!work) return false;
@@ -141,8 +145,10 @@ bool ThreadPool::Shutdown(std::chrono::milliseconds limit) {
     }
     for (size_t i = 0; i < m_threads.size(); ++i) {
         if (!m_threads[i].joinable()) continue;
-        if (ended[i] && static_cast<int>(i) != self) m_threads[i].join();
-        else m_threads[i].detach();
+        if (ended[i] && static_cast<int>(i) != self)
+            m_threads[i].join();
+        else
+            m_threads[i].detach();
     }
     return all;
 }
@@ -156,7 +162,9 @@ ThreadPoolChip::ThreadPoolChip(std::string chipId, Event<> createEvent, Event<Th
       m_requestEvent(std::move(requestEvent)),
       m_apiEvent(std::move(apiEvent)) {}
 
-ThreadPoolChip::~ThreadPoolChip() { ShutdownPool(); }
+ThreadPoolChip::~ThreadPoolChip() {
+    ShutdownPool();
+}
 
 bool ThreadPoolChip::DefineInterface(ChipInterface& itf) {
     itf.Handle(m_createEvent, this, &ThreadPoolChip::CreateThreadPool, "CreateThreadPool");
@@ -227,6 +235,8 @@ void mixinThreadApplier::HandleThreadRequest(ThreadRequestMap& requests) {
     requests[m_applierId] = m_threadCount;
 }
 
-void mixinThreadApplier::HandleThreadApi(const SubmitFn& submit) { m_submit = submit; }
+void mixinThreadApplier::HandleThreadApi(const SubmitFn& submit) {
+    m_submit = submit;
+}
 
 }  // namespace glx

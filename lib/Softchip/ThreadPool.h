@@ -49,8 +49,7 @@ public:
     bool ApplyThread(std::function<void()> work);
 
     template <typename F, typename... Args>
-        requires(sizeof...(Args) > 0)
-    bool ApplyThread(F&& fn, Args&&... args) {
+    requires(sizeof...(Args) > 0) bool ApplyThread(F&& fn, Args&&... args) {
         return ApplyThread(std::function<void()>(
             [fn = std::forward<F>(fn), ... a = std::forward<Args>(args)]() mutable { std::invoke(fn, a...); }));
     }

@@ -22,9 +22,12 @@ std::once_flag g_instanceOnce;
 void AppSettings::Load(const std::string& path) {
     *this = AppSettings();
     std::pair<const char*, std::string*> fields[] = {
-        {KEY_PASSWORD_ENCRYPT_KEY, &m_passwordEncryptKey}, {KEY_DEFAULT_IV, &m_defaultIV},
-        {KEY_PRIORITY_AES_KEY, &m_priorityAesKey},         {KEY_ACCESS_TOKEN, &m_accessToken},
-        {KEY_TELVO_LOG_URL, &m_telvoLogUrl},               {KEY_TELVO_LOG_APP_ID, &m_telvoLogAppId},
+        {KEY_PASSWORD_ENCRYPT_KEY, &m_passwordEncryptKey},
+        {KEY_DEFAULT_IV, &m_defaultIV},
+        {KEY_PRIORITY_AES_KEY, &m_priorityAesKey},
+        {KEY_ACCESS_TOKEN, &m_accessToken},
+        {KEY_TELVO_LOG_URL, &m_telvoLogUrl},
+        {KEY_TELVO_LOG_APP_ID, &m_telvoLogAppId},
         {KEY_TELVO_LOG_APP_KEY, &m_telvoLogAppKey},
     };
 
@@ -36,14 +39,14 @@ void AppSettings::Load(const std::string& path) {
     } else {
         std::string reason;
         switch (platform::RestrictToOwner(path, &reason)) {
-        case platform::OwnerOnly::Restricted:
-            GLX_WRN("Settings file \"%s\" was open to other users; it is now readable by its owner only.", path);
-            break;
-        case platform::OwnerOnly::Failed:
-            GLX_WRN("Settings file \"%s\" could not be restricted to its owner: %s", path, reason);
-            break;
-        case platform::OwnerOnly::AlreadyPrivate:
-            break;
+            case platform::OwnerOnly::Restricted:
+                GLX_WRN("Settings file \"%s\" was open to other users; it is now readable by its owner only.", path);
+                break;
+            case platform::OwnerOnly::Failed:
+                GLX_WRN("Settings file \"%s\" could not be restricted to its owner: %s", path, reason);
+                break;
+            case platform::OwnerOnly::AlreadyPrivate:
+                break;
         }
         std::ifstream in(fsPath, std::ios::binary);
         std::stringstream ss;
@@ -65,7 +68,9 @@ void AppSettings::Load(const std::string& path) {
     }
 }
 
-const AppSettings& AppSettings::Instance() { return g_instance; }
+const AppSettings& AppSettings::Instance() {
+    return g_instance;
+}
 
 bool AppSettings::LoadInstance(const std::string& path) {
     bool loaded = false;

@@ -31,8 +31,8 @@ std::optional<std::string> WriteFileAtomic(const std::string& path, std::string_
     FILE* f = nullptr;
     if (_wfopen_s(&f, fs::u8path(tmp).wstring().c_str(), L"wbx") != 0 || !f)
         return Format("Failed in writing file <%s> due to:\n <%s>", tmp, std::strerror(errno));
-    bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size() && std::fflush(f) == 0 &&
-              _commit(_fileno(f)) == 0;
+    bool ok =
+        std::fwrite(data.data(), 1, data.size(), f) == data.size() && std::fflush(f) == 0 && _commit(_fileno(f)) == 0;
     const int writeErr = errno;
     ok = (std::fclose(f) == 0) && ok;
     if (!ok) {

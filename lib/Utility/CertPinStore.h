@@ -31,7 +31,7 @@ public:
     };
     struct Check {
         Verdict verdict = Verdict::Mismatch;
-        std::string pinned;  // the pin in force after the check
+        std::string pinned;   // the pin in force after the check
         std::string damaged;  // StoreDamaged: why the file cannot be used
     };
     struct Lookup {

@@ -97,8 +97,10 @@ std::uint32_t GetSystemVolumeSerial() {
     std::uint32_t v = 0;
     for (size_t i = 0; i < 8; ++i) {
         char c = id[i];
-        int d = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10
-              : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+        int d = (c >= '0' && c <= '9')   ? c - '0'
+                : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+                : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                         : -1;
         if (d < 0) return 0;
         v = (v << 4) | static_cast<std::uint32_t>(d);
     }
@@ -185,15 +187,17 @@ static_assert(std::atomic<int>::is_always_lock_free, "the signal handler stores 
 
 #ifdef _WIN32
 BOOL WINAPI OnConsoleControl(DWORD type) {
-    if (type == CTRL_C_EVENT || type == CTRL_BREAK_EVENT || type == CTRL_CLOSE_EVENT ||
-        type == CTRL_LOGOFF_EVENT || type == CTRL_SHUTDOWN_EVENT) {
+    if (type == CTRL_C_EVENT || type == CTRL_BREAK_EVENT || type == CTRL_CLOSE_EVENT || type == CTRL_LOGOFF_EVENT ||
+        type == CTRL_SHUTDOWN_EVENT) {
         g_termination.store(1);
         return TRUE;
     }
     return FALSE;
 }
 #else
-extern "C" void OnTerminationSignal(int sig) { g_termination.store(sig); }
+extern "C" void OnTerminationSignal(int sig) {
+    g_termination.store(sig);
+}
 #endif
 }  // namespace
 
@@ -210,7 +214,9 @@ void InstallTerminationHandlers() {
 #endif
 }
 
-int TakeTerminationRequest() { return g_termination.exchange(0); }
+int TakeTerminationRequest() {
+    return g_termination.exchange(0);
+}
 
 std::string GetTimeZoneName() {
 #ifdef _WIN32
@@ -252,7 +258,8 @@ bool MakeOwnerOnlyDir(const std::string& path) {
         }
     }
     DWORD attr = GetFileAttributesW(wide.c_str());
-    return attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY) && !(attr & FILE_ATTRIBUTE_REPARSE_POINT);
+    return attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY) &&
+           !(attr & FILE_ATTRIBUTE_REPARSE_POINT);
 #else
     // Parents are made as the user's other folders are; only the last one is kept private.
     for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {

@@ -31,30 +31,51 @@ bool FitsUInt(const FmtArg& a) {
 // A double out of range gives 0 here; Render shows it by its own text instead.
 long long FmtArg::AsInt() const {
     switch (m_kind) {
-    case Kind::Int: case Kind::Char: case Kind::Bool: return m_i;
-    case Kind::UInt: case Kind::Ptr: return static_cast<long long>(m_u);
-    case Kind::Double: return FitsInt(*this) ? static_cast<long long>(m_d) : 0;
-    case Kind::Str: break;
+        case Kind::Int:
+        case Kind::Char:
+        case Kind::Bool:
+            return m_i;
+        case Kind::UInt:
+        case Kind::Ptr:
+            return static_cast<long long>(m_u);
+        case Kind::Double:
+            return FitsInt(*this) ? static_cast<long long>(m_d) : 0;
+        case Kind::Str:
+            break;
     }
     return 0;
 }
 
 unsigned long long FmtArg::AsUInt() const {
     switch (m_kind) {
-    case Kind::Int: case Kind::Char: case Kind::Bool: return static_cast<unsigned long long>(m_i);
-    case Kind::UInt: case Kind::Ptr: return m_u;
-    case Kind::Double: return FitsUInt(*this) ? static_cast<unsigned long long>(m_d) : 0;
-    case Kind::Str: break;
+        case Kind::Int:
+        case Kind::Char:
+        case Kind::Bool:
+            return static_cast<unsigned long long>(m_i);
+        case Kind::UInt:
+        case Kind::Ptr:
+            return m_u;
+        case Kind::Double:
+            return FitsUInt(*this) ? static_cast<unsigned long long>(m_d) : 0;
+        case Kind::Str:
+            break;
     }
     return 0;
 }
 
 double FmtArg::AsDouble() const {
     switch (m_kind) {
-    case Kind::Int: case Kind::Char: case Kind::Bool: return static_cast<double>(m_i);
-    case Kind::UInt: case Kind::Ptr: return static_cast<double>(m_u);
-    case Kind::Double: return m_d;
-    case Kind::Str: break;
+        case Kind::Int:
+        case Kind::Char:
+        case Kind::Bool:
+            return static_cast<double>(m_i);
+        case Kind::UInt:
+        case Kind::Ptr:
+            return static_cast<double>(m_u);
+        case Kind::Double:
+            return m_d;
+        case Kind::Str:
+            break;
     }
     return 0;
 }
@@ -62,13 +83,24 @@ double FmtArg::AsDouble() const {
 std::string FmtArg::AsText() const {
     char buf[64];
     switch (m_kind) {
-    case Kind::Str: return std::string(m_s);
-    case Kind::Bool: return m_i ? "True" : "False";
-    case Kind::Char: return std::string(1, static_cast<char>(m_i));
-    case Kind::Int: std::snprintf(buf, sizeof buf, "%lld", m_i); return buf;
-    case Kind::UInt: std::snprintf(buf, sizeof buf, "%llu", m_u); return buf;
-    case Kind::Ptr: std::snprintf(buf, sizeof buf, "0x%" PRIxPTR, static_cast<std::uintptr_t>(m_u)); return buf;
-    case Kind::Double: std::snprintf(buf, sizeof buf, "%g", m_d); return buf;
+        case Kind::Str:
+            return std::string(m_s);
+        case Kind::Bool:
+            return m_i ? "True" : "False";
+        case Kind::Char:
+            return std::string(1, static_cast<char>(m_i));
+        case Kind::Int:
+            std::snprintf(buf, sizeof buf, "%lld", m_i);
+            return buf;
+        case Kind::UInt:
+            std::snprintf(buf, sizeof buf, "%llu", m_u);
+            return buf;
+        case Kind::Ptr:
+            std::snprintf(buf, sizeof buf, "0x%" PRIxPTR, static_cast<std::uintptr_t>(m_u));
+            return buf;
+        case Kind::Double:
+            std::snprintf(buf, sizeof buf, "%g", m_d);
+            return buf;
     }
     return {};
 }
@@ -83,16 +115,36 @@ struct Spec {
 };
 
 // The blank flag is not taken: "50 % off" in a translated text must stay as written.
-bool IsFlag(char c) { return c == '-' || c == '+' || c == '#' || c == '0'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsLengthMod(char c) { return c == 'l' || c == 'h' || c == 'z' || c == 'j' || c == 't' || c == 'L' || c == 'q'; }
+bool IsFlag(char c) {
+    return c == '-' || c == '+' || c == '#' || c == '0';
+}
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool IsLengthMod(char c) {
+    return c == 'l' || c == 'h' || c == 'z' || c == 'j' || c == 't' || c == 'L' || c == 'q';
+}
 bool IsConv(char c) {
     switch (c) {
-    case 'd': case 'i': case 'u': case 'x': case 'X': case 'o': case 'f': case 'F': case 'e':
-    case 'E': case 'g': case 'G': case 's': case 'c': case 'r': case 'p':
-        return true;
-    default:
-        return false;
+        case 'd':
+        case 'i':
+        case 'u':
+        case 'x':
+        case 'X':
+        case 'o':
+        case 'f':
+        case 'F':
+        case 'e':
+        case 'E':
+        case 'g':
+        case 'G':
+        case 's':
+        case 'c':
+        case 'r':
+        case 'p':
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -117,25 +169,34 @@ std::string Render(const Spec& spec, const FmtArg& arg) {
     const std::string base = "%" + spec.flags + spec.width + spec.precision;
     char buf[512];
     switch (spec.conv) {
-    case 'd': case 'i':
-        if (!FitsInt(arg)) break;
-        std::snprintf(buf, sizeof buf, (base + "lld").c_str(), arg.AsInt());
-        return buf;
-    case 'u': case 'x': case 'X': case 'o':
-        if (!FitsUInt(arg)) break;
-        std::snprintf(buf, sizeof buf, (base + "ll" + spec.conv).c_str(), arg.AsUInt());
-        return buf;
-    case 'f': case 'F': case 'e': case 'E': case 'g': case 'G':
-        if (arg.kind() == FmtArg::Kind::Str) break;
-        std::snprintf(buf, sizeof buf, (base + spec.conv).c_str(), arg.AsDouble());
-        return buf;
-    case 'c':
-        if (!FitsInt(arg)) break;
-        return std::string(1, static_cast<char>(arg.AsInt()));
-    case 'p':
-        return arg.AsText();
-    default:
-        break;
+        case 'd':
+        case 'i':
+            if (!FitsInt(arg)) break;
+            std::snprintf(buf, sizeof buf, (base + "lld").c_str(), arg.AsInt());
+            return buf;
+        case 'u':
+        case 'x':
+        case 'X':
+        case 'o':
+            if (!FitsUInt(arg)) break;
+            std::snprintf(buf, sizeof buf, (base + "ll" + spec.conv).c_str(), arg.AsUInt());
+            return buf;
+        case 'f':
+        case 'F':
+        case 'e':
+        case 'E':
+        case 'g':
+        case 'G':
+            if (arg.kind() == FmtArg::Kind::Str) break;
+            std::snprintf(buf, sizeof buf, (base + spec.conv).c_str(), arg.AsDouble());
+            return buf;
+        case 'c':
+            if (!FitsInt(arg)) break;
+            return std::string(1, static_cast<char>(arg.AsInt()));
+        case 'p':
+            return arg.AsText();
+        default:
+            break;
     }
     // "%s", "%r" and any argument of another kind: the argument's own text, padded as asked.
     std::string text = arg.AsText();
@@ -146,8 +207,10 @@ std::string Render(const Spec& spec, const FmtArg& arg) {
     if (!spec.width.empty()) {
         size_t w = std::stoul(spec.width);
         if (text.size() < w) {
-            if (spec.flags.find('-') != std::string::npos) text.append(w - text.size(), ' ');
-            else text.insert(0, w - text.size(), ' ');
+            if (spec.flags.find('-') != std::string::npos)
+                text.append(w - text.size(), ' ');
+            else
+                text.insert(0, w - text.size(), ' ');
         }
     }
     return text;

@@ -23,15 +23,14 @@ public:
     FmtArg(bool v) : m_kind(Kind::Bool), m_i(v) {}
     FmtArg(char v) : m_kind(Kind::Char), m_i(v) {}
     template <typename T>
-        requires(std::is_integral_v<T> && std::is_signed_v<T> && !std::is_same_v<T, bool> &&
-                 !std::is_same_v<T, char>)
-    FmtArg(T v) : m_kind(Kind::Int), m_i(static_cast<long long>(v)) {}
+    requires(std::is_integral_v<T>&& std::is_signed_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char>)
+        FmtArg(T v)
+        : m_kind(Kind::Int), m_i(static_cast<long long>(v)) {}
     template <typename T>
-        requires(std::is_integral_v<T> && std::is_unsigned_v<T> && !std::is_same_v<T, bool>)
-    FmtArg(T v) : m_kind(Kind::UInt), m_u(static_cast<unsigned long long>(v)) {}
+    requires(std::is_integral_v<T>&& std::is_unsigned_v<T> && !std::is_same_v<T, bool>) FmtArg(T v)
+        : m_kind(Kind::UInt), m_u(static_cast<unsigned long long>(v)) {}
     template <typename T>
-        requires std::is_enum_v<T>
-    FmtArg(T v) : m_kind(Kind::Int), m_i(static_cast<long long>(v)) {}
+    requires std::is_enum_v<T> FmtArg(T v) : m_kind(Kind::Int), m_i(static_cast<long long>(v)) {}
     FmtArg(double v) : m_kind(Kind::Double), m_d(v) {}
     FmtArg(float v) : m_kind(Kind::Double), m_d(v) {}
     FmtArg(const char* v) : m_kind(Kind::Str), m_s(v ? std::string_view(v) : std::string_view("(null)")) {}

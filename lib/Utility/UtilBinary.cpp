@@ -18,7 +18,9 @@ void AppendHex(std::string& out, unsigned char b) {
     out.push_back(kHexUpper[b & 0x0F]);
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+}
 
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
@@ -33,16 +35,22 @@ long ParseHexItem(std::string_view item) {
     long v = 0;
     for (char c : item) {
         int d;
-        if (c >= '0' && c <= '9') d = c - '0';
-        else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-        else return -1;
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
+        else
+            return -1;
         if (v <= 0xFFFFF) v = v * 16 + d;
     }
     return v;
 }
 
-char AsciiView(unsigned char b) { return (b >= 32 && b <= 127) ? static_cast<char>(b) : '.'; }
+char AsciiView(unsigned char b) {
+    return (b >= 32 && b <= 127) ? static_cast<char>(b) : '.';
+}
 
 // Decodes one UTF-8 sequence at `i`; returns the code point and advances `i`, or -1.
 long DecodeUtf8(std::string_view s, size_t& i) {
@@ -54,10 +62,20 @@ long DecodeUtf8(std::string_view s, size_t& i) {
     int extra;
     long cp;
     long min;
-    if (b0 >= 0xC2 && b0 <= 0xDF) { extra = 1; cp = b0 & 0x1F; min = 0x80; }
-    else if (b0 >= 0xE0 && b0 <= 0xEF) { extra = 2; cp = b0 & 0x0F; min = 0x800; }
-    else if (b0 >= 0xF0 && b0 <= 0xF4) { extra = 3; cp = b0 & 0x07; min = 0x10000; }
-    else return -1;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        extra = 1;
+        cp = b0 & 0x1F;
+        min = 0x80;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        extra = 2;
+        cp = b0 & 0x0F;
+        min = 0x800;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        extra = 3;
+        cp = b0 & 0x07;
+        min = 0x10000;
+    } else
+        return -1;
     if (i + static_cast<size_t>(extra) >= s.size()) return -1;
     for (int k = 1; k <= extra; ++k) {
         auto b = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
@@ -115,8 +133,7 @@ std::optional<std::string> UtilBinary::ResumeResourceToBin(std::string_view text
         if (!skippable) {
             long v = ParseHexItem(item);
             if (v < 0 || v > 255) {
-                GLX_ERR("Invalid byte in resource text: item %d, \"%s\".", index,
-                        std::string(item.substr(0, 16)));
+                GLX_ERR("Invalid byte in resource text: item %d, \"%s\".", index, std::string(item.substr(0, 16)));
                 return std::nullopt;
             }
             out.push_back(static_cast<char>(v));
@@ -145,16 +162,17 @@ std::optional<std::string> UtilBinary::Str2Bin(std::string_view text, bool isUni
     return bytes;
 }
 
-std::string UtilBinary::Bin2Str(std::string_view data, bool needSpace, int rowWidth, bool simpleMode,
-                                size_t maxLen) {
+std::string UtilBinary::Bin2Str(std::string_view data, bool needSpace, int rowWidth, bool simpleMode, size_t maxLen) {
     data = Shown(data, maxLen);
     const size_t width = rowWidth > 0 ? static_cast<size_t>(rowWidth) : (data.empty() ? 1 : data.size());
     std::string out;
     if (simpleMode) {
         out.reserve(data.size() * 3);
         for (size_t i = 0; i < data.size(); ++i) {
-            if (i > 0 && i % width == 0) out.push_back('\n');
-            else if (i > 0 && needSpace) out.push_back(' ');
+            if (i > 0 && i % width == 0)
+                out.push_back('\n');
+            else if (i > 0 && needSpace)
+                out.push_back(' ');
             AppendHex(out, static_cast<unsigned char>(data[i]));
         }
         return out;

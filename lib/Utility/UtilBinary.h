@@ -24,8 +24,8 @@ public:
     // when `needSpace`, a line feed after every `rowWidth` bytes (none after the last row).
     // Framed mode (`simpleMode` false): column header, rule lines and an ASCII column, for
     // display. `maxLen` > 0 shows only the first `maxLen` bytes; `rowWidth` <= 0 means one row.
-    static std::string Bin2Str(std::string_view data, bool needSpace = true, int rowWidth = 16,
-                               bool simpleMode = true, size_t maxLen = 0);
+    static std::string Bin2Str(std::string_view data, bool needSpace = true, int rowWidth = 16, bool simpleMode = true,
+                               size_t maxLen = 0);
 
     // Each byte as `prefix` + two upper-case hex digits, joined by `separator`, `rowWidth`
     // bytes per row (<= 0: one row), rows joined by line feeds; with `needAscii` each row is

@@ -30,8 +30,8 @@ std::string UtilDateTime::GetTimeWithMicroseconds() {
     auto micros = duration_cast<microseconds>(now.time_since_epoch()).count() % 1000000;
     if (micros < 0) micros += 1000000;
     const std::tm tmv = LocalTime(t);
-    return Format("%04d-%02d-%02d %02d:%02d:%02d.%06d", tmv.tm_year + 1900, tmv.tm_mon + 1, tmv.tm_mday,
-                  tmv.tm_hour, tmv.tm_min, tmv.tm_sec, static_cast<long long>(micros));
+    return Format("%04d-%02d-%02d %02d:%02d:%02d.%06d", tmv.tm_year + 1900, tmv.tm_mon + 1, tmv.tm_mday, tmv.tm_hour,
+                  tmv.tm_min, tmv.tm_sec, static_cast<long long>(micros));
 }
 
 void UtilDateTime::SleepForTime(int milliseconds) {
@@ -44,7 +44,9 @@ std::string UtilDateTime::MakeIDByTime(std::time_t t) {
                   tmv.tm_min, tmv.tm_sec);
 }
 
-std::string UtilDateTime::MakeIDByTime() { return MakeIDByTime(std::time(nullptr)); }
+std::string UtilDateTime::MakeIDByTime() {
+    return MakeIDByTime(std::time(nullptr));
+}
 
 std::string UtilDateTime::GetDateValueStr(std::string_view separator) {
     const std::tm tmv = LocalTime(std::time(nullptr));
@@ -56,14 +58,18 @@ std::string UtilDateTime::GetTimeValueStr(std::string_view separator) {
     return Format("%02d%s%02d%s%02d", tmv.tm_hour, separator, tmv.tm_min, separator, tmv.tm_sec);
 }
 
-int UtilDateTime::GetMonthDay() { return LocalTime(std::time(nullptr)).tm_mday; }
+int UtilDateTime::GetMonthDay() {
+    return LocalTime(std::time(nullptr)).tm_mday;
+}
 
 int UtilDateTime::GetWeekDay() {
     const int wday = LocalTime(std::time(nullptr)).tm_wday;  // 0 = Sunday
     return wday == 0 ? 7 : wday;
 }
 
-std::string UtilDateTime::GetTimeZoneName() { return platform::GetTimeZoneName(); }
+std::string UtilDateTime::GetTimeZoneName() {
+    return platform::GetTimeZoneName();
+}
 
 void UtilDateTime::HandleProgress(const std::atomic<bool>& run, int intervalMs, const std::string& unit,
                                   const std::function<void(const std::string&)>& reporter) {

@@ -86,30 +86,32 @@ void WriteOut(FILE* fp, const std::string& text, bool flush) {
 std::string RenderScalar(const nlohmann::json& v, bool asHex, int maxLen) {
     char buf[64];
     switch (v.type()) {
-    case nlohmann::json::value_t::null: return "None";
-    case nlohmann::json::value_t::boolean: return v.get<bool>() ? "True" : "False";
-    case nlohmann::json::value_t::number_integer:
-        if (asHex) {
-            long long n = v.get<long long>();
-            std::snprintf(buf, sizeof buf, n < 0 ? "-0x%llX" : "0x%llX",
-                          static_cast<unsigned long long>(n < 0 ? -n : n));
-        } else {
-            std::snprintf(buf, sizeof buf, "%lld", v.get<long long>());
+        case nlohmann::json::value_t::null:
+            return "None";
+        case nlohmann::json::value_t::boolean:
+            return v.get<bool>() ? "True" : "False";
+        case nlohmann::json::value_t::number_integer:
+            if (asHex) {
+                long long n = v.get<long long>();
+                std::snprintf(buf, sizeof buf, n < 0 ? "-0x%llX" : "0x%llX",
+                              static_cast<unsigned long long>(n < 0 ? -n : n));
+            } else {
+                std::snprintf(buf, sizeof buf, "%lld", v.get<long long>());
+            }
+            return buf;
+        case nlohmann::json::value_t::number_unsigned:
+            std::snprintf(buf, sizeof buf, asHex ? "0x%llX" : "%llu", v.get<unsigned long long>());
+            return buf;
+        case nlohmann::json::value_t::number_float:
+            std::snprintf(buf, sizeof buf, "%.6f", v.get<double>());
+            return buf;
+        case nlohmann::json::value_t::string: {
+            std::string s = v.get<std::string>();
+            if (maxLen >= 0 && s.size() > static_cast<size_t>(maxLen)) s.resize(static_cast<size_t>(maxLen));
+            return "\"" + UtilDebug::EscapeControl(s) + "\"";
         }
-        return buf;
-    case nlohmann::json::value_t::number_unsigned:
-        std::snprintf(buf, sizeof buf, asHex ? "0x%llX" : "%llu", v.get<unsigned long long>());
-        return buf;
-    case nlohmann::json::value_t::number_float:
-        std::snprintf(buf, sizeof buf, "%.6f", v.get<double>());
-        return buf;
-    case nlohmann::json::value_t::string: {
-        std::string s = v.get<std::string>();
-        if (maxLen >= 0 && s.size() > static_cast<size_t>(maxLen)) s.resize(static_cast<size_t>(maxLen));
-        return "\"" + UtilDebug::EscapeControl(s) + "\"";
-    }
-    default:
-        return "---BINARY-DATA---";
+        default:
+            return "---BINARY-DATA---";
     }
 }
 
@@ -186,8 +188,10 @@ std::pair<std::string, std::string> UtilDebug::SplitFunctionName(std::string_vie
     size_t paren = sig.size();
     for (size_t i = 0; i < sig.size(); ++i) {
         char c = sig[i];
-        if (c == '<') ++angle;
-        else if (c == '>') --angle;
+        if (c == '<')
+            ++angle;
+        else if (c == '>')
+            --angle;
         else if (c == '(' && angle <= 0) {
             paren = i;
             break;
@@ -199,9 +203,12 @@ std::pair<std::string, std::string> UtilDebug::SplitFunctionName(std::string_vie
     size_t start = 0;
     for (size_t i = 0; i < head.size(); ++i) {
         char c = head[i];
-        if (c == '<') ++angle;
-        else if (c == '>') --angle;
-        else if (c == ' ' && angle <= 0) start = i + 1;
+        if (c == '<')
+            ++angle;
+        else if (c == '>')
+            --angle;
+        else if (c == ' ' && angle <= 0)
+            start = i + 1;
     }
     head = head.substr(start);
     // Split the qualified name on its last two "::" outside template brackets.
@@ -210,8 +217,10 @@ std::pair<std::string, std::string> UtilDebug::SplitFunctionName(std::string_vie
     size_t from = 0;
     for (size_t i = 0; i + 1 < head.size(); ++i) {
         char c = head[i];
-        if (c == '<') ++angle;
-        else if (c == '>') --angle;
+        if (c == '<')
+            ++angle;
+        else if (c == '>')
+            --angle;
         else if (c == ':' && head[i + 1] == ':' && angle <= 0) {
             parts.emplace_back(head.substr(from, i - from));
             from = i + 2;
@@ -228,14 +237,14 @@ std::string UtilDebug::GetCallerName(Loc loc) {
     auto [cls, func] = SplitFunctionName(loc.function_name());
     if (func.empty()) return "";
     // Our namespaces are lower case; classes are CamelCase or carry the "mixin"/"win" prefixes.
-    bool isMethod = !cls.empty() && ((cls[0] >= 'A' && cls[0] <= 'Z') || cls.rfind("mixin", 0) == 0 ||
-                                     cls.rfind("win", 0) == 0);
+    bool isMethod =
+        !cls.empty() && ((cls[0] >= 'A' && cls[0] <= 'Z') || cls.rfind("mixin", 0) == 0 || cls.rfind("win", 0) == 0);
     if (isMethod) return Format("%s::%s(),line %d", cls, func, loc.line());
     return Format("%s(), line %d", func, loc.line());
 }
 
-std::string UtilDebug::Log(const char* level, std::string_view msg, const LogOptions& opt, const Loc& loc,
-                           bool isDebug, int hookSlot) {
+std::string UtilDebug::Log(const char* level, std::string_view msg, const LogOptions& opt, const Loc& loc, bool isDebug,
+                           int hookSlot) {
     try {
         auto [cls, func] = SplitFunctionName(loc.function_name());
         std::string line;
@@ -322,19 +331,41 @@ std::string UtilDebug::PrintTracebackInfo(std::exception_ptr e) {
     return text;
 }
 
-void UtilDebug::HookDbgLog(Hook h) { std::lock_guard<std::mutex> lk(g_hookMutex); g_hooks[0] = std::move(h); }
-void UtilDebug::HookErrLog(Hook h) { std::lock_guard<std::mutex> lk(g_hookMutex); g_hooks[1] = std::move(h); }
-void UtilDebug::HookWrnLog(Hook h) { std::lock_guard<std::mutex> lk(g_hookMutex); g_hooks[2] = std::move(h); }
-void UtilDebug::UnHookDbgLog() { std::lock_guard<std::mutex> lk(g_hookMutex); g_hooks[0] = nullptr; }
-void UtilDebug::UnHookErrLog() { std::lock_guard<std::mutex> lk(g_hookMutex); g_hooks[1] = nullptr; }
-void UtilDebug::UnHookWrnLog() { std::lock_guard<std::mutex> lk(g_hookMutex); g_hooks[2] = nullptr; }
+void UtilDebug::HookDbgLog(Hook h) {
+    std::lock_guard<std::mutex> lk(g_hookMutex);
+    g_hooks[0] = std::move(h);
+}
+void UtilDebug::HookErrLog(Hook h) {
+    std::lock_guard<std::mutex> lk(g_hookMutex);
+    g_hooks[1] = std::move(h);
+}
+void UtilDebug::HookWrnLog(Hook h) {
+    std::lock_guard<std::mutex> lk(g_hookMutex);
+    g_hooks[2] = std::move(h);
+}
+void UtilDebug::UnHookDbgLog() {
+    std::lock_guard<std::mutex> lk(g_hookMutex);
+    g_hooks[0] = nullptr;
+}
+void UtilDebug::UnHookErrLog() {
+    std::lock_guard<std::mutex> lk(g_hookMutex);
+    g_hooks[1] = nullptr;
+}
+void UtilDebug::UnHookWrnLog() {
+    std::lock_guard<std::mutex> lk(g_hookMutex);
+    g_hooks[2] = nullptr;
+}
 void UtilDebug::UnHookAll() {
     std::lock_guard<std::mutex> lk(g_hookMutex);
     for (auto& h : g_hooks) h = nullptr;
 }
 
-void UtilDebug::SetDebugOutput(bool on) { g_debugOn.store(on); }
-bool UtilDebug::GetDebugOutput() { return g_debugOn.load(); }
+void UtilDebug::SetDebugOutput(bool on) {
+    g_debugOn.store(on);
+}
+bool UtilDebug::GetDebugOutput() {
+    return g_debugOn.load();
+}
 
 bool UtilDebug::PreprocessLogFile(const std::string& logFile, const std::string& oldLogFile,
                                   unsigned long long maxSize) {

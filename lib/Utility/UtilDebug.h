@@ -3,9 +3,9 @@
 // Every diagnostic line goes to standard output (which the GUI application redirects to the
 // log file) as "LEVEL:[hh:mm:ss]:message; [@file:line_function()]", one write per line so
 // that lines of different threads never mix. Control characters in messages are escaped;
-// only the logger's own line breaks (empty lines around blocks, dump lines) end a line. One hook per level can copy lines elsewhere;
-// the start-up cache uses the hooks to collect the lines written before the log file opens.
-// Logging never throws to its caller.
+// only the logger's own line breaks (empty lines around blocks, dump lines) end a line. One hook per level can copy
+// lines elsewhere; the start-up cache uses the hooks to collect the lines written before the log file opens. Logging
+// never throws to its caller.
 #pragma once
 
 #include <cstdio>
@@ -23,10 +23,10 @@ namespace glx {
 
 struct LogOptions {
     bool toPrint = true;
-    FILE* fp = nullptr;          // null: standard output
-    int toFlush = -1;            // -1: the level's default (debug flushes, others do not)
-    std::string postfix;         // appended unchanged after the caller part
-    bool newLine = false;        // an empty line before the entry
+    FILE* fp = nullptr;    // null: standard output
+    int toFlush = -1;      // -1: the level's default (debug flushes, others do not)
+    std::string postfix;   // appended unchanged after the caller part
+    bool newLine = false;  // an empty line before the entry
 };
 
 // The program's boot messages "end with a blank line": an empty line before, a line feed after.
@@ -100,8 +100,8 @@ public:
     static std::string MaskEmail(std::string_view text, size_t maxLen = 4096);
 
 private:
-    static std::string Log(const char* level, std::string_view msg, const LogOptions& opt, const Loc& loc,
-                           bool isDebug, int hookSlot);
+    static std::string Log(const char* level, std::string_view msg, const LogOptions& opt, const Loc& loc, bool isDebug,
+                           int hookSlot);
 };
 
 // Shared log markers (start of action, window and load/save messages).

@@ -36,10 +36,14 @@ struct Wiped {
 
 const EVP_CIPHER* CipherForKey(size_t keyLen) {
     switch (keyLen) {
-        case 16: return EVP_aes_128_cbc();
-        case 24: return EVP_aes_192_cbc();
-        case 32: return EVP_aes_256_cbc();
-        default: return nullptr;
+        case 16:
+            return EVP_aes_128_cbc();
+        case 24:
+            return EVP_aes_192_cbc();
+        case 32:
+            return EVP_aes_256_cbc();
+        default:
+            return nullptr;
     }
 }
 
@@ -94,8 +98,12 @@ std::string HexLower(std::string_view bytes) {
     return out;
 }
 
-const unsigned char* U(std::string_view s) { return reinterpret_cast<const unsigned char*>(s.data()); }
-unsigned char* U(std::string& s) { return reinterpret_cast<unsigned char*>(s.data()); }
+const unsigned char* U(std::string_view s) {
+    return reinterpret_cast<const unsigned char*>(s.data());
+}
+unsigned char* U(std::string& s) {
+    return reinterpret_cast<unsigned char*>(s.data());
+}
 
 std::string Digest(const EVP_MD* md, std::string_view data) {
     std::string out(static_cast<size_t>(EVP_MD_get_size(md)), '\0');
@@ -219,8 +227,8 @@ CipherResult DecryptHex(std::string_view hex, std::string_view key, std::string_
         for (int hi = 0; hi < 256; ++hi)
             for (int lo = 0; lo < 256; ++lo)
                 if (kHexValue[static_cast<size_t>(hi)] >= 0 && kHexValue[static_cast<size_t>(lo)] >= 0)
-                    t[static_cast<size_t>(hi << 8 | lo)] =
-                        static_cast<std::int16_t>(kHexValue[static_cast<size_t>(hi)] << 4 | kHexValue[static_cast<size_t>(lo)]);
+                    t[static_cast<size_t>(hi << 8 | lo)] = static_cast<std::int16_t>(
+                        kHexValue[static_cast<size_t>(hi)] << 4 | kHexValue[static_cast<size_t>(lo)]);
         return t;
     }();
     const auto* in = reinterpret_cast<const unsigned char*>(hex.data());
@@ -240,7 +248,8 @@ CipherResult DecryptHex(std::string_view hex, std::string_view key, std::string_
         out.s.append(reinterpret_cast<const char*>(buffers->plain), static_cast<size_t>(len));
     }
     int len = 0;
-    if (EVP_CipherFinal_ex(ctx.get(), buffers->plain, &len) != 1) return CipherResult::Fail(UtilEncryption::ERR_PADDING);
+    if (EVP_CipherFinal_ex(ctx.get(), buffers->plain, &len) != 1)
+        return CipherResult::Fail(UtilEncryption::ERR_PADDING);
     out.s.append(reinterpret_cast<const char*>(buffers->plain), static_cast<size_t>(len));
     CipherResult r = CipherResult::Ok(std::move(out.s));
     out.s.clear();
@@ -487,8 +496,8 @@ bool UtilEncryption::HasDefaultIv() {
 std::string UtilEncryption::AESEncryptPassword(std::string_view password, std::string_view key) {
     if (password.empty()) return {};
     // AES-128 only: the stored form must not change with the length of a mistyped key.
-    CipherResult r = key.size() == 16 ? AESEncrypt2(password, key, true)
-                                      : CipherResult::Fail(Format(ERR_KEY_LENGTH, key.size()));
+    CipherResult r =
+        key.size() == 16 ? AESEncrypt2(password, key, true) : CipherResult::Fail(Format(ERR_KEY_LENGTH, key.size()));
     if (!r.ok()) {
         UtilDebug::DBG("Failed in encrypting password.");
         UtilDebug::DBG(*r.error);
@@ -499,8 +508,8 @@ std::string UtilEncryption::AESEncryptPassword(std::string_view password, std::s
 
 std::string UtilEncryption::AESDecryptPassword(std::string_view encrypted, std::string_view key) {
     if (encrypted.empty()) return {};
-    CipherResult r = key.size() == 16 ? AESDecrypt2(encrypted, key, true)
-                                      : CipherResult::Fail(Format(ERR_KEY_LENGTH, key.size()));
+    CipherResult r =
+        key.size() == 16 ? AESDecrypt2(encrypted, key, true) : CipherResult::Fail(Format(ERR_KEY_LENGTH, key.size()));
     if (!r.ok()) {
         UtilDebug::DBG("Failed in decrypting password.");
         UtilDebug::DBG(*r.error);

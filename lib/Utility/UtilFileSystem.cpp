@@ -52,7 +52,9 @@ std::string ErrnoText(int err) {
     return err ? std::generic_category().message(err) : std::string("unknown error");
 }
 
-std::string ErrcText(std::errc e) { return std::make_error_code(e).message(); }
+std::string ErrcText(std::errc e) {
+    return std::make_error_code(e).message();
+}
 
 // Why a file could not be opened, as well as the host lets us tell.
 std::string OpenFailReason(const fs::path& p, int savedErrno) {
@@ -87,7 +89,9 @@ bool WildcardMatch(std::string_view name, std::string_view pattern) {
     return p == pattern.size();
 }
 
-std::string StripDot(const std::string& ext) { return (!ext.empty() && ext[0] == '.') ? ext.substr(1) : ext; }
+std::string StripDot(const std::string& ext) {
+    return (!ext.empty() && ext[0] == '.') ? ext.substr(1) : ext;
+}
 
 // Regular files directly inside a folder, in name order (missing folder: empty).
 std::vector<fs::path> ListRegularFiles(const fs::path& folder) {
@@ -193,8 +197,7 @@ std::pair<std::string, ErrorText> ReadEntry(zip_t* za, const std::string& name) 
     for (;;) {
         zip_int64_t n = zip_fread(zf.get(), buf.data(), buf.size());
         if (n < 0)
-            return {{}, Format("Failed in reading zip entry \"%s\" due to:\n <%s>", name,
-                               zip_file_strerror(zf.get()))};
+            return {{}, Format("Failed in reading zip entry \"%s\" due to:\n <%s>", name, zip_file_strerror(zf.get()))};
         if (n == 0) break;
         if (out.size() + static_cast<size_t>(n) > UtilFileSystem::MAX_UNPACKED_BYTES) {
             GLX_ERR("Zip entry \"%s\" unpacks to more than %d bytes.", name, UtilFileSystem::MAX_UNPACKED_BYTES);
@@ -205,15 +208,16 @@ std::pair<std::string, ErrorText> ReadEntry(zip_t* za, const std::string& name) 
     return {std::move(out), std::nullopt};
 }
 
-bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsDriveLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
 // Names Windows maps to devices in every folder ("NUL.json" is the null device there).
 bool IsWindowsDeviceName(const std::string& base) {
     std::string stem = LowerAscii(base.substr(0, base.find('.')));
     while (!stem.empty() && stem.back() == ' ') stem.pop_back();
     if (stem == "con" || stem == "prn" || stem == "aux" || stem == "nul") return true;
-    return stem.size() == 4 && (stem.starts_with("com") || stem.starts_with("lpt")) && stem[3] >= '1' &&
-           stem[3] <= '9';
+    return stem.size() == 4 && (stem.starts_with("com") || stem.starts_with("lpt")) && stem[3] >= '1' && stem[3] <= '9';
 }
 
 // The base name an entry may be unpacked under, or an empty text with the reason it may not.
@@ -360,7 +364,9 @@ ErrorText UtilFileSystem::WriteFile(const std::string& file, std::string_view da
     }
 }
 
-ErrorText UtilFileSystem::ClearFile(const std::string& file) { return WriteFile(file, {}, true, false); }
+ErrorText UtilFileSystem::ClearFile(const std::string& file) {
+    return WriteFile(file, {}, true, false);
+}
 
 std::pair<ErrorText, std::string> UtilFileSystem::WriteRepeatedFile(const std::string& folder, const std::string& name,
                                                                     std::string_view data, bool binary) {
@@ -370,9 +376,7 @@ std::pair<ErrorText, std::string> UtilFileSystem::WriteRepeatedFile(const std::s
         base = name.substr(0, dot);
         ext = name.substr(dot + 1);
     }
-    auto numbered = [&](int n) {
-        return ext.empty() ? Format("%s(%d)", base, n) : Format("%s(%d).%s", base, n, ext);
-    };
+    auto numbered = [&](int n) { return ext.empty() ? Format("%s(%d)", base, n) : Format("%s(%d).%s", base, n, ext); };
     std::set<std::string> existing;
     for (const std::string& f : EnumFolderFiles(folder, {ext.empty() ? std::string("*") : ext}))
         existing.insert(LowerAscii(f));
@@ -469,8 +473,7 @@ ErrorText UtilFileSystem::RemoveFolder(const std::string& folder) {
 }
 
 std::vector<std::string> UtilFileSystem::EnumFolderFiles(const std::string& folder,
-                                                         const std::vector<std::string>& extensions,
-                                                         bool fullName) {
+                                                         const std::vector<std::string>& extensions, bool fullName) {
     std::vector<std::string> out;
     try {
         std::vector<fs::path> files = ListRegularFiles(ToPath(folder));
@@ -616,7 +619,8 @@ std::vector<std::string> UtilFileSystem::RemoveStaleTempFolders(const std::strin
 // ----- archives -----
 
 namespace {
-std::vector<std::pair<std::string, std::string_view>> Views(const std::vector<std::pair<std::string, std::string>>& entries) {
+std::vector<std::pair<std::string, std::string_view>> Views(
+    const std::vector<std::pair<std::string, std::string>>& entries) {
     std::vector<std::pair<std::string, std::string_view>> views;
     views.reserve(entries.size());
     for (const auto& [name, data] : entries) views.emplace_back(name, data);
@@ -710,7 +714,7 @@ ErrorText UtilFileSystem::WriteZipFromMemory(const std::string& zipFile,
 }
 
 ErrorText WriteZipFromViews(const std::string& zipFile,
-                                            const std::vector<std::pair<std::string, std::string_view>>& entries) {
+                            const std::vector<std::pair<std::string, std::string_view>>& entries) {
     try {
         auto [bytes, err] = MakeZipFromViews(entries);
         if (err) return err;
@@ -825,7 +829,7 @@ std::optional<std::vector<std::string>> UtilFileSystem::ReadNameListInZipData(co
 }
 
 std::pair<std::string, ErrorText> UtilFileSystem::ReadFileInZipFile(const std::string& zipFile,
-                                                                     const std::string& name) {
+                                                                    const std::string& name) {
     try {
         ZipPtr za = OpenZipFile(zipFile);
         if (!za) return {{}, std::string(NOT_ZIP_ERROR)};
@@ -836,7 +840,7 @@ std::pair<std::string, ErrorText> UtilFileSystem::ReadFileInZipFile(const std::s
 }
 
 std::pair<std::string, ErrorText> UtilFileSystem::ReadFileInZipData(const std::string& zipData,
-                                                                     const std::string& name) {
+                                                                    const std::string& name) {
     try {
         ZipPtr za = OpenZipData(zipData);
         if (!za) return {{}, std::string(NOT_ZIP_ERROR)};

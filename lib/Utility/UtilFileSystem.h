@@ -60,8 +60,7 @@ public:
     // Regular files matching "*.<ext>" ('*' and '?' allowed in ext), extension by extension in
     // list order, each group in name order; a file is listed once. Missing folder: empty list.
     static std::vector<std::string> EnumFolderFiles(const std::string& folder,
-                                                    const std::vector<std::string>& extensions,
-                                                    bool fullName = false);
+                                                    const std::vector<std::string>& extensions, bool fullName = false);
     // Direct sub-folders in name order.
     static std::vector<std::string> EnumSubFolders(const std::string& folder, bool fullName = false);
     // (folder, base name without extension, extension with or without its dot).

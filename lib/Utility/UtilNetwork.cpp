@@ -36,7 +36,9 @@ std::function<void(const std::string&)> g_pinMismatchHandler;
 std::function<void()> g_pinStoreDamagedHandler;
 std::shared_ptr<CertPinStore> g_pinStore;
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char LowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 std::string Lower(std::string_view s) {
     std::string out(s);
@@ -78,13 +80,13 @@ bool TlsBackendTakesPinCheck() {
 // with only one piece changed.
 struct UrlParts {
     bool ok = false;
-    std::string scheme;         // lower case
-    size_t authStart = 0;       // after "://"
-    size_t authEnd = 0;         // at the first "/", "?" or "#" after the authority
-    size_t userEnd = 0;         // position of the last "@" in the authority; npos when none
+    std::string scheme;    // lower case
+    size_t authStart = 0;  // after "://"
+    size_t authEnd = 0;    // at the first "/", "?" or "#" after the authority
+    size_t userEnd = 0;    // position of the last "@" in the authority; npos when none
     size_t hostStart = 0;
-    std::string host;           // lower case; IPv6 keeps its brackets
-    std::string port;           // the explicit port text; empty when none
+    std::string host;  // lower case; IPv6 keeps its brackets
+    std::string port;  // the explicit port text; empty when none
 };
 
 UrlParts SplitUrl(std::string_view url) {
@@ -93,8 +95,8 @@ UrlParts SplitUrl(std::string_view url) {
     if (sep == std::string_view::npos || sep == 0) return p;
     for (size_t i = 0; i < sep; ++i) {
         char c = url[i];
-        bool okc = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (i > 0 && ((c >= '0' && c <= '9') ||
-                                                                                  c == '+' || c == '-' || c == '.'));
+        bool okc = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                   (i > 0 && ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'));
         if (!okc) return p;
     }
     p.scheme = Lower(url.substr(0, sep));
@@ -124,7 +126,9 @@ UrlParts SplitUrl(std::string_view url) {
     return p;
 }
 
-int DefaultPort(const std::string& scheme) { return scheme == "https" ? 443 : 80; }
+int DefaultPort(const std::string& scheme) {
+    return scheme == "https" ? 443 : 80;
+}
 
 // One part of an IPv4 address as the system resolver reads it: decimal, octal after a leading
 // "0", hexadecimal after "0x".
@@ -301,12 +305,12 @@ struct Transfer {
     bool pinned = false;
     std::string hostPort;
     std::shared_ptr<CertPinStore> store;  // set for device HTTPS only
-    std::string presented;   // fingerprint the peer showed
-    std::string pinnedFp;    // fingerprint on file when it differed
+    std::string presented;                // fingerprint the peer showed
+    std::string pinnedFp;                 // fingerprint on file when it differed
     bool pinMismatch = false;
     std::string storeDamaged;  // why the pin file could not be used, when it could not
     bool pinCheckSkipped = false;
-    bool pendingPin = false; // no pin yet: pinned once the TLS session is up
+    bool pendingPin = false;  // no pin yet: pinned once the TLS session is up
     bool newlyPinned = false;
     // progress
     bool tcpUp = false;      // TLS setup began, so the peer accepted the TCP connection
@@ -416,7 +420,9 @@ size_t OnBody(char* data, size_t size, size_t count, void* arg) {
     return n;
 }
 
-int OnProgress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) { return g_abort.load() ? 1 : 0; }
+int OnProgress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return g_abort.load() ? 1 : 0;
+}
 
 struct Hop {
     std::string method;
@@ -437,26 +443,26 @@ HttpError::Kind ClassifyFailure(CURLcode rc, const Transfer& t) {
     if (rc == CURLE_ABORTED_BY_CALLBACK) return HttpError::Kind::Aborted;
     if (t.connected) return HttpError::Kind::AfterSend;
     switch (rc) {
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
-    case CURLE_COULDNT_CONNECT:
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CIPHER:
-    case CURLE_SSL_ISSUER_ERROR:
-    case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_USE_SSL_FAILED:
-    case CURLE_SEND_ERROR:
-    case CURLE_RECV_ERROR:
-    case CURLE_GOT_NOTHING:
-        return HttpError::Kind::ConnectPhase;
-    case CURLE_OPERATION_TIMEDOUT:
-        // No TCP connection at all is a connect time-out; a peer that accepted and then let
-        // the TLS handshake stall is present and is not given up for plain HTTP.
-        return t.tcpUp ? HttpError::Kind::Other : HttpError::Kind::ConnectPhase;
-    default:
-        return HttpError::Kind::Other;
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+        case CURLE_COULDNT_CONNECT:
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_USE_SSL_FAILED:
+        case CURLE_SEND_ERROR:
+        case CURLE_RECV_ERROR:
+        case CURLE_GOT_NOTHING:
+            return HttpError::Kind::ConnectPhase;
+        case CURLE_OPERATION_TIMEDOUT:
+            // No TCP connection at all is a connect time-out; a peer that accepted and then let
+            // the TLS handshake stall is present and is not given up for plain HTTP.
+            return t.tcpUp ? HttpError::Kind::Other : HttpError::Kind::ConnectPhase;
+        default:
+            return HttpError::Kind::Other;
     }
 }
 
@@ -637,8 +643,7 @@ HopOutcome PerformHop(const Hop& hop, const HttpRequest& req, long timeoutSec, c
             err.text = Format("HTTP %s reply exceeds %d bytes.", opName, req.maxReplyBytes);
         } else if (err.kind == HttpError::Kind::PinMismatch) {
             err.text = Format("Certificate of \"%s\" has changed.", t.hostPort);
-            GLX_ERR("Certificate of \"%s\" has changed: pinned %s, presented %s.", t.hostPort, t.pinnedFp,
-                    t.presented);
+            GLX_ERR("Certificate of \"%s\" has changed: pinned %s, presented %s.", t.hostPort, t.pinnedFp, t.presented);
             std::function<void(const std::string&)> handler;
             {
                 std::lock_guard<std::mutex> lk(g_stateMutex);
@@ -676,7 +681,9 @@ HopOutcome PerformHop(const Hop& hop, const HttpRequest& req, long timeoutSec, c
     return out;
 }
 
-std::string TimeoutText(std::optional<int> timeoutMs) { return timeoutMs ? std::to_string(*timeoutMs) : "None"; }
+std::string TimeoutText(std::optional<int> timeoutMs) {
+    return timeoutMs ? std::to_string(*timeoutMs) : "None";
+}
 
 }  // namespace
 
@@ -697,7 +704,8 @@ long UtilNetwork::TimeoutSeconds(std::optional<int> timeoutMs) {
 }
 
 HttpResult UtilNetwork::Send(const HttpRequest& req, Loc loc) {
-    GLX_DBG("------HTTP OPERATION, caller: %s, timeout: %s.", UtilDebug::GetCallerName(loc), TimeoutText(req.timeoutMs));
+    GLX_DBG("------HTTP OPERATION, caller: %s, timeout: %s.", UtilDebug::GetCallerName(loc),
+            TimeoutText(req.timeoutMs));
     try {
         EnsureCurlInit();
         const long timeoutSec = TimeoutSeconds(req.timeoutMs);
@@ -962,8 +970,9 @@ std::string UtilNetwork::ExtractHostIP(std::string_view host) {
 }
 
 StrMap UtilNetwork::MaskHeaders(const StrMap& headers) {
-    static const char* const secret[] = {"authorization", "proxy-authorization", "x-ss-accesstoken",
-                                         "priority-func-authorization", "x-application-id", "x-application-key"};
+    static const char* const secret[] = {"authorization",    "proxy-authorization",
+                                         "x-ss-accesstoken", "priority-func-authorization",
+                                         "x-application-id", "x-application-key"};
     StrMap out;
     for (const auto& [name, value] : headers) {
         const std::string lower = Lower(name);
@@ -973,9 +982,13 @@ StrMap UtilNetwork::MaskHeaders(const StrMap& headers) {
     return out;
 }
 
-void UtilNetwork::AbortAll(bool abort) { g_abort.store(abort); }
+void UtilNetwork::AbortAll(bool abort) {
+    g_abort.store(abort);
+}
 
-bool UtilNetwork::IsAborting() { return g_abort.load(); }
+bool UtilNetwork::IsAborting() {
+    return g_abort.load();
+}
 
 void UtilNetwork::SetPinMismatchHandler(std::function<void(const std::string& hostPort)> handler) {
     std::lock_guard<std::mutex> lk(g_stateMutex);

@@ -67,8 +67,8 @@ size_t InvalidUtf8At(std::string_view s) {
 std::pair<std::string, std::optional<std::string>> DecodeUtf16(std::string_view b, bool bigEndian,
                                                                const std::string& encoding) {
     auto fail = [&](size_t at) {
-        return std::make_pair(std::string(), std::optional<std::string>(
-                                                 Format("Failed in decoding %s text at byte %d.", encoding, at)));
+        return std::make_pair(
+            std::string(), std::optional<std::string>(Format("Failed in decoding %s text at byte %d.", encoding, at)));
     };
     if (b.size() % 2) return fail(b.size() - 1);
     std::string out;

@@ -40,8 +40,9 @@ void EventDispatcherBase::UnRegisterListener(const std::string& name) {
     if (it == m_listeners.end()) return;
     for (const std::string& eventName : it->second) {
         auto& entries = m_records[eventName];
-        entries.erase(std::remove_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.listener == name; }),
-                      entries.end());
+        entries.erase(
+            std::remove_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.listener == name; }),
+            entries.end());
     }
     m_listeners.erase(it);
 }
@@ -82,8 +83,12 @@ bool KeyEventDispatcher::GuardAccepts(const wxEvent& event) const {
     return code == WXK_CONTROL || code == WXK_RAW_CONTROL || code == WXK_ALT || code == WXK_SHIFT;
 }
 
-void KeyEventDispatcher::OnKeyDown(wxKeyEvent& event) { Run(ON_KEY_DOWN, event); }
-void KeyEventDispatcher::OnKeyUp(wxKeyEvent& event) { Run(ON_KEY_UP, event); }
+void KeyEventDispatcher::OnKeyDown(wxKeyEvent& event) {
+    Run(ON_KEY_DOWN, event);
+}
+void KeyEventDispatcher::OnKeyUp(wxKeyEvent& event) {
+    Run(ON_KEY_UP, event);
+}
 
 void KeyEventDispatcher::Run(const char* name, wxKeyEvent& event) {
     bool recordsFound = false;
@@ -98,9 +103,15 @@ MouseEventDispatcher::MouseEventDispatcher(wxWindow* owner) : EventDispatcherBas
     AddEvent(ON_MOUSE_MOVE, wxEVT_MOTION, &MouseEventDispatcher::OnMotion);
 }
 
-void MouseEventDispatcher::OnLeftDown(wxMouseEvent& event) { Run(ON_MOUSE_LEFT_DOWN, event); }
-void MouseEventDispatcher::OnLeftUp(wxMouseEvent& event) { Run(ON_MOUSE_LEFT_UP, event); }
-void MouseEventDispatcher::OnMotion(wxMouseEvent& event) { Run(ON_MOUSE_MOVE, event); }
+void MouseEventDispatcher::OnLeftDown(wxMouseEvent& event) {
+    Run(ON_MOUSE_LEFT_DOWN, event);
+}
+void MouseEventDispatcher::OnLeftUp(wxMouseEvent& event) {
+    Run(ON_MOUSE_LEFT_UP, event);
+}
+void MouseEventDispatcher::OnMotion(wxMouseEvent& event) {
+    Run(ON_MOUSE_MOVE, event);
+}
 
 void MouseEventDispatcher::Run(const char* name, wxMouseEvent& event) {
     bool recordsFound = false;

@@ -83,7 +83,7 @@ private:
 
     wxWeakRef<wxWindow> m_owner;
     std::vector<std::function<void(wxWindow*)>> m_unbinders;
-    std::map<std::string, std::vector<Entry>> m_records;  // per dispatcher event name, in order
+    std::map<std::string, std::vector<Entry>> m_records;          // per dispatcher event name, in order
     std::map<std::string, std::vector<std::string>> m_listeners;  // listener -> its event names
 };
 

@@ -20,9 +20,10 @@ bool FrameManager::DefineInterface(ChipInterface& itf) {
                 std::function<void(const wxMouseEvent&)>([this](const wxMouseEvent& ev) { ChangeEnd(ev); }));
     itf.Provide(FrameChangingApi(m_names.changing),
                 std::function<std::optional<FrameChange>(const wxMouseEvent&, const std::optional<int>&,
-                                                          const std::optional<int>&, int)>(
-                    [this](const wxMouseEvent& ev, const std::optional<int>& x, const std::optional<int>& y,
-                           int top) { return Changing(ev, x, y, top); }));
+                                                         const std::optional<int>&, int)>(
+                    [this](const wxMouseEvent& ev, const std::optional<int>& x, const std::optional<int>& y, int top) {
+                        return Changing(ev, x, y, top);
+                    }));
     itf.Provide(FrameNotifyChangedApi(m_names.notify_changed),
                 std::function<void(const std::optional<wxRect>&)>(
                     [this](const std::optional<wxRect>& r) { NotifyChanged(r); }));
@@ -54,7 +55,9 @@ std::optional<std::string> FrameManager::Init(const wxRect& frame, const wxSize&
     return std::nullopt;
 }
 
-wxRect FrameManager::GetFrameRect() const { return wxRect(m_left, m_top, m_right - m_left + 1, m_bottom - m_top + 1); }
+wxRect FrameManager::GetFrameRect() const {
+    return wxRect(m_left, m_top, m_right - m_left + 1, m_bottom - m_top + 1);
+}
 
 wxPoint FrameManager::PointOf(const wxMouseEvent& ev, const std::optional<int>& x, const std::optional<int>& y) const {
     int px = x.value_or(0), py = y.value_or(0);
@@ -140,8 +143,7 @@ void FrameManager::Resize(const wxPoint& p, int dx, int dy, int topOffset) {
 }
 
 void FrameManager::Move(int dx, int dy, int topOffset) {
-    if (m_left + dx < 0 || m_top + dy < topOffset || m_right + dx > m_maxSize.x - 1 ||
-        m_bottom + dy > m_maxSize.y - 1)
+    if (m_left + dx < 0 || m_top + dy < topOffset || m_right + dx > m_maxSize.x - 1 || m_bottom + dy > m_maxSize.y - 1)
         return;
     m_left += dx;
     m_right += dx;
@@ -154,8 +156,10 @@ std::optional<FrameChange> FrameManager::Changing(const wxMouseEvent& ev, const 
     wxPoint p = PointOf(ev, x, y);
     if (m_mode == Mode::Idle) return CheckIdle(ev, p);
     const int dx = p.x - m_begin.x, dy = p.y - m_begin.y;
-    if (m_mode == Mode::Resizing) Resize(p, dx, dy, topOffset);
-    else Move(dx, dy, topOffset);
+    if (m_mode == Mode::Resizing)
+        Resize(p, dx, dy, topOffset);
+    else
+        Move(dx, dy, topOffset);
     m_begin = p;
     FrameChange out;
     out.changing = true;

@@ -23,8 +23,8 @@ void GuiCommon::PresetFont(wxWindow* window) {
     if (!window) return;
     // wx counts a pixel size as the character height, which is what the negative height of
     // the Windows font means.
-    wxFont font(wxSize(0, std::abs(WINDOW_FONT_PX_SIZE)), wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL,
-                wxFONTWEIGHT_NORMAL, false, WINDOW_FONT_FACE_USED);
+    wxFont font(wxSize(0, std::abs(WINDOW_FONT_PX_SIZE)), wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL,
+                false, WINDOW_FONT_FACE_USED);
     window->SetFont(font);
 }
 
@@ -52,12 +52,14 @@ GuiErrorInfo GuiCommon::ValidateText(std::string_view text, int maxLength, int m
 }
 
 std::vector<ControlWording> GuiCommon::CollectWordingItem(wxWindow* window, const std::string& titleId,
-                                                       const GuiElementList& elements) {
+                                                          const GuiElementList& elements) {
     std::vector<ControlWording> items;
     items.push_back({window,
                      [window](const std::string& text) {
-                         if (auto* top = dynamic_cast<wxTopLevelWindow*>(window)) top->SetTitle(ToWx(text));
-                         else if (window) window->SetLabel(ToWx(text));
+                         if (auto* top = dynamic_cast<wxTopLevelWindow*>(window))
+                             top->SetTitle(ToWx(text));
+                         else if (window)
+                             window->SetLabel(ToWx(text));
                      },
                      titleId});
     for (const GuiElement& e : elements) {
@@ -71,7 +73,8 @@ std::vector<ControlWording> GuiCommon::CollectWordingItem(wxWindow* window, cons
             GLX_WRN("Element \"%s\" has no control to relabel.", e.name);
             continue;
         }
-        items.push_back({control, [control](const std::string& text) { control->SetLabel(ToWx(text)); }, e.str_resource});
+        items.push_back(
+            {control, [control](const std::string& text) { control->SetLabel(ToWx(text)); }, e.str_resource});
     }
     return items;
 }
@@ -97,13 +100,15 @@ bool GuiCommon::UpdateRadioboxRes(wxRadioBox* box, const WordLookupFn& lookup, c
                                   const std::vector<std::string>& itemIds) {
     if (!box || !lookup) return false;
     bool complete = true;
-    if (auto label = lookup(labelId)) box->SetLabel(ToWx(*label));
+    if (auto label = lookup(labelId))
+        box->SetLabel(ToWx(*label));
     else {
         GLX_WRN("No text for radio box label \"%s\".", labelId);
         complete = false;
     }
     for (size_t i = 0; i < itemIds.size() && i < box->GetCount(); ++i) {
-        if (auto text = lookup(itemIds[i])) box->SetString(static_cast<unsigned>(i), ToWx(*text));
+        if (auto text = lookup(itemIds[i]))
+            box->SetString(static_cast<unsigned>(i), ToWx(*text));
         else {
             GLX_WRN("No text for radio box item \"%s\".", itemIds[i]);
             complete = false;
@@ -112,12 +117,14 @@ bool GuiCommon::UpdateRadioboxRes(wxRadioBox* box, const WordLookupFn& lookup, c
     return complete;
 }
 
-bool GuiCommon::UpdateComboboxRes(wxComboBox* box, const WordLookupFn& lookup, const std::vector<std::string>& itemIds) {
+bool GuiCommon::UpdateComboboxRes(wxComboBox* box, const WordLookupFn& lookup,
+                                  const std::vector<std::string>& itemIds) {
     if (!box || !lookup) return false;
     bool complete = true;
     int selection = box->GetSelection();
     for (size_t i = 0; i < itemIds.size() && i < box->GetCount(); ++i) {
-        if (auto text = lookup(itemIds[i])) box->SetString(static_cast<unsigned>(i), ToWx(*text));
+        if (auto text = lookup(itemIds[i]))
+            box->SetString(static_cast<unsigned>(i), ToWx(*text));
         else {
             GLX_WRN("No text for combo box item \"%s\".", itemIds[i]);
             complete = false;

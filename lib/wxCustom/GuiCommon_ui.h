@@ -53,8 +53,12 @@ struct ControlWording {
 };
 
 // UTF-8 <-> wx strings; every std::string of this library is UTF-8.
-inline wxString ToWx(std::string_view s) { return wxString::FromUTF8(s.data(), s.size()); }
-inline std::string FromWx(const wxString& s) { return s.utf8_string(); }
+inline wxString ToWx(std::string_view s) {
+    return wxString::FromUTF8(s.data(), s.size());
+}
+inline std::string FromWx(const wxString& s) {
+    return s.utf8_string();
+}
 
 class GuiCommon {
 public:
@@ -79,7 +83,7 @@ public:
     // Latin text readable everywhere, and CJK characters still come from the fallback fonts.
     static constexpr const char* WINDOW_FONT_FACE_USED = "DejaVu Sans";
 #endif
-    static constexpr int WINDOW_FONT_PX_SIZE = -11;     // negative: character height, as Windows counts it
+    static constexpr int WINDOW_FONT_PX_SIZE = -11;  // negative: character height, as Windows counts it
 
     // Element types whose label a wording item can set directly.
     static const std::set<std::string>& SimpleObjTypes();
@@ -96,7 +100,7 @@ public:
     // The window's wording items: first the window title (setter SetTitle/SetLabel), then the
     // label of every simple element that has a wording id.
     static std::vector<ControlWording> CollectWordingItem(wxWindow* window, const std::string& titleId,
-                                                       const GuiElementList& elements);
+                                                          const GuiElementList& elements);
     // Relabels every item: texts by `lookup`, the language name for items without id. An id
     // without text is logged and its item left as it is.
     static void ApplyWording(const std::vector<ControlWording>& items, const WordLookupFn& lookup,

@@ -39,7 +39,9 @@ MatrixMaker& RegisteredMatrixMaker() {
 }
 
 // Style 0 stands for the maker's own default.
-long StyleOr(long style, long dflt) { return style ? style : dflt; }
+long StyleOr(long style, long dflt) {
+    return style ? style : dflt;
+}
 
 wxArrayString ToWxArray(const std::vector<std::string>& list) {
     wxArrayString a;
@@ -73,7 +75,8 @@ int RangedValue(const GuiElement& e, int lo, int hi) {
 }
 
 wxDateTime ToWxDate(const CalendarDate& d) {
-    return wxDateTime(static_cast<wxDateTime::wxDateTime_t>(d.day), static_cast<wxDateTime::Month>(d.month - 1), d.year);
+    return wxDateTime(static_cast<wxDateTime::wxDateTime_t>(d.day), static_cast<wxDateTime::Month>(d.month - 1),
+                      d.year);
 }
 
 CalendarDate FromWxDate(const wxDateTime& dt) {
@@ -86,8 +89,10 @@ wxDateTime DateboxValue(const GuiElement& e) {
     if (const auto* dt = std::get_if<wxDateTime>(&e.value); dt && dt->IsValid()) {
         date = FromWxDate(*dt);
     } else if (const auto* s = std::get_if<std::string>(&e.value)) {
-        if (auto d = ParseDateText(*s)) date = *d;
-        else GLX_WRN("Element \"%s\": date \"%s\" is unreadable; today is used.", e.name, *s);
+        if (auto d = ParseDateText(*s))
+            date = *d;
+        else
+            GLX_WRN("Element \"%s\": date \"%s\" is unreadable; today is used.", e.name, *s);
     }
     return ToWxDate(ClampDate(date));
 }
@@ -95,7 +100,8 @@ wxDateTime DateboxValue(const GuiElement& e) {
 std::string TimeboxValue(const GuiElement& e) {
     std::string text = ValueText(e);
     if (text.empty() || !ParseTimeText(text)) {
-        if (!text.empty()) GLX_WRN("Element \"%s\": time \"%s\" is unreadable; the current time is used.", e.name, text);
+        if (!text.empty())
+            GLX_WRN("Element \"%s\": time \"%s\" is unreadable; the current time is used.", e.name, text);
         text = FromWx(wxDateTime::Now().Format("%H:%M:%S"));
     }
     return text;
@@ -126,7 +132,9 @@ wxWindow* DefaultMatrix(wxWindow* parent, const wxPoint& pos, const wxSize& size
 
 }  // namespace
 
-void GuiLayoutEngine::SetMatrixMaker(MatrixMaker maker) { RegisteredMatrixMaker() = std::move(maker); }
+void GuiLayoutEngine::SetMatrixMaker(MatrixMaker maker) {
+    RegisteredMatrixMaker() = std::move(maker);
+}
 
 GuiLayoutEngine::GuiLayoutEngine(wxWindow* parent, GuiElementList elements)
     : m_parent(parent), m_elements(std::move(elements)) {
@@ -162,7 +170,8 @@ std::optional<std::string> GuiLayoutEngine::MakeLayout() {
     for (size_t i = 0; i < m_elements.size(); ++i) {
         GuiElement& e = m_elements[i];
         try {
-            if (!MakeItemHandle(e)) return Format("Element \"%s\" of type \"%s\" could not be created.", e.name, e.type);
+            if (!MakeItemHandle(e))
+                return Format("Element \"%s\" of type \"%s\" could not be created.", e.name, e.type);
             Place(e, i);
         } catch (...) {
             std::string why = UtilDebug::GetExceptionMsg();
@@ -194,8 +203,10 @@ wxWindow* GuiLayoutEngine::BuildControl(GuiElement& e, wxWindow* parent, const P
     wxWindow* ctrl = nullptr;
     if (e.type == UIK_TYPE_CUSTOMIZED) {
         auto* notebook = dynamic_cast<wxNotebook*>(parent);
-        if (pageMaker && *pageMaker && notebook) ctrl = (*pageMaker)(notebook, e);
-        else if (e.creator) ctrl = e.creator(parent);
+        if (pageMaker && *pageMaker && notebook)
+            ctrl = (*pageMaker)(notebook, e);
+        else if (e.creator)
+            ctrl = e.creator(parent);
     } else {
         wxSize size = e.size;
         // A page of size (0, 0) fills the notebook.
@@ -290,7 +301,8 @@ wxWindow* GuiLayoutEngine::CreateControl(GuiElement& e, wxWindow* parent, const 
     if (t == UIK_TYPE_NOTEBOOK) return new wxNotebook(parent, wxID_ANY, pos, size, style);
     if (t == UIK_TYPE_PANEL) return new wxPanel(parent, wxID_ANY, pos, size, StyleOr(style, wxTAB_TRAVERSAL));
     if (t == UIK_TYPE_SCROLL_PANEL) {
-        auto* c = new wxScrolledWindow(parent, wxID_ANY, pos, size, StyleOr(style, wxHSCROLL | wxVSCROLL | wxTAB_TRAVERSAL));
+        auto* c =
+            new wxScrolledWindow(parent, wxID_ANY, pos, size, StyleOr(style, wxHSCROLL | wxVSCROLL | wxTAB_TRAVERSAL));
         c->SetScrollRate(SCROLL_PANEL_RATE, SCROLL_PANEL_RATE);
         c->SetAutoLayout(true);
         return c;
@@ -315,7 +327,8 @@ wxWindow* GuiLayoutEngine::CreateControl(GuiElement& e, wxWindow* parent, const 
     if (t == UIK_TYPE_SCROLLBAR) return new wxScrollBar(parent, wxID_ANY, pos, size, StyleOr(style, wxSB_HORIZONTAL));
     if (t == UIK_TYPE_MATRIX) {
         const MatrixMaker& maker = RegisteredMatrixMaker();
-        return maker ? maker(parent, pos, size, style, e.own_args) : DefaultMatrix(parent, pos, size, style, e.own_args);
+        return maker ? maker(parent, pos, size, style, e.own_args)
+                     : DefaultMatrix(parent, pos, size, style, e.own_args);
     }
     GLX_ERR("Layout element \"%s\": unknown type \"%s\".", e.name, t);
     return nullptr;
@@ -341,7 +354,8 @@ void GuiLayoutEngine::Place(GuiElement& e, size_t index) {
         if (!t || !t->handle) return;
         wxPoint start = t->pos.value_or(t->handle->GetPosition());
         wxSize tsize = t->handle->GetSize();
-        coord = isX ? RelativeCoord(rule, start.x, tsize.x, own.x, coord) : RelativeCoord(rule, start.y, tsize.y, own.y, coord);
+        coord = isX ? RelativeCoord(rule, start.x, tsize.x, own.x, coord)
+                    : RelativeCoord(rule, start.y, tsize.y, own.y, coord);
     };
     axis(e.relative_position_x, e.relative_target_x, p.x, farX, true);
     axis(e.relative_position_y, e.relative_target_y, p.y, farY, false);

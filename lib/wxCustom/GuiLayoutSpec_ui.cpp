@@ -6,10 +6,10 @@ namespace glx {
 
 const std::set<std::string>& KnownElementTypes() {
     static const std::set<std::string> types = {
-        UIK_TYPE_LABEL,      UIK_TYPE_BUTTON,      UIK_TYPE_TEXTBOX,     UIK_TYPE_CHECKBOX,    UIK_TYPE_COMBOBOX,
-        UIK_TYPE_RADIOBOX,   UIK_TYPE_RADIOBUTTON, UIK_TYPE_STATICBOX,   UIK_TYPE_DATEBOX,     UIK_TYPE_TIMEBOX,
-        UIK_TYPE_LISTBOX,    UIK_TYPE_CHECKLISTBOX, UIK_TYPE_NOTEBOOK,   UIK_TYPE_PANEL,       UIK_TYPE_SCROLL_PANEL,
-        UIK_TYPE_SLIDER,     UIK_TYPE_SPIN_CTRL,   UIK_TYPE_SPIN_BUTTON, UIK_TYPE_SCROLLBAR,   UIK_TYPE_MATRIX,
+        UIK_TYPE_LABEL,      UIK_TYPE_BUTTON,       UIK_TYPE_TEXTBOX,     UIK_TYPE_CHECKBOX,  UIK_TYPE_COMBOBOX,
+        UIK_TYPE_RADIOBOX,   UIK_TYPE_RADIOBUTTON,  UIK_TYPE_STATICBOX,   UIK_TYPE_DATEBOX,   UIK_TYPE_TIMEBOX,
+        UIK_TYPE_LISTBOX,    UIK_TYPE_CHECKLISTBOX, UIK_TYPE_NOTEBOOK,    UIK_TYPE_PANEL,     UIK_TYPE_SCROLL_PANEL,
+        UIK_TYPE_SLIDER,     UIK_TYPE_SPIN_CTRL,    UIK_TYPE_SPIN_BUTTON, UIK_TYPE_SCROLLBAR, UIK_TYPE_MATRIX,
         UIK_TYPE_CUSTOMIZED,
     };
     return types;
@@ -29,8 +29,7 @@ public:
 private:
     void Add(const std::string& who, std::string msg) { m_errors.push_back({who, std::move(msg)}); }
 
-    void CheckTarget(const std::string& who, const char* axis, int rule,
-                     const std::string& target) {
+    void CheckTarget(const std::string& who, const char* axis, int rule, const std::string& target) {
         if (rule < UIK_RELA_NONE || rule > UIK_RELA_TO_BOUNDARY) {
             Add(who, Format("unknown relative rule %d on the %s axis", rule, axis));
             return;
@@ -44,10 +43,13 @@ private:
     void CheckOne(const GuiElement& e, size_t index, bool isPage, bool madeByPageMaker) {
         std::string who = e.name.empty() ? Format("#%d", index) : e.name;
         if (e.name.empty()) Add(who, "element has no name");
-        if (e.type.empty()) Add(who, "element has no type");
-        else if (!KnownElementTypes().count(e.type)) Add(who, Format("unknown element type \"%s\"", e.type));
+        if (e.type.empty())
+            Add(who, "element has no type");
+        else if (!KnownElementTypes().count(e.type))
+            Add(who, Format("unknown element type \"%s\"", e.type));
         if (!e.pos && !isPage) Add(who, "element has no position");
-        if (e.type == UIK_TYPE_CUSTOMIZED && !e.creator && !madeByPageMaker) Add(who, "customized element has no creator");
+        if (e.type == UIK_TYPE_CUSTOMIZED && !e.creator && !madeByPageMaker)
+            Add(who, "customized element has no creator");
         if (e.min_value && e.max_value && *e.min_value > *e.max_value)
             Add(who, Format("minimum %d is above maximum %d", *e.min_value, *e.max_value));
         if (!isPage) {
@@ -59,7 +61,8 @@ private:
             CheckTarget(who, "x", e.relative_position_x, e.relative_target_x);
             CheckTarget(who, "y", e.relative_position_y, e.relative_target_y);
         }
-        if (!e.name.empty() && !m_declared.insert(e.name).second) Add(who, Format("duplicate element name \"%s\"", e.name));
+        if (!e.name.empty() && !m_declared.insert(e.name).second)
+            Add(who, Format("duplicate element name \"%s\"", e.name));
         if (e.type == UIK_TYPE_NOTEBOOK) {
             for (size_t i = 0; i < e.page_list.size(); ++i)
                 CheckOne(e.page_list[i], i, true, static_cast<bool>(e.page_maker));
@@ -74,15 +77,22 @@ private:
 
 }  // namespace
 
-std::vector<LayoutSpecError> CheckLayoutSpec(const GuiElementList& elements) { return SpecChecker().Run(elements); }
+std::vector<LayoutSpecError> CheckLayoutSpec(const GuiElementList& elements) {
+    return SpecChecker().Run(elements);
+}
 
 int RelativeCoord(int rule, int start, int targetSize, int own, int offset) {
     switch (rule) {
-        case UIK_RELA_TO_LEFT: return start + offset;
-        case UIK_RELA_TO_LEFT_S: return start - own - offset;
-        case UIK_RELA_TO_RIGHT: return start + targetSize + offset;
-        case UIK_RELA_TO_RIGHT_S: return start + targetSize - own - offset;
-        default: return offset;
+        case UIK_RELA_TO_LEFT:
+            return start + offset;
+        case UIK_RELA_TO_LEFT_S:
+            return start - own - offset;
+        case UIK_RELA_TO_RIGHT:
+            return start + targetSize + offset;
+        case UIK_RELA_TO_RIGHT_S:
+            return start + targetSize - own - offset;
+        default:
+            return offset;
     }
 }
 

@@ -27,10 +27,10 @@ namespace glx {
 
 // Relative position rules (values of relative_position_x / relative_position_y).
 inline constexpr int UIK_RELA_NONE = 0;
-inline constexpr int UIK_RELA_TO_LEFT = 1;      // start + offset
-inline constexpr int UIK_RELA_TO_LEFT_S = 2;    // start - own - offset
-inline constexpr int UIK_RELA_TO_RIGHT = 3;     // start + size + offset
-inline constexpr int UIK_RELA_TO_RIGHT_S = 4;   // start + size - own - offset
+inline constexpr int UIK_RELA_TO_LEFT = 1;     // start + offset
+inline constexpr int UIK_RELA_TO_LEFT_S = 2;   // start - own - offset
+inline constexpr int UIK_RELA_TO_RIGHT = 3;    // start + size + offset
+inline constexpr int UIK_RELA_TO_RIGHT_S = 4;  // start + size - own - offset
 inline constexpr int UIK_RELA_TO_TOP = UIK_RELA_TO_LEFT;
 inline constexpr int UIK_RELA_TO_TOP_S = UIK_RELA_TO_LEFT_S;
 inline constexpr int UIK_RELA_TO_BOTTOM = UIK_RELA_TO_RIGHT;
@@ -96,12 +96,12 @@ struct GuiElement;
 using PageMaker = std::function<wxWindow*(wxNotebook* notebook, GuiElement& page)>;
 
 struct GuiElement {
-    std::string name;                  // required, unique in the spec
-    std::string type;                  // required
-    std::optional<wxPoint> pos;        // required: absolute, or the offsets of the relative rules
+    std::string name;            // required, unique in the spec
+    std::string type;            // required
+    std::optional<wxPoint> pos;  // required: absolute, or the offsets of the relative rules
     wxSize size{-1, -1};
     std::string caption;
-    std::string str_resource;          // wording id of the label text
+    std::string str_resource;  // wording id of the label text
     ElemValue value;
     std::vector<std::string> choices;
     int init_sel = 0;
@@ -109,7 +109,7 @@ struct GuiElement {
     bool read_only = false;
     std::optional<int> min_value;
     std::optional<int> max_value;
-    long style = 0;                    // 0: the maker's own default
+    long style = 0;  // 0: the maker's own default
     bool font_bold = false;
     std::optional<wxFont> font;
     std::optional<wxColour> font_color;
@@ -118,21 +118,21 @@ struct GuiElement {
     std::optional<bool> enabled;
     std::vector<EventBinding> event_handler;
     ElemParent parent;
-    ControlCreator creator;            // customized type
-    nlohmann::json init_args;          // time box: {"24_format": bool, "show_seconds": bool}
-    nlohmann::json own_args;           // report list
-    std::vector<GuiElement> page_list; // notebook pages
+    ControlCreator creator;             // customized type
+    nlohmann::json init_args;           // time box: {"24_format": bool, "show_seconds": bool}
+    nlohmann::json own_args;            // report list
+    std::vector<GuiElement> page_list;  // notebook pages
     PageMaker page_maker;
     std::optional<int> slider_tick_freq;
     std::optional<int> slider_line_step;
     std::optional<int> slider_page_step;
     int relative_position_x = UIK_RELA_NONE;
     int relative_position_y = UIK_RELA_NONE;
-    std::string relative_target_x;     // default: the element just before
+    std::string relative_target_x;  // default: the element just before
     std::string relative_target_y;
-    bool no_name = false;              // true: the control keeps its default window name
+    bool no_name = false;  // true: the control keeps its default window name
 
-    wxWindow* handle = nullptr;        // set by the engine
+    wxWindow* handle = nullptr;  // set by the engine
 };
 
 using GuiElementList = std::vector<GuiElement>;
@@ -154,6 +154,8 @@ std::vector<LayoutSpecError> CheckLayoutSpec(const GuiElementList& elements);
 int RelativeCoord(int rule, int start, int targetSize, int own, int offset);
 // Coordinate on one axis by rule 5: the control's far edge `distance` before the parent's
 // client edge.
-inline int BoundaryCoord(int parentClient, int distance, int own) { return parentClient - distance - own; }
+inline int BoundaryCoord(int parentClient, int distance, int own) {
+    return parentClient - distance - own;
+}
 
 }  // namespace glx

@@ -46,7 +46,9 @@ std::atomic<bool> g_shutDown{false};
 
 }  // namespace
 
-bool GuiThread::IsGuiThread() { return wxThread::IsMain(); }
+bool GuiThread::IsGuiThread() {
+    return wxThread::IsMain();
+}
 
 bool GuiThread::Post(std::function<void()> fn) {
     wxAppConsole* app = wxAppConsole::GetInstance();
@@ -106,7 +108,9 @@ void GuiThread::Shutdown() {
     CancelPending();
 }
 
-bool GuiThread::IsShutDown() { return g_shutDown.load(); }
+bool GuiThread::IsShutDown() {
+    return g_shutDown.load();
+}
 
 // ---------------------------------------------------------------- GuiWindowRef
 
@@ -128,8 +132,10 @@ bool GuiWindowRef::Post(std::function<void(wxWindow*)> fn) const {
     }
     GuiWindowRef self = *this;
     return GuiThread::Post([self, fn = std::move(fn)] {
-        if (wxWindow* w = self.Get()) fn(w);
-        else UtilDebug::DBG("Window gone before the posted work arrived; dropped.");
+        if (wxWindow* w = self.Get())
+            fn(w);
+        else
+            UtilDebug::DBG("Window gone before the posted work arrived; dropped.");
     });
 }
 

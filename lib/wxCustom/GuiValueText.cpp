@@ -8,8 +8,12 @@ namespace glx {
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
 
 // Reads `minCount` to `maxCount` digits at `pos`; advances `pos`.
 std::optional<int> ReadDigits(std::string_view s, size_t& pos, size_t minCount, size_t maxCount) {
@@ -23,7 +27,9 @@ std::optional<int> ReadDigits(std::string_view s, size_t& pos, size_t minCount, 
     return value;
 }
 
-int FieldLimit(TimeField f) { return f == TimeField::Hour ? 24 : 60; }
+int FieldLimit(TimeField f) {
+    return f == TimeField::Hour ? 24 : 60;
+}
 bool IsTimeSeparator(std::string_view text, long pos) {
     return pos >= 0 && static_cast<size_t>(pos) < text.size() && text[pos] == ':';
 }
@@ -124,7 +130,9 @@ std::optional<CalendarDate> ParseDateText(std::string_view text) {
     return date;
 }
 
-std::string FormatDateText(const CalendarDate& d) { return Format("%4d-%02d-%02d", d.year, d.month, d.day); }
+std::string FormatDateText(const CalendarDate& d) {
+    return Format("%4d-%02d-%02d", d.year, d.month, d.day);
+}
 
 CalendarDate ClampDate(const CalendarDate& d, const CalendarDate& lo, const CalendarDate& hi) {
     if (d < lo) return lo;
@@ -151,7 +159,9 @@ std::optional<long long> ParseIntegerText(std::string_view text) {
     return negative ? -value : value;
 }
 
-int DigitCount(long long value) { return static_cast<int>(std::to_string(value).size()); }
+int DigitCount(long long value) {
+    return static_cast<int>(std::to_string(value).size());
+}
 
 bool IsAcceptedNumberKey(int keyCode) {
     if (keyCode >= '0' && keyCode <= '9') return true;

@@ -21,9 +21,12 @@ std::pair<size_t, size_t> Utf8CharAt(const std::string& s, int index) {
     for (size_t i = 0; i < s.size();) {
         size_t len = 1;
         unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c >= 0xF0) len = 4;
-        else if (c >= 0xE0) len = 3;
-        else if (c >= 0xC0) len = 2;
+        if (c >= 0xF0)
+            len = 4;
+        else if (c >= 0xE0)
+            len = 3;
+        else if (c >= 0xC0)
+            len = 2;
         if (n == index) return {i, std::min(len, s.size() - i)};
         i += len;
         ++n;
@@ -40,7 +43,9 @@ wxString PlainLabel(const std::string& text) {
 
 // The command id a record asks for is usable: the new-id request, or a command id that maps
 // above the stock range and within the ids every platform takes.
-bool ValidCommandId(int id) { return id == wxID_ANY || (id >= 0 && id <= MenuManager::MAX_COMMAND_ID); }
+bool ValidCommandId(int id) {
+    return id == wxID_ANY || (id >= 0 && id <= MenuManager::MAX_COMMAND_ID);
+}
 
 }  // namespace
 
@@ -88,7 +93,8 @@ std::pair<wxMenuItem*, std::string> MenuManager::AddItem(wxWindow* window, wxMen
     try {
         if (!menu) return {nullptr, "No menu to add the item to"};
         if (index && *index > menu->GetMenuItemCount()) {
-            return {nullptr, Format("Invalid menu position %d (the menu has %d items)", *index, menu->GetMenuItemCount())};
+            return {nullptr,
+                    Format("Invalid menu position %d (the menu has %d items)", *index, menu->GetMenuItemCount())};
         }
         auto place = [&](wxMenuItem* it) { return index ? menu->Insert(*index, it) : menu->Append(it); };
         wxMenuItem* created = nullptr;

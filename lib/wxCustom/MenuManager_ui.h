@@ -31,20 +31,20 @@ namespace glx {
 inline constexpr const char* MENU_SEPA = "...";
 
 struct MenuItemSpec {
-    std::string title;                         // required; MENU_SEPA makes a separator
-    int id = wxID_ANY;                         // command id; wxID_ANY: a new unique id, stored back
-    wxItemKind kind = wxITEM_NORMAL;           // wxITEM_NORMAL, wxITEM_CHECK or wxITEM_RADIO
-    bool checked = false;                      // initial tick of a check (or radio) item
+    std::string title;                // required; MENU_SEPA makes a separator
+    int id = wxID_ANY;                // command id; wxID_ANY: a new unique id, stored back
+    wxItemKind kind = wxITEM_NORMAL;  // wxITEM_NORMAL, wxITEM_CHECK or wxITEM_RADIO
+    bool checked = false;             // initial tick of a check (or radio) item
     std::optional<bool> enabled;
-    bool is_sub = false;                       // a sub-menu: sub_menu, or built from sub_spec
+    bool is_sub = false;  // a sub-menu: sub_menu, or built from sub_spec
     wxMenu* sub_menu = nullptr;
     std::vector<MenuItemSpec> sub_spec;
     std::function<void(wxCommandEvent&)> callback_handler;  // bound to the item's id on the window
     std::function<void(wxMenuItem*)> callback_init;         // called with the created item
-    std::string text_res;                      // wording id of the item text
-    int short_index = 0;                       // accelerator position in the English text
+    std::string text_res;                                   // wording id of the item text
+    int short_index = 0;                                    // accelerator position in the English text
 
-    wxMenuItem* object = nullptr;              // set by the builder
+    wxMenuItem* object = nullptr;  // set by the builder
 };
 
 // One menu of a menu bar.

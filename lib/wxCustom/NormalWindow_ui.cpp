@@ -89,8 +89,10 @@ long NormalFrame::DefaultStyle(bool hasParent) {
 namespace {
 long FrameStyle(wxWindow* parent, const NormalFrameOptions& o) {
     long style = o.style ? o.style : NormalFrame::DefaultStyle(parent != nullptr);
-    if (o.resizable) style |= wxRESIZE_BORDER;
-    else style &= ~(wxRESIZE_BORDER | wxMAXIMIZE_BOX);
+    if (o.resizable)
+        style |= wxRESIZE_BORDER;
+    else
+        style &= ~(wxRESIZE_BORDER | wxMAXIMIZE_BOX);
     if (o.closable) {
         style |= wxCLOSE_BOX;
     } else {
@@ -152,8 +154,10 @@ void NormalFrame::PreprocessElementList(GuiElementList& elements) {
 void NormalFrame::CreateCustomGUI() {
     if (auto menus = CreateMenuSpecList()) {
         auto [bar, err] = MenuManager::CreateMenuBar(this, *menus);
-        if (bar) SetMenuBar(bar);
-        else UtilDebug::ERR("Menu bar left out: " + err);
+        if (bar)
+            SetMenuBar(bar);
+        else
+            UtilDebug::ERR("Menu bar left out: " + err);
     }
     if (auto tools = CreateToolbarSpecList()) {
         auto [bar, err] = ToolbarManager::CreateToolbar(this, tools->second, tools->first);
@@ -168,14 +172,18 @@ void NormalFrame::CreateCustomGUI() {
     }
 }
 
-NormalFrame::SubBars NormalFrame::GetSubBars() const { return {GetMenuBar(), GetToolBar(), GetStatusBar()}; }
+NormalFrame::SubBars NormalFrame::GetSubBars() const {
+    return {GetMenuBar(), GetToolBar(), GetStatusBar()};
+}
 
 void NormalFrame::ShowStatusError(const std::string& line) {
     UtilDebug::ERR(line);
     UtilWxGUI::ReportError(line, this);
 }
 
-void NormalFrame::ReportStatus(const std::string& text) { ReportStatusN(text, 1); }
+void NormalFrame::ReportStatus(const std::string& text) {
+    ReportStatusN(text, 1);
+}
 
 void NormalFrame::ReportStatus2(const std::string& text) {
     if (m_statusFields < 2) {
@@ -219,7 +227,9 @@ NormalPanel::NormalPanel(wxWindow* parent, const wxPoint& pos, const wxSize& siz
     GuiCommon::PresetFont(this);
 }
 
-NormalPanel::~NormalPanel() { CutGuiAnchor(); }
+NormalPanel::~NormalPanel() {
+    CutGuiAnchor();
+}
 
 // ---------------------------------------------------------------- transparency
 
@@ -227,8 +237,10 @@ void SetFullyTransparent(wxWindow* window, bool transparent) {
     auto* top = dynamic_cast<wxTopLevelWindow*>(window);
     bool can = top && top->CanSetTransparent();
     if (transparent) {
-        if (can) top->SetTransparent(0);
-        else window->Hide();
+        if (can)
+            top->SetTransparent(0);
+        else
+            window->Hide();
     } else if (can) {
         top->SetTransparent(wxIMAGE_ALPHA_OPAQUE);
     }

@@ -145,7 +145,7 @@ private:
     wxSize m_statusSize{0, 0};
     int m_statusFields = 0;
     std::optional<std::vector<wxWeakRef<wxWindow>>> m_modal;  // windows this frame disabled
-    bool m_showAsked = false;  // the last Show() asked for the frame to be shown
+    bool m_showAsked = false;                                 // the last Show() asked for the frame to be shown
 };
 
 class NormalPanel : public wxPanel, public mixinNormalWindow {

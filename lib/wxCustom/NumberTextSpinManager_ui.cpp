@@ -8,9 +8,8 @@
 
 namespace glx {
 
-NumberTextSpinManager::NumberTextSpinManager(std::string name, wxWindow* parent, wxTextCtrl* text,
-                                             wxSpinButton* spin, SafeRunFn safeRun, std::string unit,
-                                             ReportErrorFn reportError)
+NumberTextSpinManager::NumberTextSpinManager(std::string name, wxWindow* parent, wxTextCtrl* text, wxSpinButton* spin,
+                                             SafeRunFn safeRun, std::string unit, ReportErrorFn reportError)
     : m_name(std::move(name)),
       m_parent(parent),
       m_text(text),

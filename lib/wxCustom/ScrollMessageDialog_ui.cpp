@@ -41,8 +41,12 @@ GuiElementList ScrollMessageDialog::CreateGuiElements() {
     return list;
 }
 
-wxTextCtrl* ScrollMessageDialog::GetTextBox() const { return GetElem<wxTextCtrl>("txt_message"); }
-wxButton* ScrollMessageDialog::GetOkButton() const { return GetElem<wxButton>("btn_OK"); }
+wxTextCtrl* ScrollMessageDialog::GetTextBox() const {
+    return GetElem<wxTextCtrl>("txt_message");
+}
+wxButton* ScrollMessageDialog::GetOkButton() const {
+    return GetElem<wxButton>("btn_OK");
+}
 
 void ScrollMessageDialog::ShowMessage(const std::string& text, bool modal) {
     if (wxTextCtrl* box = GetTextBox()) box->ChangeValue(ToWx(text));

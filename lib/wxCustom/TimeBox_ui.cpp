@@ -16,8 +16,10 @@ constexpr int SPIN_RANGE = 10000;
 TimeBox::TimeBox(wxWindow* parent, wxWindowID id, const std::string& value, const wxPoint& pos, const wxSize& size,
                  long style, bool showSeconds)
     : wxTextCtrl(parent, id, wxEmptyString, pos, size, style ? style : wxTE_PROCESS_TAB), m_showSeconds(showSeconds) {
-    if (auto t = ParseTimeText(value)) m_time = *t;
-    else GLX_WRN("Time box value \"%s\" is no time; 00:00 is used.", value);
+    if (auto t = ParseTimeText(value))
+        m_time = *t;
+    else
+        GLX_WRN("Time box value \"%s\" is no time; 00:00 is used.", value);
     ShowTime(0);
     Bind(wxEVT_CHAR, &TimeBox::OnChar, this);
     Bind(wxEVT_TEXT, &TimeBox::OnText, this);

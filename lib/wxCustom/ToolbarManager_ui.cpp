@@ -16,10 +16,12 @@ std::pair<wxToolBar*, std::string> ToolbarManager::CreateToolbar(wxWindow* windo
     if (!window) return {nullptr, "No window for the tool bar"};
     long st = style ? style : (wxTB_HORIZONTAL | wxBORDER_NONE | wxTB_TEXT);
     auto* frame = dynamic_cast<wxFrame*>(window);
-    wxToolBar* bar = frame ? frame->CreateToolBar(st) : new wxToolBar(window, wxID_ANY, wxDefaultPosition, wxDefaultSize, st);
+    wxToolBar* bar =
+        frame ? frame->CreateToolBar(st) : new wxToolBar(window, wxID_ANY, wxDefaultPosition, wxDefaultSize, st);
     if (!bar) return {nullptr, "The tool bar could not be created"};
     wxSize bmp = bitmapSize;
-    if (bmp == wxDefaultSize && !tools.empty() && tools.front().normal_bmp.IsOk()) bmp = tools.front().normal_bmp.GetSize();
+    if (bmp == wxDefaultSize && !tools.empty() && tools.front().normal_bmp.IsOk())
+        bmp = tools.front().normal_bmp.GetSize();
     if (bmp != wxDefaultSize) bar->SetToolBitmapSize(bmp);
     if (auto err = ConfigToolbar(window, bar, tools)) {
         if (frame) frame->SetToolBar(nullptr);
@@ -29,7 +31,8 @@ std::pair<wxToolBar*, std::string> ToolbarManager::CreateToolbar(wxWindow* windo
     return {bar, ""};
 }
 
-std::optional<std::string> ToolbarManager::ConfigToolbar(wxWindow* window, wxToolBar* bar, std::vector<ToolSpec>& tools) {
+std::optional<std::string> ToolbarManager::ConfigToolbar(wxWindow* window, wxToolBar* bar,
+                                                         std::vector<ToolSpec>& tools) {
     static const std::set<std::string> kinds = {TK_SEPARATOR, TK_LABEL, TK_RADIO, TK_CHECK_LABEL, TK_CONTROL};
     if (!bar) return std::string("No tool bar to configure");
     // Checked first so that a bad record leaves no tool behind.
@@ -54,7 +57,9 @@ std::optional<std::string> ToolbarManager::ConfigToolbar(wxWindow* window, wxToo
                 if (!control) throw std::runtime_error("the control maker made no control");
                 tool = bar->AddControl(control, ToWx(t.title));
             } else {
-                wxItemKind kind = t.kind == TK_RADIO ? wxITEM_RADIO : t.kind == TK_CHECK_LABEL ? wxITEM_CHECK : wxITEM_NORMAL;
+                wxItemKind kind = t.kind == TK_RADIO         ? wxITEM_RADIO
+                                  : t.kind == TK_CHECK_LABEL ? wxITEM_CHECK
+                                                             : wxITEM_NORMAL;
                 tool = bar->AddTool(t.tool_id, ToWx(t.title), t.normal_bmp, t.disabled_bmp, kind, ToWx(t.short_help),
                                     ToWx(t.long_help), t.client_data);
             }
@@ -62,7 +67,8 @@ std::optional<std::string> ToolbarManager::ConfigToolbar(wxWindow* window, wxToo
             if (t.callback_handler && window) window->Bind(wxEVT_TOOL, t.callback_handler, t.tool_id);
             if (t.tool_enable) bar->EnableTool(t.tool_id, *t.tool_enable);
         } catch (...) {
-            std::string err = Format("Failed in adding tool of kind \"%s\" due to:\n%s", t.kind, UtilDebug::GetExceptionMsg());
+            std::string err =
+                Format("Failed in adding tool of kind \"%s\" due to:\n%s", t.kind, UtilDebug::GetExceptionMsg());
             UtilDebug::ERR(err);
             return err;
         }

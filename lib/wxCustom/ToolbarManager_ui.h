@@ -24,8 +24,8 @@ inline constexpr const char* TK_CHECK_LABEL = "tk_check_label";
 inline constexpr const char* TK_CONTROL = "tk_control";
 
 struct ToolSpec {
-    std::string kind;                  // required: one of the TK_ kinds
-    int tool_id = wxID_ANY;            // wxID_ANY: a new id, stored back
+    std::string kind;        // required: one of the TK_ kinds
+    int tool_id = wxID_ANY;  // wxID_ANY: a new id, stored back
     std::string title;
     wxBitmap normal_bmp;
     wxBitmap disabled_bmp;

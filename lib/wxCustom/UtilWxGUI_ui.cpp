@@ -45,7 +45,8 @@ std::optional<std::string> UtilWxGUI::DoConsult(const std::string& message, cons
 std::optional<std::string> UtilWxGUI::OpenSingleFile(const std::string& startFolder, const std::string& title,
                                                      const std::string& defaultName, const std::string& filter,
                                                      bool save, bool overwritePrompt, wxWindow* parent) {
-    long style = save ? (wxFD_SAVE | (overwritePrompt ? wxFD_OVERWRITE_PROMPT : 0)) : (wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    long style =
+        save ? (wxFD_SAVE | (overwritePrompt ? wxFD_OVERWRITE_PROMPT : 0)) : (wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     wxFileDialog dlg(parent, ToWx(title), ToWx(startFolder), ToWx(defaultName), ToWx(filter), style);
     if (dlg.ShowModal() != wxID_OK) return std::nullopt;
     return FromWx(dlg.GetPath());

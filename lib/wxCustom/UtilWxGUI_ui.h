@@ -63,10 +63,11 @@ public:
     static std::vector<std::string> GetTextLineList(wxTextCtrl* field, bool keepEmpty = false,
                                                     std::optional<char> comment = std::nullopt, bool strip = true);
     // Texts of the ticked items, each passed through `filter` when one is given.
-    static std::vector<std::string> GetSelectedItemList(wxCheckListBox* box,
-                                                        const std::function<std::string(const std::string&)>& filter = {});
+    static std::vector<std::string> GetSelectedItemList(
+        wxCheckListBox* box, const std::function<std::string(const std::string&)>& filter = {});
     // Ticks every item whose text is in `list`; without a list sets every item to `state`.
-    static void SetSelectedItemList(wxCheckListBox* box, const std::optional<std::vector<std::string>>& list = std::nullopt,
+    static void SetSelectedItemList(wxCheckListBox* box,
+                                    const std::optional<std::vector<std::string>>& list = std::nullopt,
                                     bool state = true);
     static bool SetMatrixColumnHeader(wxListCtrl* list, int column, const std::string& text);
 };

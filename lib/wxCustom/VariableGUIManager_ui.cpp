@@ -2,7 +2,6 @@
 
 #include <wx/window.h>
 
-
 #include "UtilDebug.h"
 
 namespace glx {

@@ -43,7 +43,11 @@ bool ReadPair(const nlohmann::json& info, const char* key, int& a, int& b) {
 
 WindowPosSizeManager::WindowPosSizeManager(wxWindow* window, bool needPos, bool needSize, bool needVisible,
                                            bool fixOutside)
-    : m_window(window), m_needPos(needPos), m_needSize(needSize), m_needVisible(needVisible), m_fixOutside(fixOutside) {}
+    : m_window(window),
+      m_needPos(needPos),
+      m_needSize(needSize),
+      m_needVisible(needVisible),
+      m_fixOutside(fixOutside) {}
 
 wxPoint WindowPosSizeManager::PositionToSave(const wxPoint& pos, const wxSize& size) {
     // With one screen at the origin this is: x < -width, y < -height, x >= screen width or

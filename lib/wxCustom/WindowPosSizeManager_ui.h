@@ -16,11 +16,11 @@ namespace glx {
 
 class WindowPosSizeManager {
 public:
-    static constexpr int OFF_SCREEN_POS = 10;      // a position off every screen is saved as (10, 10)
-    static constexpr int FALLBACK_POS = 100;       // too big to centre, or negative: (100, 100)
+    static constexpr int OFF_SCREEN_POS = 10;  // a position off every screen is saved as (10, 10)
+    static constexpr int FALLBACK_POS = 100;   // too big to centre, or negative: (100, 100)
 
-    explicit WindowPosSizeManager(wxWindow* window, bool needPos = true, bool needSize = true,
-                                  bool needVisible = false, bool fixOutside = false);
+    explicit WindowPosSizeManager(wxWindow* window, bool needPos = true, bool needSize = true, bool needVisible = false,
+                                  bool fixOutside = false);
 
     nlohmann::json GetWindowInfo() const;
     // Applies what the map holds (keys that are missing or malformed are skipped).

@@ -75,9 +75,8 @@ const std::map<std::string, std::string> SELLER_BUTTONS = {
 
 // A locale of each language, as the program reads it from the environment at start.
 const std::map<std::string, std::string> LANGUAGE_LOCALES = {
-    {"English", "en_US.UTF-8"}, {"German", "de_DE.UTF-8"}, {"French", "fr_FR.UTF-8"},
-    {"Italian", "it_IT.UTF-8"}, {"Spanish", "es_ES.UTF-8"}, {"Dutch", "nl_NL.UTF-8"},
-    {"Chinese_s", "zh_CN.UTF-8"}};
+    {"English", "en_US.UTF-8"}, {"German", "de_DE.UTF-8"}, {"French", "fr_FR.UTF-8"},   {"Italian", "it_IT.UTF-8"},
+    {"Spanish", "es_ES.UTF-8"}, {"Dutch", "nl_NL.UTF-8"},  {"Chinese_s", "zh_CN.UTF-8"}};
 
 // The poll is short so that answers come quickly; the limit keeps a program that never
 // reaches its main window from running on for ever.
@@ -86,7 +85,9 @@ constexpr int GIVE_UP_MS = 30000;
 // Time a window gets on the virtual display before its screenshot.
 constexpr int SETTLE_MS = 500;
 
-void Note(const std::string& line) { glx::UtilDebug::DBG("Autotest: " + line); }
+void Note(const std::string& line) {
+    glx::UtilDebug::DBG("Autotest: " + line);
+}
 
 // What the driver waits for now, for the report of a run that passed its deadline.
 std::mutex g_stepMutex;
@@ -178,8 +179,8 @@ public:
         if (s_instance)
             Note("state: poll timer " + std::string(s_instance->m_poll.IsRunning() ? "running" : "stopped") +
                  ", polls " + std::to_string(s_instance->m_polls) + ", busy " + (s_instance->m_busy ? "yes" : "no") +
-                 ", closing " + (s_instance->m_closing ? "yes" : "no") + ", " + std::to_string(s_instance->ElapsedMs()) +
-                 " ms since start working.");
+                 ", closing " + (s_instance->m_closing ? "yes" : "no") + ", " +
+                 std::to_string(s_instance->ElapsedMs()) + " ms since start working.");
         for (wxWindow* w : wxTopLevelWindows) {
             std::string chip = ChipIdOf(w);
             Note("state: window " + wxString(w->GetClassInfo()->GetClassName()).utf8_string() + " \"" +
@@ -192,9 +193,9 @@ private:
     static inline TestUser* s_instance = nullptr;
 
     int ElapsedMs() const {
-        return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                    std::chrono::steady_clock::now() - m_started)
-                                    .count());
+        return static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_started)
+                .count());
     }
 
     void Poll() {
@@ -307,8 +308,10 @@ private:
         WaitFor("the program to end after the test closed its window");
         // While the Agreement window is up, the main window refuses to close; closing the
         // Agreement window the way a window manager does (Alt+F4) ends the program instead.
-        if (wxWindow* agreement = ShownWindow(glx::CHIP_ID_AGREEMENT_WINDOW)) agreement->Close();
-        else if (wxWindow* top = wxTheApp->GetTopWindow()) top->Close();
+        if (wxWindow* agreement = ShownWindow(glx::CHIP_ID_AGREEMENT_WINDOW))
+            agreement->Close();
+        else if (wxWindow* top = wxTheApp->GetTopWindow())
+            top->Close();
     }
 
     DriverOptions m_opt;
@@ -365,8 +368,8 @@ private:
         std::fflush(stdout);
         std::fflush(stderr);
         // Standard output is the log file: the debugger writes there.
-        const std::string gdb = "gdb -q -batch -p " + std::to_string(wxGetProcessId()) +
-                                " -ex 'thread apply all bt' </dev/null 2>&1";
+        const std::string gdb =
+            "gdb -q -batch -p " + std::to_string(wxGetProcessId()) + " -ex 'thread apply all bt' </dev/null 2>&1";
         if (std::system(gdb.c_str()) != 0) Note("no stacks: the debugger could not attach.");
         Note("ending the run that passed its deadline.");
         std::fflush(stdout);

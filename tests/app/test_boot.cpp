@@ -59,7 +59,9 @@ size_t FindInOrder(const std::string& text, const std::vector<std::string>& need
     return pos;
 }
 
-nlohmann::json ReadJson(const std::string& file) { return nlohmann::json::parse(ReadAll(file)); }
+nlohmann::json ReadJson(const std::string& file) {
+    return nlohmann::json::parse(ReadAll(file));
+}
 
 const std::string SEP(58, '=');
 
@@ -70,10 +72,9 @@ TEST(AppBoot, FirstStartLogsTheWholeRunAndWritesTheMemoryFile) {
     ASSERT_EQ(RunProgram(dir), 0);
     std::string log = ReadAll(dir / "GLX_Designer_Log.txt");
     FindInOrder(log, {"WARNING:[", "No specific log file found: GLX_Designer_Log.txt.",
-                      SEP + "\n" + SEP + "\n" + SEP + "\n",
-                      "\nDEBUG:[", "****** OnInit() of <Dealer@NormalGUIApp> at ",
-                      "Running of \"VELMO GLX Designer\" in version \"1.44.0.0\"...",
-                      "No memory file found!", "Sending event of everything done.", "Sending event of start working.",
+                      SEP + "\n" + SEP + "\n" + SEP + "\n", "\nDEBUG:[", "****** OnInit() of <Dealer@NormalGUIApp> at ",
+                      "Running of \"VELMO GLX Designer\" in version \"1.44.0.0\"...", "No memory file found!",
+                      "Sending event of everything done.", "Sending event of start working.",
                       "Before Mainloop of <Dealer@GUIAppMaker>", "App is being closed...",
                       "------ OnExit() of <Dealer@NormalGUIApp> at ", "After MainLoop of <Dealer@GUIAppMaker>"});
     EXPECT_EQ(log.substr(log.size() - 3), "]\n\n");
@@ -189,9 +190,9 @@ TEST(AppFirstStart, AgreeAndSellerShowTheMainWindowAndTheNextStartGoesStraightTh
     TempDir dir;
     ASSERT_EQ(RunProgram(dir, "300 --agree direct"), 0);
     std::string log = ReadAll(dir / "GLX_Designer_Log.txt");
-    FindInOrder(log, {"Autotest: agreement window shown.", "Software agreement is agreed.",
-                      "Autotest: seller window shown.", "Seller: Direct.", "Seller is selected.",
-                      "Autotest: main window shown.", "App is being closed..."});
+    FindInOrder(log,
+                {"Autotest: agreement window shown.", "Software agreement is agreed.", "Autotest: seller window shown.",
+                 "Seller: Direct.", "Seller is selected.", "Autotest: main window shown.", "App is being closed..."});
     nlohmann::json main = ReadJson(dir / "GLX_Designer_Mem.json")["chip_main_window"];
     EXPECT_TRUE(IsAgreementRecord(main["agreement_data"])) << main["agreement_data"];
     EXPECT_EQ(main["seller"], "Direct");
@@ -210,16 +211,18 @@ TEST(AppFirstStart, AgreeAndSellerShowTheMainWindowAndTheNextStartGoesStraightTh
 TEST(AppFirstStart, MemoryFileFromAnotherPcAsksAgainAndResetsTheFolders) {
     TempDir dir;
     const std::string otherPc = "0123456789ABCDEF0123456789ABCDEF";
-    WriteAll(dir / "GLX_Designer_Mem.json", nlohmann::json{
-                                                 {"memory_version", "0.0.0.1_20150429"},
-                                                 {"chip_main_window",
-                                                  {{"agreement_data", otherPc},
-                                                   {"seller", "Indirect"},
-                                                   {"pc_id", "123456"},
-                                                   {"save_dealer_cfg_folder", "/elsewhere/dealer"},
-                                                   {"latest_open_folder", "/elsewhere/apps"}}},
-                                                 {"chip_action_result_window", {{"latest_save_dir", "/elsewhere/x"}}},
-                                             }.dump());
+    WriteAll(dir / "GLX_Designer_Mem.json",
+             nlohmann::json{
+                 {"memory_version", "0.0.0.1_20150429"},
+                 {"chip_main_window",
+                  {{"agreement_data", otherPc},
+                   {"seller", "Indirect"},
+                   {"pc_id", "123456"},
+                   {"save_dealer_cfg_folder", "/elsewhere/dealer"},
+                   {"latest_open_folder", "/elsewhere/apps"}}},
+                 {"chip_action_result_window", {{"latest_save_dir", "/elsewhere/x"}}},
+             }
+                 .dump());
     ASSERT_EQ(RunProgram(dir, "300 --agree others"), 0);
     std::string log = ReadAll(dir / "GLX_Designer_Log.txt");
     FindInOrder(log, {"Software agreement is not ready. Consult user.",
@@ -369,8 +372,7 @@ TEST(AppBoot, SecondCopyInTheSameFolderIsRefusedAndRaisesTheFirst) {
     Child second = Start(dir, {"300", "--agree", "dealer"}, tmp, "second_stderr.txt");
     EXPECT_EQ(WaitExit(dir, second), 0);
     const std::string err = ReadAll(second.stderrFile);
-    EXPECT_NE(err.find("is already running in the working folder \"" + dir.path().string() + "\""),
-              std::string::npos)
+    EXPECT_NE(err.find("is already running in the working folder \"" + dir.path().string() + "\""), std::string::npos)
         << err;
     EXPECT_TRUE(WaitForLog(dir, first, "Another copy was started in this working folder; raising the window."));
     EXPECT_EQ(ReadAll(dir / "GLX_Designer_Mem.json"), mem);

@@ -30,7 +30,9 @@ namespace {
 const std::string kKey = "Dealer#Key-2024";
 const std::string kNotesIntent = "#Intent;component=com.example.notes/.Main;end";
 
-std::string Png(int w, int h, unsigned char shade) { return SolidPng(w, h, shade, true); }
+std::string Png(int w, int h, unsigned char shade) {
+    return SolidPng(w, h, shade, true);
+}
 
 std::string Database() {
     return LauncherDbWriter::Current()
@@ -52,7 +54,8 @@ PrefCsvWriter G2Device(const std::string& db, const std::string& png, const std:
     if (!key.empty()) w.Encrypted(key);  // before the sections: their lines are encrypted as added
     w.Section("#general", {{"2", "100141", "1"}});
     w.Section("#notify", kNotifyRows);
-    w.Section("# home screen 10200000", {{"11", "10200000", B64(db)}, {"11", "10200005", B64(png)}, {"11", "10200009", "keep"}});
+    w.Section("# home screen 10200000",
+              {{"11", "10200000", B64(db)}, {"11", "10200005", B64(png)}, {"11", "10200009", "keep"}});
     return w;
 }
 
@@ -184,8 +187,9 @@ TEST_F(CliTest, EncryptedFileTakesTheKeyFromInput) {
     // failure code, not as an unpacking step.
     Boot("Wrong-Key\n");
     const StepErrors wrong = session->Load((dir / "enc.csv"));
-    const std::string parseFailed = "Parsing of \"Wallpaper, Layout and App List\" data failed. Invalid data used or "
-                                    "invalid password used in decryption of the encrypted data.";
+    const std::string parseFailed =
+        "Parsing of \"Wallpaper, Layout and App List\" data failed. Invalid data used or "
+        "invalid password used in decryption of the encrypted data.";
     EXPECT_EQ(wrong, StepErrors{"Wallpaper and Layout: " + parseFailed});
     EXPECT_EQ(session->ItemFailures(),
               (std::vector<glx::cli::ItemFailure>{{"Wallpaper and Layout", "ferror_parse_data_failed", parseFailed}}));
@@ -208,9 +212,11 @@ TEST_F(CliTest, BadInputsFailAndSayWhy) {
         const char* failure;  // the failure id of the "Wallpaper and Layout" item
     };
     const std::vector<Case> cases = {
-        {"header of a wrong length", PrefCsvWriter::WithHeaderLines(9).Section("#home", {{"11", "10200000", B64(db)}}).Build(),
+        {"header of a wrong length",
+         PrefCsvWriter::WithHeaderLines(9).Section("#home", {{"11", "10200000", B64(db)}}).Build(),
          "Invalid panel type."},
-        {"no layout line", PrefCsvWriter::G2().Section("#home", {{"11", "10200005", B64(png)}}).Build(), "No config data."},
+        {"no layout line", PrefCsvWriter::G2().Section("#home", {{"11", "10200005", B64(png)}}).Build(),
+         "No config data."},
         {"no wallpaper line", PrefCsvWriter::G2().Section("#home", {{"11", "10200000", B64(db)}}).Build(),
          "Failed in unpacking wallpaper."},
         {"corrupt Base64",
@@ -285,7 +291,8 @@ std::string SaveFileWith(const TempDir& dir, const std::vector<std::pair<std::st
 }
 
 // A MeterPost document of version 0.0.0.1: complete, but older than the program accepts.
-const std::string kOldMeterPost = R"({"meterPost": {"version": "0.0.0.1", "address_list": {"to_list": [], "cc_list": []},
+const std::string kOldMeterPost =
+    R"({"meterPost": {"version": "0.0.0.1", "address_list": {"to_list": [], "cc_list": []},
     "sender_mail": "", "dealer_id": "D-1", "send_time": {"type": "off", "value": {}}, "setting_option": "cc_enabled",
     "counter_mode": "same_as_panel", "dealer_server": {"url": "", "interval": "1h"}}})";
 
@@ -361,8 +368,8 @@ TEST_F(CliTest, NestedJsonInASaveFileFailsTheOpen) {
         const auto names = UtilFileSystem::ReadNameListInZipFile(good);
         ASSERT_TRUE(names);
         for (const std::string& name : *names) members[name] = ZipMember(good, name);
-        members[member] = std::string("{\"") + (std::string(member) == "BulletinCfg.json" ? "bulletin" : "x") +
-                          "\": " + deep + "}";
+        members[member] =
+            std::string("{\"") + (std::string(member) == "BulletinCfg.json" ? "bulletin" : "x") + "\": " + deep + "}";
         const std::vector<std::pair<std::string, std::string>> entries(members.begin(), members.end());
         const std::string bad = dir / "nested.DZN_CFG";
         ASSERT_FALSE(UtilFileSystem::WriteZipFromMemory(bad, entries));
@@ -388,9 +395,9 @@ TEST_F(CliTest, NestedJsonInASaveFileFailsTheOpen) {
 TEST_F(CliTest, ValueWithALineBreakIsRefusedAndNothingIsWritten) {
     WriteAll(dir / "device.csv", G2Device(Database(), Png(1024, 560, 90)).Build());
     const std::string out = dir / "out.DZN_CFG";
-    CliRun r = RunCli("convert '" + (dir / "device.csv") + "' '" + out +
-                          "' --notification 'notification_message_pref_id=a\r\nb'",
-                      "", dir);
+    CliRun r = RunCli(
+        "convert '" + (dir / "device.csv") + "' '" + out + "' --notification 'notification_message_pref_id=a\r\nb'", "",
+        dir);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("The value of \"notification_message_pref_id\" contains a line break or control character."),
               std::string::npos)
@@ -467,9 +474,9 @@ TEST(CliProcess, PanelProfileOfABareDeviceFile) {
     CliRun g1 = RunCli("inspect " + csv + " --panel G1", "", dir);
     EXPECT_EQ(g1.status, 1);
     EXPECT_TRUE(g1.out.empty());
-    for (const std::string& usage : {"inspect " + csv + " --panel G3", "inspect " + csv + " --panel",
-                                     "convert " + csv + " out.csv --panel 7inch",
-                                     "inspect '" + (dir / "seven.DZN_CFG") + "' --panel G2"}) {
+    for (const std::string& usage :
+         {"inspect " + csv + " --panel G3", "inspect " + csv + " --panel", "convert " + csv + " out.csv --panel 7inch",
+          "inspect '" + (dir / "seven.DZN_CFG") + "' --panel G2"}) {
         SCOPED_TRACE(usage);
         EXPECT_EQ(RunCli(usage, "", dir).status, 2);
     }
@@ -488,8 +495,10 @@ TEST(CliProcess, LogStaysInAPrivateFolderOfTheUser) {
     const std::filesystem::path log = folder / "glx-cli.log";
     ASSERT_TRUE(std::filesystem::is_regular_file(log));
     EXPECT_FALSE(ReadAll(log).empty());
-    EXPECT_EQ(std::filesystem::status(folder).permissions() & std::filesystem::perms::all, std::filesystem::perms::owner_all);
-    EXPECT_EQ(std::filesystem::status(log).permissions() & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
+    EXPECT_EQ(std::filesystem::status(folder).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_all);
+    EXPECT_EQ(std::filesystem::status(log).permissions() &
+                  (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
               std::filesystem::perms::none);
     EXPECT_TRUE(std::filesystem::is_empty(dir / "tmp"));
 

@@ -17,13 +17,14 @@ class FakeShell : public mixinChip {
 public:
     FakeShell() : mixinChip("chip_fake_shell") {}
     bool DefineInterface(ChipInterface& itf) override {
-        itf.Provide(API_WORD_GET_SINGLE_RES,
-                    std::function<WordResult(const std::string&, const std::string&, const std::optional<std::string>&)>(
-                        [this](const std::string& set, const std::string& id, const std::optional<std::string>&) {
-                            if (set == "common" && id == "_cmn_unit_seconds" && !unit.empty())
-                                return WordResult{unit, std::nullopt};
-                            return WordResult{std::nullopt, WordRef(INTERNAL_ERROR)};
-                        }));
+        itf.Provide(
+            API_WORD_GET_SINGLE_RES,
+            std::function<WordResult(const std::string&, const std::string&, const std::optional<std::string>&)>(
+                [this](const std::string& set, const std::string& id, const std::optional<std::string>&) {
+                    if (set == "common" && id == "_cmn_unit_seconds" && !unit.empty())
+                        return WordResult{unit, std::nullopt};
+                    return WordResult{std::nullopt, WordRef(INTERNAL_ERROR)};
+                }));
         itf.Fires(EVT_CREATE_THREAD_POOL);
         return true;
     }

@@ -34,7 +34,9 @@ std::string Block(const std::string& id, const std::vector<std::string>& texts) 
     return out;
 }
 
-std::vector<std::string> Same(const std::string& text) { return std::vector<std::string>(7, text); }
+std::vector<std::string> Same(const std::string& text) {
+    return std::vector<std::string>(7, text);
+}
 
 struct GenRun {
     int rc;
@@ -71,38 +73,58 @@ TEST(WordGen, RefusesBrokenSourcesNamingFileLineAndId) {
         std::vector<std::string> expected;  // each a part of stderr
     };
     const Case cases[] = {
-        {"language line missing in the middle", "win_x.txt",
+        {"language line missing in the middle",
+         "win_x.txt",
          ok + Block("title", {"Title", "Titel", "Titre", "Titolo", "Titulo", "Titel"}) + Block("next", Same("N")),
          {"win_x.txt:16: error: id \"title\": missing line \"chs\""}},
-        {"language lines out of order", "win_x.txt",
+        {"language lines out of order",
+         "win_x.txt",
          "[title]\neng = a\nger = b\nita = c\nfre = d\nspa = e\ndut = f\nchs = g\n",
          {"win_x.txt:4: error: id \"title\": expected line \"fre\", found \"ita\""}},
-        {"source ends inside an id", "win_x.txt", ok + "[last]\neng = Last\n",
+        {"source ends inside an id",
+         "win_x.txt",
+         ok + "[last]\neng = Last\n",
          {"win_x.txt:10: error: id \"last\": missing line \"ger\""}},
-        {"eighth language line", "win_x.txt", ok + "chs = again\n",
+        {"eighth language line",
+         "win_x.txt",
+         ok + "chs = again\n",
          {"win_x.txt:9: error: id \"fine\": language line \"chs\" outside an id"}},
-        {"placeholder of another kind", "win_x.txt",
+        {"placeholder of another kind",
+         "win_x.txt",
          Block("msg", {"Saved to %s.", "Nach %d gespeichert.", "%s", "%s", "%s", "%s", "%s"}),
          {"win_x.txt:3: error: id \"msg\": placeholders of \"ger\" (%d) differ from English (%s)"}},
-        {"placeholders in another order", "win_x.txt",
+        {"placeholders in another order",
+         "win_x.txt",
          Block("msg", {"%s of %d", "%s von %d", "%d de %s", "%s %d", "%s %d", "%s %d", "%s %d"}),
          {"win_x.txt:4: error: id \"msg\": placeholders of \"fre\" (%d %s) differ from English (%s %d)"}},
-        {"placeholder missing", "win_x.txt",
+        {"placeholder missing",
+         "win_x.txt",
          Block("msg", {"Page %d.", "Seite %d.", "Page %d.", "Pagina.", "%d", "%d", "%d"}),
          {"win_x.txt:5: error: id \"msg\": placeholders of \"ita\" (none) differ from English (%d)"}},
-        {"escaped percent dropped", "win_x.txt",
+        {"escaped percent dropped",
+         "win_x.txt",
          Block("msg", {"100%% of %s", "100%% von %s", "100%% %s", "100%% %s", "100%% %s", "100%% %s", "100 %s"}),
          {"win_x.txt:8: error: id \"msg\": placeholders of \"chs\" (%s) differ from English (%% %s)"}},
         {"duplicate id", "win_x.txt", ok + ok, {"win_x.txt:9: error: id \"fine\": duplicate id (first at line 1)"}},
-        {"_cmn_ id outside the common set", "win_x.txt", ok + Block("_cmn_ok", Same("OK")),
+        {"_cmn_ id outside the common set",
+         "win_x.txt",
+         ok + Block("_cmn_ok", Same("OK")),
          {"win_x.txt:9: error: id \"_cmn_ok\": \"_cmn_\" ids belong to the common set only"}},
-        {"common id without the prefix", "common.txt", Block("_cmn_ok", Same("OK")) + Block("ok", Same("OK")),
+        {"common id without the prefix",
+         "common.txt",
+         Block("_cmn_ok", Same("OK")) + Block("ok", Same("OK")),
          {"common.txt:9: error: id \"ok\": every id of the common set begins with \"_cmn_\""}},
-        {"unknown escape", "win_x.txt", Block("path", {"C:\\Users", "a", "a", "a", "a", "a", "a"}),
+        {"unknown escape",
+         "win_x.txt",
+         Block("path", {"C:\\Users", "a", "a", "a", "a", "a", "a"}),
          {"win_x.txt:2: error: id \"path\": unknown escape \\U"}},
-        {"unknown language code", "win_x.txt", "[t]\neng = a\njpn = b\n",
+        {"unknown language code",
+         "win_x.txt",
+         "[t]\neng = a\njpn = b\n",
          {"win_x.txt:3: error: id \"t\": expected \"[id]\" or \"<language code> = <text>\""}},
-        {"invalid UTF-8", "win_x.txt", Block("t", {"a", "\xC3(", "a", "a", "a", "a", "a"}),
+        {"invalid UTF-8",
+         "win_x.txt",
+         Block("t", {"a", "\xC3(", "a", "a", "a", "a", "a"}),
          {"win_x.txt:3: error: id \"t\": the text is not valid UTF-8"}},
     };
     for (const Case& c : cases) {
@@ -118,12 +140,11 @@ TEST(WordGen, RefusesBrokenSourcesNamingFileLineAndId) {
 
 TEST(WordGen, AcceptsEquivalentPlaceholdersAndWritesEscapedTables) {
     TempDir dir;
-    const std::string winX =
-        "\xEF\xBB\xBF# comment\n\n" +
-        Block("step", {"Step %d/%d: %s", "Schritt %02d/%d: %s", "%d/%d %s", "%d/%d %s", "%d/%d %s", "%d/%d %s",
-                       "第%d/%d步：%s"}) +
-        "\n[quote]\r\neng = Say \"hi\"\\n\\sC:\\\\x\r\n"
-        "ger =\nfre = 50 % off\nita = a\nspa = a\ndut = a\nchs = 简体中文\n";
+    const std::string winX = "\xEF\xBB\xBF# comment\n\n" +
+                             Block("step", {"Step %d/%d: %s", "Schritt %02d/%d: %s", "%d/%d %s", "%d/%d %s", "%d/%d %s",
+                                            "%d/%d %s", "第%d/%d步：%s"}) +
+                             "\n[quote]\r\neng = Say \"hi\"\\n\\sC:\\\\x\r\n"
+                             "ger =\nfre = 50 % off\nita = a\nspa = a\ndut = a\nchs = 简体中文\n";
     GenRun r = RunWordgen(dir, {{"win_x.txt", winX}, {"common.txt", Block("_cmn_ok", Same("OK"))}});
     ASSERT_EQ(r.rc, 0) << r.err;
     EXPECT_TRUE(r.err.empty()) << r.err;
@@ -249,7 +270,8 @@ TEST(WordingManager, SwitchRelabelsEveryRegisteredItemThenFiresTheEvent) {
     FakeWindow& w = b.window;
     int hidden = 0;  // an object the manager knows nothing about, e.g. a hidden window
     w.register_("win_errorcollect", {{&hidden, w.Set("ok"), "_cmn_button_ok"}, {nullptr, w.Set("menu"), std::nullopt}});
-    w.register_("win_a", {{nullptr, w.Set("title"), "title"}, {nullptr, w.Set("bad"), "no_such_id"},
+    w.register_("win_a", {{nullptr, w.Set("title"), "title"},
+                          {nullptr, w.Set("bad"), "no_such_id"},
                           {nullptr, w.Set("count"), "count"}});
     w.register_("win_errorcollect", {{nullptr, w.Set("exit"), "_cmn_exit"}});
 
@@ -326,9 +348,9 @@ TEST(WordingManager, FillWordingNeverTrustsTheText) {
 TEST(WordingConst, LocaleTableMapsToLanguagesOfTheList) {
     using WordingConst::LookupLocaleLanguage;
     const std::pair<std::string, std::optional<std::string>> cases[] = {
-        {"de_ch", "German"},  {"de", "German"},      {"fr_ca", "French"},  {"it_ch", "Italian"},
-        {"es_us", "Spanish"}, {"es_ve", "Spanish"},  {"nl_be", "Dutch"},   {"zh_sg", "Chinese_s"},
-        {"zh_cn", "Chinese_s"}, {"ja_jp", std::nullopt}, {"en_us", std::nullopt}, {"zh_tw", std::nullopt},
+        {"de_ch", "German"},     {"de", "German"},        {"fr_ca", "French"},     {"it_ch", "Italian"},
+        {"es_us", "Spanish"},    {"es_ve", "Spanish"},    {"nl_be", "Dutch"},      {"zh_sg", "Chinese_s"},
+        {"zh_cn", "Chinese_s"},  {"ja_jp", std::nullopt}, {"en_us", std::nullopt}, {"zh_tw", std::nullopt},
         {"de_CH", std::nullopt}, {"", std::nullopt},
     };
     for (const auto& [locale, language] : cases) {
@@ -344,15 +366,29 @@ TEST(WordingConst, LocaleTableMapsToLanguagesOfTheList) {
 // ------------------------------------------------------------------ the real tables
 
 TEST(WordingTables, AllSetsInAllLanguagesWithMatchingPlaceholders) {
-    const std::map<std::string, size_t> expectedCounts = {
-        {"win_main", 64},        {"win_download", 13},    {"win_upload", 28},
-        {"win_wallpaper", 13},   {"win_applist", 16},     {"win_shortcut", 13},
-        {"win_customapp", 9},    {"win_classicmode", 9},  {"win_appsettings", 8},
-        {"win_meterpost", 43},   {"win_dealerinfo", 10},  {"win_contactinfohyperlink", 3},
-        {"win_bulletin", 18},    {"win_bulletinmsgeditor", 24}, {"win_mfpsettings", 6},
-        {"win_smtp", 18},        {"win_notification", 37}, {"win_errorcollect", 4},
-        {"win_agreement", 3},    {"win_seller", 5 + 1},   {"msg_popup", 141 + 9},
-        {"msg_statusbar", 80},   {"common", 41}};
+    const std::map<std::string, size_t> expectedCounts = {{"win_main", 64},
+                                                          {"win_download", 13},
+                                                          {"win_upload", 28},
+                                                          {"win_wallpaper", 13},
+                                                          {"win_applist", 16},
+                                                          {"win_shortcut", 13},
+                                                          {"win_customapp", 9},
+                                                          {"win_classicmode", 9},
+                                                          {"win_appsettings", 8},
+                                                          {"win_meterpost", 43},
+                                                          {"win_dealerinfo", 10},
+                                                          {"win_contactinfohyperlink", 3},
+                                                          {"win_bulletin", 18},
+                                                          {"win_bulletinmsgeditor", 24},
+                                                          {"win_mfpsettings", 6},
+                                                          {"win_smtp", 18},
+                                                          {"win_notification", 37},
+                                                          {"win_errorcollect", 4},
+                                                          {"win_agreement", 3},
+                                                          {"win_seller", 5 + 1},
+                                                          {"msg_popup", 141 + 9},
+                                                          {"msg_statusbar", 80},
+                                                          {"common", 41}};
 
     WordingDataView data = GetWordingData();
     std::map<std::string, const WordingSetData*> sets;

@@ -23,7 +23,8 @@ struct Wanted {
 
 std::vector<Wanted> EveryNamedPicture() {
     std::vector<Wanted> all;
-    for (const ChromeImage& im : Common::CHROME_IMAGES) all.push_back({std::string(im.name), im.width, im.height, false});
+    for (const ChromeImage& im : Common::CHROME_IMAGES)
+        all.push_back({std::string(im.name), im.width, im.height, false});
     for (const BrowserInfo& b : Common::SHORTCUT_INFO_MAP)
         all.push_back({std::string(b.dft_icon_data.name), b.dft_icon_data.width, b.dft_icon_data.height, true});
     for (const ChromeImage& im :
@@ -35,14 +36,15 @@ std::vector<Wanted> EveryNamedPicture() {
     // standard app icons, the rest must agree with the size their resource declares.
     for (const BuiltinApp& app : Common::BUILT_IN_APP_TABLE) {
         int size = Common::APP_ICON_STD_SIZE;
-        for (const ChromeImage& im : {Common::IMG_USER_GUIDE, Common::IMG_USER_TOOLS, Common::IMG_LEGACY_ADDRESS,
-                                      Common::IMG_ADDRESS})
+        for (const ChromeImage& im :
+             {Common::IMG_USER_GUIDE, Common::IMG_USER_TOOLS, Common::IMG_LEGACY_ADDRESS, Common::IMG_ADDRESS})
             if (std::string(im.name) + ".png" == app.iconImage) size = im.width;
         all.push_back({std::string(app.iconImage), size, size, true});
     }
     for (const char* reserved : {Common::UNKNOWN_ICON_NAME, Common::FOLDER_ICON_NAME})
         all.push_back({reserved, Common::APP_ICON_STD_SIZE, Common::APP_ICON_STD_SIZE, true});
-    for (std::string_view n : GUIDER_ICON_NAMES) all.push_back({std::string(n), GUIDER_ICON_SIZE, GUIDER_ICON_SIZE, true});
+    for (std::string_view n : GUIDER_ICON_NAMES)
+        all.push_back({std::string(n), GUIDER_ICON_SIZE, GUIDER_ICON_SIZE, true});
     all.push_back({std::string(GUIDER_LINE_NAME), GUIDER_LINE_WIDTH, GUIDER_LINE_HEIGHT, false});
     for (int size : PROGRAM_ICON_SIZES) all.push_back({ProgramIconName(size), size, size, true});
     return all;
@@ -74,7 +76,7 @@ TEST(Artwork, EveryPictureTheCodeNamesDecodesAtItsDeclaredSize) {
         if (w.icon) {
             auto [opaque, colours] = OpaqueStats(*image);
             EXPECT_GT(opaque, static_cast<size_t>(w.width * w.height / 4));  // a tile, not a speck
-            EXPECT_GT(colours, 1u);                                           // a pictogram on it
+            EXPECT_GT(colours, 1u);                                          // a pictogram on it
         }
     }
 }
@@ -87,7 +89,10 @@ TEST(Artwork, BannersAreOpaqueAndGridBackgroundsShowTheirCellsOnly) {
         EXPECT_EQ(OpaqueStats(*image).first, static_cast<size_t>(im.width * im.height));
     }
     // The gap between two cells stays see-through; the inside of a cell edge does not.
-    struct Case { ChromeImage image; GridRecord grid; };
+    struct Case {
+        ChromeImage image;
+        GridRecord grid;
+    };
     const Case cases[] = {{Common::IMG_GRID, Common::SK_ITEM_GRID_G2},
                           {Common::IMG_GRID_7INCH, Common::SK_ITEM_GRID_7INCH},
                           {Common::IMG_GRID_G25, Common::SK_ITEM_GRID_G25},
@@ -100,9 +105,9 @@ TEST(Artwork, BannersAreOpaqueAndGridBackgroundsShowTheirCellsOnly) {
         const int gapX = c.grid.width + c.grid.margin_h / 2;  // between columns 0 and 1
         const int midY = c.grid.height / 2;
         EXPECT_EQ(alphaAt(gapX, midY), 0);
-        EXPECT_GT(alphaAt(1, midY), 64);                               // left edge of cell 0
+        EXPECT_GT(alphaAt(1, midY), 64);                                   // left edge of cell 0
         EXPECT_GT(alphaAt(c.grid.width + c.grid.margin_h + 1, midY), 64);  // left edge of cell 1
-        EXPECT_LT(alphaAt(c.grid.width / 2, midY), 64);                // cell middle: a faint fill
+        EXPECT_LT(alphaAt(c.grid.width / 2, midY), 64);                    // cell middle: a faint fill
     }
 }
 

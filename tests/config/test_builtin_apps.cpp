@@ -15,7 +15,9 @@ using nlohmann::json;
 
 namespace {
 
-std::string S(std::string_view v) { return std::string(v); }
+std::string S(std::string_view v) {
+    return std::string(v);
+}
 
 const BuiltinApp& Row(std::string_view intent) {
     const BuiltinApp* row = Common::FindBuiltinApp(intent);
@@ -187,9 +189,9 @@ TEST(BuiltinAppTable, CardPriorityListOffersTheCardRows) {
         if (row.forCard == true) expected.push_back(S(row.intent));
     EXPECT_EQ(ids, expected);
     EXPECT_EQ(ids.size(), 23u);
-    for (std::string_view left : {Common::USER_TOOLS_INTENT, Common::ADDRESS_MANAGE_INTENT,
-                                  Common::SCREEN_FEATURES_INTENT, Common::LEGACY_SDK_APP1_INTENT,
-                                  Common::LEGACY_SDK_APP2_INTENT})
+    for (std::string_view left :
+         {Common::USER_TOOLS_INTENT, Common::ADDRESS_MANAGE_INTENT, Common::SCREEN_FEATURES_INTENT,
+          Common::LEGACY_SDK_APP1_INTENT, Common::LEGACY_SDK_APP2_INTENT})
         EXPECT_EQ(std::find(ids.begin(), ids.end(), S(left)), ids.end()) << left;
 }
 
@@ -230,8 +232,8 @@ TEST(ProgramList, IconMapsSkipCustomAppsWidgetsAndRowsWithoutIcon) {
     EXPECT_EQ(maps.layoutIcon.size(), 2u);
     EXPECT_EQ(maps.layoutIcon.at(Common::ExtractIntentComponent(Common::QUICK_COPY_INTENT)), "8.png");
     EXPECT_FALSE(maps.layoutIconPackage.count(Common::ExtractIntentComponent(Common::QUICK_COPY_INTENT)));
-    EXPECT_EQ(maps.appListIcon, (std::map<std::string, std::string>{{Common::ExtractIntentComponent(kOtherApp),
-                                                                     "__app_1.png"}}));
+    EXPECT_EQ(maps.appListIcon,
+              (std::map<std::string, std::string>{{Common::ExtractIntentComponent(kOtherApp), "__app_1.png"}}));
     EXPECT_TRUE(ProgramList::BuildIconMaps(rows, nullptr).appListIcon.empty());
 }
 
@@ -294,11 +296,17 @@ TEST(ProgramList, BuiltFromPriorityThenWidgets) {
     withBad["func-priority"]["func"].push_back({{"name", "no id"}});
     withBad["future"] = true;
     const json apps = json::array({
-        {{"isWidget", true}, {"name", " Toner Widget "}, {"WIDGET_PROVIDER", S(Common::TONER_STATE_INTENT)},
-         {"width", 2}, {"height", 1}},
+        {{"isWidget", true},
+         {"name", " Toner Widget "},
+         {"WIDGET_PROVIDER", S(Common::TONER_STATE_INTENT)},
+         {"width", 2},
+         {"height", 1}},
         {{"isWidget", false}, {"name", "Notes"}, {"intent", kOtherApp}, {"icon", "__app_1.png"}},
-        {{"isWidget", true}, {"name", "Copy Widget"}, {"WIDGET_PROVIDER", S(Common::LARGE_APP_INTENT_LIST[0])},
-         {"width", 1}, {"height", 2}},
+        {{"isWidget", true},
+         {"name", "Copy Widget"},
+         {"WIDGET_PROVIDER", S(Common::LARGE_APP_INTENT_LIST[0])},
+         {"width", 1},
+         {"height", 2}},
     });
 
     const ProgramListResult r = ProgramList::Build(withBad, apps, maps);

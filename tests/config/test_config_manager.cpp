@@ -25,7 +25,9 @@ const std::string kMysteryIntent = "#Intent;component=com.example.mystery/.Main;
 const std::string kSiteUrl = "http://dealer.example/";
 const std::string kPngBytes = "\x89PNG as the device wrote it";
 
-json Profile(const char* version) { return Common::ScreenProfileToJson(*Common::FindScreenProfile(version)); }
+json Profile(const char* version) {
+    return Common::ScreenProfileToJson(*Common::FindScreenProfile(version));
+}
 
 json SiteIntent() {
     const BrowserInfo& b = Common::SHORTCUT_INFO_MAP[0];
@@ -36,10 +38,21 @@ json SiteIntent() {
 // shortcut, a folder, and a widget the app list does not know, over three pages.
 json Rows() {
     auto row = [](int id, int screen, int x, int y, int type, json title, json intent, json icon) {
-        return json{{"_id", id},         {"screen", screen}, {"cellX", x},          {"cellY", y},
-                    {"spanX", 1},        {"spanY", 1},       {"itemType", type},    {"appWidgetId", -1},
-                    {"title", title},    {"intent", intent}, {"icon", icon},        {"container", -100},
-                    {"iconType", 0},     {"iconPackage", nullptr}, {"iconResource", nullptr}};
+        return json{{"_id", id},
+                    {"screen", screen},
+                    {"cellX", x},
+                    {"cellY", y},
+                    {"spanX", 1},
+                    {"spanY", 1},
+                    {"itemType", type},
+                    {"appWidgetId", -1},
+                    {"title", title},
+                    {"intent", intent},
+                    {"icon", icon},
+                    {"container", -100},
+                    {"iconType", 0},
+                    {"iconPackage", nullptr},
+                    {"iconResource", nullptr}};
     };
     json rows = json::array();
     rows.push_back(row(17, 0, 0, 0, 0, "Quick Copy", std::string(Common::QUICK_COPY_INTENT), "17.png"));
@@ -117,7 +130,9 @@ protected:
             return std::nullopt;
         };
         s.reportDownloadResult = [this](const std::string& type, const std::vector<std::string>&,
-                                        const ReleaseResultMap& m) { downloadReports.push_back({type, m}); };
+                                        const ReleaseResultMap& m) {
+            downloadReports.push_back({type, m});
+        };
         s.reportResult = [this](const std::string& text, const std::optional<std::string>&,
                                 const std::optional<std::string>& title, const std::optional<std::string>&, bool) {
             results.push_back({text, title.value_or("")});
@@ -185,7 +200,7 @@ protected:
     ScopedUserServices installed{user};
     std::vector<WordRef> Statuses() const { return user->Statuses(); }
     std::vector<std::pair<std::string, std::string>> results;  // (text, title)
-    std::vector<std::string> errors;  // "code|name"
+    std::vector<std::string> errors;                           // "code|name"
     std::vector<ConfigNotice> notices;
     MachineTypeResult target{"G2", "true", std::nullopt};
     std::vector<std::string> identified;
@@ -272,8 +287,8 @@ TEST_F(ConfigSetTest, PriorityOnlyDownloadKeepsTheIconsOfTheLastLayout) {
     notices.clear();
     Load({Common::IO_ITEM_PRIORITY},
          {{"priority", CfgValue::Json(Priority({{kMysteryIntent, "Mystery"},
-                                                  {std::string(Common::QUICK_COPY_INTENT), "Quick Copy"},
-                                                  {std::string(Common::QUICK_SCANNER_INTENT), "Quick Scanner"}}))}});
+                                                {std::string(Common::QUICK_COPY_INTENT), "Quick Copy"},
+                                                {std::string(Common::QUICK_SCANNER_INTENT), "Quick Scanner"}}))}});
     EXPECT_TRUE(Noticed(ConfigNotice::PriorityConfigLoaded));
     const json list = set.GetConfigData("program_list");
     ASSERT_EQ(list.size(), 3u);
@@ -289,7 +304,8 @@ TEST_F(ConfigSetTest, PriorityOnlyDownloadKeepsTheIconsOfTheLastLayout) {
 TEST_F(ConfigSetTest, FailedOrRefusedDealerDocumentsKeepThePreviousValue) {
     const json dft = DealerAppDocs::DefaultDocument(DealerDoc::Bulletin);
     set.OnReleaseDataBegin(DataSource::Network("h", "", ""), {Common::IO_ITEM_BULLETIN, Common::IO_ITEM_METER_POST});
-    EXPECT_EQ(set.ReleaseCfgData("bulletin", CfgValue{}, WordRef("Failed in loading.")), ErrorInfo(WordRef(INTERNAL_ERROR)));
+    EXPECT_EQ(set.ReleaseCfgData("bulletin", CfgValue{}, WordRef("Failed in loading.")),
+              ErrorInfo(WordRef(INTERNAL_ERROR)));
     EXPECT_EQ(set.GetConfigData("bulletin"), dft);
     EXPECT_EQ(set.GetReleaseResult().at(Common::IO_ITEM_BULLETIN), ErrorInfo(WordRef("Failed in loading.")));
 
@@ -299,7 +315,8 @@ TEST_F(ConfigSetTest, FailedOrRefusedDealerDocumentsKeepThePreviousValue) {
               ErrorInfo(WordRef(Common::APP_CFG_VERSION_MISMATCH)));
     EXPECT_EQ(errors, std::vector<std::string>{"ferror_app_config_verify_failed|-"});
     EXPECT_EQ(set.GetConfigData("meter_post"), DealerAppDocs::DefaultDocument(DealerDoc::MeterPost));
-    EXPECT_EQ(set.GetReleaseResult().at(Common::IO_ITEM_METER_POST), ErrorInfo(WordRef("Config data validating failed.")));
+    EXPECT_EQ(set.GetReleaseResult().at(Common::IO_ITEM_METER_POST),
+              ErrorInfo(WordRef("Config data validating failed.")));
 
     // Not one of the kept values: a failed release empties it.
     set.ReleaseCfgData("smtp", CfgValue::Json({{"smtpServerName", "mail"}}), std::nullopt);
@@ -322,9 +339,10 @@ TEST_F(ConfigSetTest, EditorsReplaceValuesByTheirRules) {
 
     // Two functions share a name: the chosen one's own id is kept, and the view names the last
     // entry with that id.
-    set.ReleaseCfgData("priority",
-                       CfgValue::Json(Priority({{"a#Intent;end", "Copy"}, {"b#Intent;end", "Copy"}, {"c#Intent;end", "Scan"}})),
-                       std::nullopt);
+    set.ReleaseCfgData(
+        "priority",
+        CfgValue::Json(Priority({{"a#Intent;end", "Copy"}, {"b#Intent;end", "Copy"}, {"c#Intent;end", "Scan"}})),
+        std::nullopt);
     EXPECT_TRUE(set.GetConfigData("priority").is_null());
     set.OnConfigDonePriority("b#Intent;end");
     EXPECT_EQ(set.GetValue("priority")["priority-func-id"], "b#Intent;end");
@@ -488,7 +506,8 @@ TEST_F(ConfigSetTest, LightModeSaveLeavesTheDealerAndMailItemsOut) {
 
     set.SetExtendedFeatures("Light");
     ASSERT_FALSE(set.SaveConfigLocal());
-    EXPECT_EQ(SubmittedKeys(), (std::vector<std::string>{"bulletin", "config_info", "layout", "priority", "wallpaper"}));
+    EXPECT_EQ(SubmittedKeys(),
+              (std::vector<std::string>{"bulletin", "config_info", "layout", "priority", "wallpaper"}));
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0].first, "Success: Wallpaper, Layout\nSuccess: Function Priority\nSuccess: Bulletin Config");
     EXPECT_EQ(results[0].second, "Saving File Result");
@@ -503,7 +522,8 @@ TEST_F(ConfigSetTest, SubmitReportCouplesLayoutAndNotification) {
     set.ReleaseCfgData("Notification", CfgValue::Json({{"k", "v"}}), std::nullopt);
     designerPages = json::array({json::array()});
     duringSubmit = [this] { set.ReportSubmitError("Notification", WordRef(INTERNAL_ERROR)); };
-    ASSERT_FALSE(set.Submit({"network", {"h", "u", "p"}}, std::vector<std::string>{"layout", "wallpaper", "Notification", "priority"}));
+    ASSERT_FALSE(set.Submit({"network", {"h", "u", "p"}},
+                            std::vector<std::string>{"layout", "wallpaper", "Notification", "priority"}));
     EXPECT_EQ(set.SubmitReport("> "),
               "> Failure: Wallpaper, Layout\n> Success: Function Priority\n> Failure: Auto Email Notification");
     // A card save serves the home screen only.
@@ -530,11 +550,13 @@ TEST_F(ConfigSetTest, UploadChecksTheDeviceBeforeSendingAnything) {
 
     target = {std::nullopt, std::nullopt, WordRef(GENERAL_FAILURE)};
     errors.clear();
-    EXPECT_EQ(set.UploadConfig(host, {Common::IO_ITEM_PRIORITY}, false, nullptr).first, ErrorInfo(WordRef(GENERAL_FAILURE)));
+    EXPECT_EQ(set.UploadConfig(host, {Common::IO_ITEM_PRIORITY}, false, nullptr).first,
+              ErrorInfo(WordRef(GENERAL_FAILURE)));
     EXPECT_EQ(errors, std::vector<std::string>{"ferror_identify_machine_type|192.168.0.10:8080"});
 
     set.GetServices().identifyDevice = nullptr;
-    EXPECT_EQ(set.UploadConfig(host, {Common::IO_ITEM_PRIORITY}, false, nullptr).first, ErrorInfo(WordRef(INTERNAL_ERROR)));
+    EXPECT_EQ(set.UploadConfig(host, {Common::IO_ITEM_PRIORITY}, false, nullptr).first,
+              ErrorInfo(WordRef(INTERNAL_ERROR)));
     EXPECT_TRUE(submits.empty());
 }
 
@@ -542,7 +564,8 @@ TEST_F(ConfigSetTest, UploadReportsPerKeyAndSendsTheSameDataToLaterDevices) {
     LoadMaster();
     set.ReleaseCfgData("Notification", CfgValue::Json({{"k", "v"}}), std::nullopt);
     designerPages = json::array({json::array()});
-    const std::vector<std::string> items{Common::IO_ITEM_MASTER, Common::IO_ITEM_PRIORITY, Common::IO_ITEM_NOTIFICATION};
+    const std::vector<std::string> items{Common::IO_ITEM_MASTER, Common::IO_ITEM_PRIORITY,
+                                         Common::IO_ITEM_NOTIFICATION};
     duringSubmit = [this] { set.ReportSubmitError("wallpaper", WordRef(INTERNAL_ERROR)); };
 
     SubmitResultDetail detail;
@@ -551,8 +574,10 @@ TEST_F(ConfigSetTest, UploadReportsPerKeyAndSendsTheSameDataToLaterDevices) {
     ASSERT_EQ(submits.size(), 1u);
     EXPECT_EQ(submits[0].request.args, (std::vector<std::string>{"10.0.0.9", "admin", "pw"}));
     EXPECT_EQ(SubmittedKeys(), (std::vector<std::string>{"Notification", "layout", "priority", "wallpaper"}));
-    EXPECT_EQ(detail, (SubmitResultDetail{{"layout", true}, {"wallpaper", false}, {"priority", true}, {"Notification", false}}));
-    EXPECT_EQ(*report, "    Failure: Wallpaper, Layout\n    Success: Function Priority\n    Failure: Auto Email Notification");
+    EXPECT_EQ(detail, (SubmitResultDetail{
+                          {"layout", true}, {"wallpaper", false}, {"priority", true}, {"Notification", false}}));
+    EXPECT_EQ(*report,
+              "    Failure: Wallpaper, Layout\n    Success: Function Priority\n    Failure: Auto Email Notification");
     EXPECT_EQ(Statuses().back(), WordRef("data_uploaded"));
 
     // The second device gets the same raw data again; its own errors count.
@@ -568,7 +593,8 @@ TEST_F(ConfigSetTest, UploadReportsPerKeyAndSendsTheSameDataToLaterDevices) {
     ASSERT_FALSE(err2);
     EXPECT_EQ(reuploads, std::vector<std::string>{"10.0.0.10"});
     EXPECT_EQ(submits.size(), 1u);
-    EXPECT_EQ(*report2, "    Success: Wallpaper, Layout\n    Failure: Function Priority\n    Success: Auto Email Notification");
+    EXPECT_EQ(*report2,
+              "    Success: Wallpaper, Layout\n    Failure: Function Priority\n    Success: Auto Email Notification");
     EXPECT_TRUE(Statuses().empty());
 }
 
@@ -579,29 +605,33 @@ class FakeNeighbours : public mixinChip {
 public:
     FakeNeighbours() : mixinChip("chip_fake_neighbours") {}
     bool DefineInterface(ChipInterface& itf) override {
-        itf.Provide(API_SUBMIT_CFG_DATA, std::function<ErrorInfo(const CfgDataSet&, const SubmitRequest&, const std::string&)>(
-                                             [this](const CfgDataSet&, const SubmitRequest&, const std::string&) {
-                                                 ++submits;
-                                                 return ErrorInfo{};
-                                             }));
+        itf.Provide(API_SUBMIT_CFG_DATA,
+                    std::function<ErrorInfo(const CfgDataSet&, const SubmitRequest&, const std::string&)>(
+                        [this](const CfgDataSet&, const SubmitRequest&, const std::string&) {
+                            ++submits;
+                            return ErrorInfo{};
+                        }));
         itf.Provide(API_GET_MACHINE_TYPE, std::function<std::string()>([] { return std::string("G2"); }));
-        itf.Provide(API_DS_LOAD_WP_IMAGE, std::function<ImageResult(const std::string&)>(
-                                              [](const std::string&) { return ImageResult{nullptr, WordRef(INTERNAL_ERROR)}; }));
-        itf.Provide(API_DS_SAVE_WP_IMAGE, std::function<ErrorInfo(const ImageRef&, const std::optional<std::string>&)>(
-                                              [](const ImageRef&, const std::optional<std::string>&) { return ErrorInfo{}; }));
+        itf.Provide(API_DS_LOAD_WP_IMAGE, std::function<ImageResult(const std::string&)>([](const std::string&) {
+                        return ImageResult{nullptr, WordRef(INTERNAL_ERROR)};
+                    }));
+        itf.Provide(API_DS_SAVE_WP_IMAGE,
+                    std::function<ErrorInfo(const ImageRef&, const std::optional<std::string>&)>(
+                        [](const ImageRef&, const std::optional<std::string>&) { return ErrorInfo{}; }));
         itf.Provide(API_DS_SAVE_ICON_IMAGE, std::function<ErrorInfo(const std::string&, const ImageRef&)>(
                                                 [this](const std::string& n, const ImageRef&) {
                                                     icons.push_back(n);
                                                     return ErrorInfo{};
                                                 }));
         itf.Provide(API_REPORT_RESULT,
-                    std::function<void(const std::string&, const std::optional<std::string>&, const std::optional<std::string>&,
-                                       const std::optional<std::string>&, bool)>(
+                    std::function<void(const std::string&, const std::optional<std::string>&,
+                                       const std::optional<std::string>&, const std::optional<std::string>&, bool)>(
                         [](const std::string&, const std::optional<std::string>&, const std::optional<std::string>&,
                            const std::optional<std::string>&, bool) {}));
         itf.Provide(API_WORD_REGISTER_ITEM, std::function<void(const std::string&, const WordingItemList&)>(
                                                 [this](const std::string& s, const WordingItemList& l) {
-                                                    for (const WordingItem& i : l) wording[s + "/" + i.id.value_or("")] = i.setter;
+                                                    for (const WordingItem& i : l)
+                                                        wording[s + "/" + i.id.value_or("")] = i.setter;
                                                 }));
         for (const Event<>* ev : {&EVT_CONFIG_DATA_READY, &EVT_SCREEN_CONFIG_LOADED, &EVT_ALL_CONFIG_LOADED})
             itf.Handle(*ev, "On" + ev->name(), std::function<void()>([this, ev] { fired.push_back(ev->name()); }));

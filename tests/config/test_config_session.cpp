@@ -49,12 +49,12 @@ class FakeWindows : public mixinChip {
 public:
     FakeWindows() : mixinChip("chip_fake_windows") {}
     bool DefineInterface(ChipInterface& itf) override {
-        itf.Provide(API_REPORT_RESULT,
-                    std::function<void(const std::string&, const std::optional<std::string>&,
-                                       const std::optional<std::string>&, const std::optional<std::string>&, bool)>(
-                        [this](const std::string& report, const std::optional<std::string>&,
-                               const std::optional<std::string>&, const std::optional<std::string>&,
-                               bool) { reports.push_back(report); }));
+        itf.Provide(
+            API_REPORT_RESULT,
+            std::function<void(const std::string&, const std::optional<std::string>&, const std::optional<std::string>&,
+                               const std::optional<std::string>&, bool)>(
+                [this](const std::string& report, const std::optional<std::string>&, const std::optional<std::string>&,
+                       const std::optional<std::string>&, bool) { reports.push_back(report); }));
         // The designer's pages are the loaded ones, and the wallpaper editor's placement is the
         // program's own.
         itf.Provide(API_SCREEN_GET_CFG_LIST, std::function<nlohmann::json()>([this] {

@@ -26,18 +26,20 @@
 #include "ScriptedUserServices.h"
 
 using namespace glx;
+using glx::test::B64;
 using glx::test::FavoriteRow;
 using glx::test::LauncherDbWriter;
 using glx::test::PrefCsvWriter;
 using glx::test::PrefRow;
 using glx::test::TempDir;
-using glx::test::B64;
 
 namespace {
 
 const std::string kCustomIntent = "#Intent;component=com.example.notes/.Main;end";
 
-std::string Png(int w, int h, unsigned char shade) { return test::SolidPng(w, h, shade); }
+std::string Png(int w, int h, unsigned char shade) {
+    return test::SolidPng(w, h, shade);
+}
 
 std::string Database() {
     return LauncherDbWriter::Current()
@@ -56,7 +58,9 @@ PrefCsvWriter G2Device(bool withNotification = true) {
     return w;
 }
 
-std::string Json(const nlohmann::json& j) { return UtilJson::SaveToJsonString(j).first; }
+std::string Json(const nlohmann::json& j) {
+    return UtilJson::SaveToJsonString(j).first;
+}
 
 const nlohmann::json kPriority = nlohmann::json::parse(
     R"({"priority-func-id": "a#Intent;end", "func-priority": {"func": [{"id": "a#Intent;end", "name": "Copy"}]}})");
@@ -106,10 +110,9 @@ public:
                             released.push_back({k, v, e});
                             return std::nullopt;
                         }));
-        itf.Provide(API_REPORT_SUBMIT_ERROR, std::function<void(const std::string&, const ErrorInfo&)>(
-                                                 [this](const std::string& k, const ErrorInfo&) {
-                                                     submitErrors.push_back(k);
-                                                 }));
+        itf.Provide(API_REPORT_SUBMIT_ERROR,
+                    std::function<void(const std::string&, const ErrorInfo&)>(
+                        [this](const std::string& k, const ErrorInfo&) { submitErrors.push_back(k); }));
         itf.Provide(API_WORD_GET_SET_RES,
                     std::function<WordSetResult(const std::string&, const std::optional<std::string>&)>(
                         [](const std::string&, const std::optional<std::string>&) -> WordSetResult {
@@ -119,16 +122,14 @@ public:
                             return {t, std::nullopt};
                         }));
         using SingleRes = WordResult(const std::string&, const std::string&, const std::optional<std::string>&);
-        itf.Provide(API_WORD_GET_SINGLE_RES,
-                    std::function<SingleRes>([](const std::string& set, const std::string& id,
-                                                const std::optional<std::string>&) {
+        itf.Provide(API_WORD_GET_SINGLE_RES, std::function<SingleRes>([](const std::string& set, const std::string& id,
+                                                                         const std::optional<std::string>&) {
                         return WordResult{set + "/" + id, std::nullopt};
                     }));
-        itf.Provide(API_WORD_REGISTER_ITEM,
-                    std::function<void(const std::string&, const WordingItemList&)>(
-                        [this](const std::string& set, const WordingItemList& items) {
-                            for (const WordingItem& i : items) wordingItems.push_back({set, i});
-                        }));
+        itf.Provide(API_WORD_REGISTER_ITEM, std::function<void(const std::string&, const WordingItemList&)>(
+                                                [this](const std::string& set, const WordingItemList& items) {
+                                                    for (const WordingItem& i : items) wordingItems.push_back({set, i});
+                                                }));
         itf.Handle(EVT_RELEASE_DATA_BEGIN, "OnBegin",
                    std::function<void(const DataSource&, const std::vector<std::string>&)>(
                        [this](const DataSource& s, const std::vector<std::string>& items) {
@@ -192,8 +193,8 @@ public:
     int subWindows = 0;
 };
 
-const std::vector<std::string> kAllItems{"Wallpaper and Layout", "Function Priority Config", "MeterPost Config",
-                                         "DealerInfo Config",    "Bulletin Config",          "SMTP",
+const std::vector<std::string> kAllItems{"Wallpaper and Layout",   "Function Priority Config", "MeterPost Config",
+                                         "DealerInfo Config",      "Bulletin Config",          "SMTP",
                                          "Auto Email Notification"};
 
 class DataIOTest : public ::testing::Test {
@@ -303,8 +304,8 @@ TEST_F(DataIOTest, SavedConfigurationComesBackWhole) {
     EXPECT_EQ(fake.releaseEvents[1].what, "done");
 
     for (const Released& r : fake.released) EXPECT_FALSE(r.error) << r.key << ": " << r.error->id;
-    for (const char* k : {"layout", "profile", "priority", "meter_post", "dealer_info", "bulletin", "Notification",
-                          "config_info"}) {
+    for (const char* k :
+         {"layout", "profile", "priority", "meter_post", "dealer_info", "bulletin", "Notification", "config_info"}) {
         SCOPED_TRACE(k);
         const Released* old = nullptr;
         for (const Released& r : before)
@@ -337,21 +338,33 @@ TEST_F(DataIOTest, OpeningHandMadeSaveFiles) {
         {"layout without priority",
          {{"layout.csv", csv}, {"DZN_CFG.json", Json(ConfigInfoDoc::Default())}},
          {{"layout", "Loading master data failed."}, {"priority", "Not found"}, {"app_list", ""}},
-         {"4*3"}, {"G2"}, {"Wallpaper and Layout"}},
+         {"4*3"},
+         {"G2"},
+         {"Wallpaper and Layout"}},
         {"older file without configuration info",
          {{"layout.csv", csv}, {"prioapp.json", prio}},
          {{"layout", ""}, {"priority", ""}, {"config_info", ""}},
-         {"4*3"}, {"G2"}, {"Wallpaper and Layout", "Function Priority Config"}},
+         {"4*3"},
+         {"G2"},
+         {"Wallpaper and Layout", "Function Priority Config"}},
         {"7-inch G2.5 file, keys missing from its info",
-         {{"layout.csv", csv}, {"prioapp.json", prio},
+         {{"layout.csv", csv},
+          {"prioapp.json", prio},
           {"DZN_CFG.json", R"({"dzncfgInfo": {"id_100141": "invalid", "displayKind": "HXPanelG2.5"}})"}},
          {{"layout", ""}, {"config_info", ""}},
-         {"3*2"}, {"G2.5"}, {"Wallpaper and Layout", "Function Priority Config"}},
+         {"3*2"},
+         {"G2.5"},
+         {"Wallpaper and Layout", "Function Priority Config"}},
         {"unknown and escaping members are left out",
-         {{"notes.txt", "hello"}, {"bulletin.json", "x"}, {"BulletinCfg.json", Json({{"bulletin", kBulletin}})},
-          {"zz_evil.json", "{}"}, {"yy_evil.json", "{}"}},
+         {{"notes.txt", "hello"},
+          {"bulletin.json", "x"},
+          {"BulletinCfg.json", Json({{"bulletin", kBulletin}})},
+          {"zz_evil.json", "{}"},
+          {"yy_evil.json", "{}"}},
          {{"bulletin", ""}},
-         {}, {}, {"Bulletin Config"}},
+         {},
+         {},
+         {"Bulletin Config"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -534,7 +547,11 @@ TEST(CardFileName, DeviceRule) {
         {"c_" + stamp + tail + ".csv", true, false},
         {stamp + tail + ".csv", false, true},
         {stamp + "abc_DEF-1.2" + ".csv", false, true},
-        {stamp + "\xc3\xa4" "bcdefghijk" + ".csv", false, true},  // eleven characters, twelve bytes
+        {stamp +
+             "\xc3\xa4"
+             "bcdefghijk" +
+             ".csv",
+         false, true},  // eleven characters, twelve bytes
         {stamp + std::string(10, '0') + ".csv", false, false},
         {stamp + std::string(12, '0') + ".csv", false, false},
         {"c_" + stamp + std::string(10, '0') + ".csv", false, false},
@@ -615,8 +632,7 @@ TEST_F(DataIOTest, FailedCardLoadIsReportedOnTheCardWindow) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ready.empty() ? "no window" : c.ready[0].first);
-        for (const auto& [id, window] : c.ready)
-            board.HandleEvent(EVT_WINDOW_READY, id, WindowRef::FromHandle(window));
+        for (const auto& [id, window] : c.ready) board.HandleEvent(EVT_WINDOW_READY, id, WindowRef::FromHandle(window));
         fake.Clear();
         board.HandleEvent(EVT_IMPORT_CARD_SELECTED, missing);
         const auto said = fake.user->All();

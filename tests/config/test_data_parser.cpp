@@ -79,9 +79,8 @@ std::string Database() {
 }
 
 const std::vector<PrefRow> kNotifyRows{
-    {"7", "877416243", "Toner low, order now"}, {"7", "877425233", "Sales"},
-    {"7", "877425234", "Service"},              {"7", "877426332", "sales@dealer.example"},
-    {"7", "877431233", "say \"hi\""},
+    {"7", "877416243", "Toner low, order now"}, {"7", "877425233", "Sales"},      {"7", "877425234", "Service"},
+    {"7", "877426332", "sales@dealer.example"}, {"7", "877431233", "say \"hi\""},
 };
 
 // A G2 device file holding general, notification and home-screen sections.
@@ -131,7 +130,9 @@ const nlohmann::json kBulletin = nlohmann::json::parse(R"({"version": "0.0.0.3",
 const nlohmann::json kSmtp = nlohmann::json::parse(
     R"({"smtpServerName": "mail.example", "smtpPortNo": 25, "smtpAuthPassword": "Pw-Secret-77"})");
 
-std::string Json(const nlohmann::json& j) { return UtilJson::SaveToJsonString(j).first; }
+std::string Json(const nlohmann::json& j) {
+    return UtilJson::SaveToJsonString(j).first;
+}
 
 struct Released {
     std::string key;
@@ -156,10 +157,9 @@ public:
                             released.push_back({k, v, e});
                             return v.IsNull() ? ErrorInfo(WordRef(INTERNAL_ERROR)) : std::nullopt;
                         }));
-        itf.Provide(API_REPORT_SUBMIT_ERROR, std::function<void(const std::string&, const ErrorInfo&)>(
-                                                 [this](const std::string& k, const ErrorInfo& e) {
-                                                     submitErrors[k] = e;
-                                                 }));
+        itf.Provide(API_REPORT_SUBMIT_ERROR,
+                    std::function<void(const std::string&, const ErrorInfo&)>(
+                        [this](const std::string& k, const ErrorInfo& e) { submitErrors[k] = e; }));
         itf.Provide(API_WORD_GET_SET_RES,
                     std::function<WordSetResult(const std::string&, const std::optional<std::string>&)>(
                         [this](const std::string& set, const std::optional<std::string>&) -> WordSetResult {
@@ -243,7 +243,9 @@ public:
     std::function<ErrorInfo(const std::string&, const DataIOReceiver&)> registerDataIO;
 };
 
-ErrorInfo Plain(const char* text) { return WordRef(text); }
+ErrorInfo Plain(const char* text) {
+    return WordRef(text);
+}
 
 class DataParserTest : public ::testing::Test {
 protected:
@@ -365,7 +367,8 @@ ImageRef ScaleReference(const PlainImage& src, int w, int h) {
                 acc[2] += t.weight * src.rgb[p * 3 + 2] * a;
                 acc[3] += t.weight * a;
             }
-            std::copy(acc, acc + 4, &mid[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4]);
+            std::copy(acc, acc + 4,
+                      &mid[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4]);
         }
     auto img = std::make_shared<PlainImage>();
     img->width = w;
@@ -376,11 +379,13 @@ ImageRef ScaleReference(const PlainImage& src, int w, int h) {
         for (int x = 0; x < w; ++x) {
             float acc[4] = {0, 0, 0, 0};
             for (const Tap& t : ys[static_cast<size_t>(y)]) {
-                const float* in = &mid[(static_cast<size_t>(t.src) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4];
+                const float* in =
+                    &mid[(static_cast<size_t>(t.src) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4];
                 for (int c = 0; c < 4; ++c) acc[c] += t.weight * in[c];
             }
             const size_t p = static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x);
-            for (int c = 0; c < 3; ++c) img->rgb[p * 3 + static_cast<size_t>(c)] = acc[3] > 0 ? toByte(acc[c] / acc[3]) : 0;
+            for (int c = 0; c < 3; ++c)
+                img->rgb[p * 3 + static_cast<size_t>(c)] = acc[3] > 0 ? toByte(acc[c] / acc[3]) : 0;
             if (alpha) img->alpha[p] = toByte(acc[3] * 255.0f);
         }
     return img;
@@ -391,14 +396,15 @@ TEST(DataParserScale, ScaledPixelsMatchTheWholePictureComputation) {
         int sw, sh, w, h;
     };
     // Shrinking by odd ratios, enlarging, mixed, very tall taps, unchanged.
-    const Case cases[] = {{37, 23, 16, 9}, {5, 4, 13, 11}, {30, 7, 12, 19}, {9, 200, 4, 3},
+    const Case cases[] = {{37, 23, 16, 9},  {5, 4, 13, 11},   {30, 7, 12, 19},      {9, 200, 4, 3},
                           {200, 3, 3, 200}, {17, 17, 17, 17}, {1400, 78, 1005, 56}, {1005, 56, 1024, 56}};
     std::mt19937 rng(11);
     for (const Case& c : cases) {
         // 0: no alpha plane, 1: mixed alpha, 2: a plane of 255 only (an opaque PNG with alpha)
         for (int alphaKind : {0, 1, 2}) {
             const bool alpha = alphaKind != 0;
-            SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << " -> " << c.w << "x" << c.h << " alpha " << alphaKind);
+            SCOPED_TRACE(testing::Message()
+                         << c.sw << "x" << c.sh << " -> " << c.w << "x" << c.h << " alpha " << alphaKind);
             PlainImage src;
             src.width = c.sw;
             src.height = c.sh;
@@ -435,9 +441,9 @@ TEST_F(DataParserTest, CompleteG2DownloadGivesOneValuePerKey) {
     EXPECT_EQ(fake.multigroup, std::vector<bool>{true});
     ReleaseAll(set);
 
-    EXPECT_EQ(fake.Keys(), (std::vector<std::string>{"wallpaper", "layout", "profile", "app_list", "priority",
-                                                     "meter_post", "dealer_info", "bulletin", "smtp", "Notification",
-                                                     "config_info"}));
+    EXPECT_EQ(fake.Keys(),
+              (std::vector<std::string>{"wallpaper", "layout", "profile", "app_list", "priority", "meter_post",
+                                        "dealer_info", "bulletin", "smtp", "Notification", "config_info"}));
     for (const Released& r : fake.released) EXPECT_FALSE(r.error) << r.key << ": " << r.error->id;
     EXPECT_TRUE(fake.errors.empty());
     EXPECT_EQ(board.GetApi(API_GET_MACHINE_TYPE)(), "G2");
@@ -524,17 +530,19 @@ TEST_F(DataParserTest, ProfileFollowsGenerationGridAndPanelType) {
         const char* profile;
     };
     const std::string db = Database();
-    for (const Case& c : {Case{true, true, "G2", "G1"}, Case{false, true, "G2", "G2"},
-                          Case{false, true, "G2.5", "G2.5"},
-                          Case{false, false, "G2", "G2_7inch"}, Case{false, false, "G2.5", "G25_7inch"}}) {
+    for (const Case& c :
+         {Case{true, true, "G2", "G1"}, Case{false, true, "G2", "G2"}, Case{false, true, "G2.5", "G2.5"},
+          Case{false, false, "G2", "G2_7inch"}, Case{false, false, "G2.5", "G25_7inch"}}) {
         SCOPED_TRACE(c.profile);
         fake.Clear();
         board.HandleEvent(EVT_PANEL_TYPE_DECIDED, std::string(c.panelType));
         board.HandleEvent(EVT_GRID_ARRAY_DECIDED, std::string("4*3"));
         const std::string wp = Png(100, 100, 1);
         RawDataSet set;
-        if (c.g1) set[Common::DS_DATA_MASTER] = {G1Master(db, wp).Build(), std::nullopt};
-        else set = G2Set(G2Device(db, wp, c.keyboard).Build());
+        if (c.g1)
+            set[Common::DS_DATA_MASTER] = {G1Master(db, wp).Build(), std::nullopt};
+        else
+            set = G2Set(G2Device(db, wp, c.keyboard).Build());
         ReleaseAll(set);
         EXPECT_EQ(fake.Last("profile").value.data, Common::ScreenProfileToJson(*Common::FindScreenProfile(c.profile)));
     }
@@ -547,9 +555,9 @@ TEST_F(DataParserTest, WallpaperLargerThanThePageShrinksKeepingItsShape) {
         int ew, eh;  // expected; 0: refused
     };
     const std::string db = Database();
-    for (const Case& c : {Case{2048, 1120, "G2", 1024, 560}, Case{1024, 600, "G2", 955, 560},
-                          Case{1024, 600, "G2.5", 887, 520}, Case{800, 400, "G2", 800, 400},
-                          Case{4000, 1, "G2", 0, 0}}) {
+    for (const Case& c :
+         {Case{2048, 1120, "G2", 1024, 560}, Case{1024, 600, "G2", 955, 560}, Case{1024, 600, "G2.5", 887, 520},
+          Case{800, 400, "G2", 800, 400}, Case{4000, 1, "G2", 0, 0}}) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " " << c.panelType);
         fake.Clear();
         board.HandleEvent(EVT_PANEL_TYPE_DECIDED, std::string(c.panelType));
@@ -588,25 +596,71 @@ TEST_F(DataParserTest, MasterFailuresReleaseTheirKeysAsNull) {
     };
     const ErrorInfo ok;
     const std::vector<Case> cases{
-        {"no data", {std::nullopt, Plain("Loading failed.")}, Plain("Loading failed."), Plain("Loading failed."),
-         Plain("Loading failed."), {}, false, false},
-        {"not UTF-8", {std::string("\xff\xfe 10200000"), ok}, Plain("Failed in decoding master data."),
-         Plain("Failed in decoding master data."), Plain("Failed in decoding master data."), {}, false, false},
+        {"no data",
+         {std::nullopt, Plain("Loading failed.")},
+         Plain("Loading failed."),
+         Plain("Loading failed."),
+         Plain("Loading failed."),
+         {},
+         false,
+         false},
+        {"not UTF-8",
+         {std::string("\xff\xfe 10200000"), ok},
+         Plain("Failed in decoding master data."),
+         Plain("Failed in decoding master data."),
+         Plain("Failed in decoding master data."),
+         {},
+         false,
+         false},
         // Encrypted pref ids hide the home-screen id: no key is asked for.
         {"no home screen",
          {PrefCsvWriter::G2().Encrypted(kKey).Section("#h", {{"11", "10200000", B64(db)}}).Build(), ok},
-         Plain("No config data."), Plain("No config data."), Plain("No config data."), {}, false, false},
+         Plain("No config data."),
+         Plain("No config data."),
+         Plain("No config data."),
+         {},
+         false,
+         false},
         {"unknown header",
          {PrefCsvWriter::WithHeaderLines(12).Section("#h", {{"11", "10200000", B64(db)}}).Build(), ok},
-         Plain("Invalid panel type."), Plain("Invalid panel type."), Plain("Invalid panel type."), {}, false, false},
-        {"layout line missing", {home({{"11", "10200005", B64(wp)}}), ok}, ok, Plain("Failed in unpacking layout."),
-         ok, {masterFailed}, false, true},
-        {"wallpaper line missing", {home({{"11", "10200000", B64(db)}}), ok}, Plain("Failed in unpacking wallpaper."),
-         ok, ok, {masterFailed}, true, false},
-        {"corrupt Base64", {home({{"11", "10200000", "QUJD="}, {"11", "10200005", B64(wp)}}), ok}, ok,
-         Plain("Failed in unpacking layout."), ok, {masterFailed}, false, true},
-        {"bad PNG", {home({{"11", "10200000", B64(db)}, {"11", "10200005", B64("not a picture")}}), ok},
-         Plain("Failed in loading wallpaper image."), ok, ok, {masterFailed}, true, false},
+         Plain("Invalid panel type."),
+         Plain("Invalid panel type."),
+         Plain("Invalid panel type."),
+         {},
+         false,
+         false},
+        {"layout line missing",
+         {home({{"11", "10200005", B64(wp)}}), ok},
+         ok,
+         Plain("Failed in unpacking layout."),
+         ok,
+         {masterFailed},
+         false,
+         true},
+        {"wallpaper line missing",
+         {home({{"11", "10200000", B64(db)}}), ok},
+         Plain("Failed in unpacking wallpaper."),
+         ok,
+         ok,
+         {masterFailed},
+         true,
+         false},
+        {"corrupt Base64",
+         {home({{"11", "10200000", "QUJD="}, {"11", "10200005", B64(wp)}}), ok},
+         ok,
+         Plain("Failed in unpacking layout."),
+         ok,
+         {masterFailed},
+         false,
+         true},
+        {"bad PNG",
+         {home({{"11", "10200000", B64(db)}, {"11", "10200005", B64("not a picture")}}), ok},
+         Plain("Failed in loading wallpaper image."),
+         ok,
+         ok,
+         {masterFailed},
+         true,
+         false},
         {"icon blob not a picture",
          {home({{"11", "10200000",
                  B64(LauncherDbWriter::Current()
@@ -614,7 +668,12 @@ TEST_F(DataParserTest, MasterFailuresReleaseTheirKeysAsNull) {
                          .Build())},
                 {"11", "10200005", B64(wp)}}),
           ok},
-         ok, Plain("Failed in extracting app layout due to expections."), ok, {masterFailed}, false, true},
+         ok,
+         Plain("Failed in extracting app layout due to expections."),
+         ok,
+         {masterFailed},
+         false,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -646,7 +705,8 @@ TEST_F(DataParserTest, PicturesOverTheLoadLimitsAreNotDecoded) {
     const std::string file = G2Device(db, Png(64, 64, 3)).Build();
     auto load = [&] {
         fake.Clear();
-        board.HandleEvent(EVT_RELEASE_DATA_BEGIN, DataSource::Network("10.0.0.7", "u", "p"), std::vector<std::string>{});
+        board.HandleEvent(EVT_RELEASE_DATA_BEGIN, DataSource::Network("10.0.0.7", "u", "p"),
+                          std::vector<std::string>{});
         Release(Common::DS_DATA_MASTER, {file, std::nullopt});
         std::map<std::int64_t, std::string> icons;
         const Released& layout = fake.Last("layout");
@@ -728,11 +788,17 @@ TEST_F(DataParserTest, DealerDocumentFailures) {
     };
     const std::vector<Case> cases{
         {"no data", {std::nullopt, Plain("Loading failed.")}, Plain("Loading failed."), {}},
-        {"error reply", {R"({"error": "busy", "bulletin": {}})", std::nullopt},
-         Plain("Error message found in \"bulletin\" config."), {"ferror_error_message_replied|bulletin"}},
-        {"no top key", {R"({"dealerInfo": {}})", std::nullopt}, Plain("No valid data found in \"bulletin\" config."),
+        {"error reply",
+         {R"({"error": "busy", "bulletin": {}})", std::nullopt},
+         Plain("Error message found in \"bulletin\" config."),
+         {"ferror_error_message_replied|bulletin"}},
+        {"no top key",
+         {R"({"dealerInfo": {}})", std::nullopt},
+         Plain("No valid data found in \"bulletin\" config."),
          {"ferror_parse_data_failed|bulletin"}},
-        {"a list", {R"([1, 2])", std::nullopt}, Plain("No valid data found in \"bulletin\" config."),
+        {"a list",
+         {R"([1, 2])", std::nullopt},
+         Plain("No valid data found in \"bulletin\" config."),
          {"ferror_parse_data_failed|bulletin"}},
     };
     for (const Case& c : cases) {
@@ -805,9 +871,11 @@ TEST_F(DataParserTest, NotificationItemRules) {
     };
     const std::vector<Case> cases{
         {"no data", {std::nullopt, Plain("Loading failed.")}, Plain("Loading failed.")},
-        {"no notification id", {PrefCsvWriter::G2().Section("#g", {{"2", "100141", "1"}}).Build(), std::nullopt},
+        {"no notification id",
+         {PrefCsvWriter::G2().Section("#g", {{"2", "100141", "1"}}).Build(), std::nullopt},
          Plain("No config data.")},
-        {"G1 file", {PrefCsvWriter::G1().Section("#n", {{"7", "877416243", "m"}}).Build(), std::nullopt},
+        {"G1 file",
+         {PrefCsvWriter::G1().Section("#n", {{"7", "877416243", "m"}}).Build(), std::nullopt},
          Plain("No notification settings in G1 data.")},
         // Present by its must-have id in a comment only: nothing to unpack is no error.
         {"no notification lines",
@@ -904,9 +972,9 @@ TEST_F(DataParserSubmitTest, UnchangedValuesGoBackAsTheyCame) {
     EXPECT_LE(differing, 1);
     EXPECT_NE(raw.at(Common::DS_DATA_MASTER).find(B64(*fake.Last("wallpaper").value.png)), std::string::npos);
     EXPECT_EQ(raw.at(Common::DS_DATA_NOTIFICATION_CONFIG), parts.notification);
-    EXPECT_EQ(Common::MergeCsvData(raw.at(Common::DS_DATA_MASTER), raw.at(Common::DS_DATA_NOTIFICATION_CONFIG))
-                  .has_value(),
-              true);
+    EXPECT_EQ(
+        Common::MergeCsvData(raw.at(Common::DS_DATA_MASTER), raw.at(Common::DS_DATA_NOTIFICATION_CONFIG)).has_value(),
+        true);
 
     // The database keeps every row with its values.
     ASSERT_TRUE(parser.GetHeldDatabase());
@@ -928,10 +996,18 @@ TEST_F(DataParserSubmitTest, ChangedWallpaperAndLayoutAreWritten) {
     auto changed = UtilPng::Decode(Png(1024, 560, 7)).first;
     data["wallpaper"] = CfgValue::Picture(changed);
     nlohmann::json rows = data["layout"].data;
-    rows.erase(0);                            // row 5 removed in the designer
-    rows[1]["cellX"] = 3;                     // row 17 moved
-    rows.push_back({{"_id", 31}, {"screen", 4}, {"cellX", 0}, {"cellY", 0}, {"spanX", 1}, {"spanY", 1},
-                    {"title", "Notes"}, {"intent", kCustomIntent}, {"itemType", 0}, {"icon", "unknown.png"}});
+    rows.erase(0);         // row 5 removed in the designer
+    rows[1]["cellX"] = 3;  // row 17 moved
+    rows.push_back({{"_id", 31},
+                    {"screen", 4},
+                    {"cellX", 0},
+                    {"cellY", 0},
+                    {"spanX", 1},
+                    {"spanY", 1},
+                    {"title", "Notes"},
+                    {"intent", kCustomIntent},
+                    {"itemType", 0},
+                    {"icon", "unknown.png"}});
     data["layout"] = CfgValue::Json(rows);
     board.HandleEvent(EVT_NOTIFY_NEW_ITEM_ID, std::int64_t{31});
     EXPECT_FALSE(Submit(data, Common::DS_TYPE_NETWORK));

@@ -129,8 +129,10 @@ TEST(DealerDocValidate, MissingKeysFollowTheVersion) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const DealerDocCheck r = DealerAppDocs::Validate(c.doc, c.value);
-        if (c.accepted) ExpectAccepted(r);
-        else ExpectVerifyFailed(r);
+        if (c.accepted)
+            ExpectAccepted(r);
+        else
+            ExpectVerifyFailed(r);
     }
 }
 
@@ -193,9 +195,9 @@ TEST(DealerDocValidate, MeterPostUpgrades) {
     // 0.0.0.4: only the 20 % and 5 % notices are reset.
     json v4 = MeterPostOf("0.0.0.4");
     v4["scan_counter"] = "on";
-    v4["toner_warning"] = {{"toner_remain_detect_20", true}, {"toner_remain_detect", true},
-                           {"toner_remain_detect_5", true},  {"send_reminder", true},
-                           {"reminder_day", "7"},            {"vendor_extra", 1}};
+    v4["toner_warning"] = {
+        {"toner_remain_detect_20", true}, {"toner_remain_detect", true}, {"toner_remain_detect_5", true},
+        {"send_reminder", true},          {"reminder_day", "7"},         {"vendor_extra", 1}};
     r = DealerAppDocs::Validate(DealerDoc::MeterPost, v4);
     ExpectAccepted(r);
     EXPECT_EQ(r.document["scan_counter"], "on");
@@ -247,8 +249,10 @@ TEST(DealerDocValidate, DealerServerIsRequiredWithoutAnEvent) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(info.configName) + ": " + c.name);
             json d = DealerAppDocs::DefaultDocument(info.doc);
-            if (c.server.is_null()) d.erase("dealer_server");
-            else d["dealer_server"] = c.server;
+            if (c.server.is_null())
+                d.erase("dealer_server");
+            else
+                d["dealer_server"] = c.server;
             const DealerDocCheck r = DealerAppDocs::Validate(info.doc, d);
             EXPECT_EQ(r.error, kTemp);
             EXPECT_FALSE(r.failureCode);
@@ -272,7 +276,9 @@ TEST(DealerDocPatch, FillsOnlyWhatIsMissing) {
 
 TEST(DealerDocFiles, ServerFileIsWrappedInTheProgramFormat) {
     json d = DealerAppDocs::DefaultDocument(DealerDoc::DealerInfo);
-    d["dealer_info"] = "Gr\xc3\xbc\xc3\x9f" "e";
+    d["dealer_info"] =
+        "Gr\xc3\xbc\xc3\x9f"
+        "e";
     const auto [text, err] = DealerAppDocs::ServerFileText(DealerDoc::DealerInfo, d);
     ASSERT_FALSE(err);
     EXPECT_EQ(DealerAppDocs::ServerFileName(DealerDoc::DealerInfo), "ContactInformation.json");
@@ -359,7 +365,11 @@ TEST(MeterPostSettings, ChecksGiveTheEditorMessages) {
         ErrorInfo expected;
     };
     const std::vector<Case> cases{
-        {"four To", [](auto& s) { s.toList = {"a@x", "b@x", "c@x", "d@x"}; }, WordRef("too_many_to_dest_email", {"3"})},
+        {"four To",
+         [](auto& s) {
+             s.toList = {"a@x", "b@x", "c@x", "d@x"};
+         },
+         WordRef("too_many_to_dest_email", {"3"})},
         {"six CC", [](auto& s) { s.ccList = {"1@x", "2@x", "3@x", "4@x", "5@x", "6@x"}; },
          WordRef("too_many_cc_dest_email", {"5"})},
         {"bad address", [](auto& s) { s.ccList = {"nobody"}; }, WordRef("invalid_email_format", {"nobody"})},
@@ -379,11 +389,26 @@ TEST(MeterPostSettings, ChecksGiveTheEditorMessages) {
         {"reminder without notice", [](auto& s) { s.tonerWarning.sendReminder = true; }, kInternal},
         {"weekday", [](auto& s) { s.sendTime.day = "Montag"; }, kInternal},
         {"time", [](auto& s) { s.sendTime.time = "24:00"; }, kInternal},
-        {"date out of range", [](auto& s) { s.sendTime = SendTime{"quarterly", "", "2038-01-01", "08:00"}; }, kInternal},
-        {"date not in the calendar", [](auto& s) { s.sendTime = SendTime{"once_a_year", "", "2021-02-29", "08:00"}; },
+        {"date out of range",
+         [](auto& s) {
+             s.sendTime = SendTime{"quarterly", "", "2038-01-01", "08:00"};
+         },
          kInternal},
-        {"leap day", [](auto& s) { s.sendTime = SendTime{"once_a_year", "", "2020-02-29", "08:00"}; }, std::nullopt},
-        {"x days", [](auto& s) { s.sendTime = SendTime{"every_x_days", "366", "2020-02-29", "08:00"}; }, kInternal},
+        {"date not in the calendar",
+         [](auto& s) {
+             s.sendTime = SendTime{"once_a_year", "", "2021-02-29", "08:00"};
+         },
+         kInternal},
+        {"leap day",
+         [](auto& s) {
+             s.sendTime = SendTime{"once_a_year", "", "2020-02-29", "08:00"};
+         },
+         std::nullopt},
+        {"x days",
+         [](auto& s) {
+             s.sendTime = SendTime{"every_x_days", "366", "2020-02-29", "08:00"};
+         },
+         kInternal},
         {"language", [](auto& s) { s.emailLanguage = "Latin"; }, kInternal},
     };
     for (const Case& c : cases) {
@@ -554,9 +579,9 @@ TEST(BulletinMessage, DisplayModesAndSchedules) {
 TEST(SmtpSettings, FieldChecksInOrder) {
     const TextChecks checks = PassingChecks();
     const json device = {{"smtpServerName", "mail.example.com"}, {"smtpPortNo", 587},
-                         {"useSecureConnection", "ON"},        {"smtpAuthentication", "OFF"},
-                         {"smtpAuthEmailAddress", "a@b.jp"},   {"smtpAuthUserName", "user"},
-                         {"smtpAuthEncryption", "ACTIVE"},     {"deviceOnly", 7}};
+                         {"useSecureConnection", "ON"},          {"smtpAuthentication", "OFF"},
+                         {"smtpAuthEmailAddress", "a@b.jp"},     {"smtpAuthUserName", "user"},
+                         {"smtpAuthEncryption", "ACTIVE"},       {"deviceOnly", 7}};
     const SmtpSettings base = SmtpSettings::FromDocument(device);
     EXPECT_EQ(base.port, "587");
     EXPECT_TRUE(base.useSecureConnection);
@@ -638,9 +663,10 @@ TEST(SmtpSettings, SaveFileAndLogNeverCarryThePassword) {
 TEST(PriorityDoc, ShapeAndPriorityName) {
     json doc = {{"priority-func-id", "id-b"},
                 {"func-priority",
-                 {{"func", {{{"id", "id-a"}, {"name", "Copy"}},
-                            {{"id", "id-b"}, {"name", "Scan"}},
-                            {{"id", "id-b"}, {"name", "Scan 2"}}}}}}};
+                 {{"func",
+                   {{{"id", "id-a"}, {"name", "Copy"}},
+                    {{"id", "id-b"}, {"name", "Scan"}},
+                    {{"id", "id-b"}, {"name", "Scan 2"}}}}}}};
     EXPECT_FALSE(PriorityDoc::CheckShape(doc));
     EXPECT_EQ(PriorityDoc::PriorityFuncName(doc), std::optional<std::string>("Scan 2"));
     EXPECT_TRUE(PriorityDoc::SetPriorityByName(doc, "Copy"));
@@ -653,7 +679,8 @@ TEST(PriorityDoc, ShapeAndPriorityName) {
     EXPECT_TRUE(PriorityDoc::CheckShape({{"func-priority", {{"func", "x"}}}}));
     EXPECT_TRUE(PriorityDoc::CheckShape({{"priority-func-id", 5}, {"func-priority", {{"func", json::array()}}}}));
 
-    const std::string launcher = "#Intent;action=android.intent.action.MAIN;component=com.android.launcher/.Launcher;end";
+    const std::string launcher =
+        "#Intent;action=android.intent.action.MAIN;component=com.android.launcher/.Launcher;end";
     EXPECT_TRUE(PriorityDoc::IsLauncherFunction("home", launcher));
     EXPECT_TRUE(PriorityDoc::IsLauncherFunction("HOME", launcher));
     EXPECT_FALSE(PriorityDoc::IsLauncherFunction("Home", "#Intent;component=jp.co.velmo.home/.Main;end"));

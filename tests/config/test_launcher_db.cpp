@@ -61,11 +61,10 @@ LauncherDbWriter Realistic(LauncherDbWriter w) {
                                    std::string(web.package), std::string(web.resource))
                  .Icon(Png(3)))
         .Add(FavoriteRow::Shortcut(4, 2, 2, 0, "Intranet", PanelUrl("http://intra.example/"), 0, "", "").Icon(Png(4)))
-        .Add(FavoriteRow::Shortcut(5, 2, 3, 0, "Scan to me", kCustomApp, 1, "com.example.scan2me",
-                                   "com.example.scan2me")
-                 .Icon(Png(5)))
-        .Add(FavoriteRow::Shortcut(6, 3, 0, 0, "Copier (Classic)", kLegacyCopy, 0, kLegacyPkg, kLegacyRes)
-                 .Icon(Png(6)))
+        .Add(
+            FavoriteRow::Shortcut(5, 2, 3, 0, "Scan to me", kCustomApp, 1, "com.example.scan2me", "com.example.scan2me")
+                .Icon(Png(5)))
+        .Add(FavoriteRow::Shortcut(6, 3, 0, 0, "Copier (Classic)", kLegacyCopy, 0, kLegacyPkg, kLegacyRes).Icon(Png(6)))
         .Add(FavoriteRow::App(7, 4, 0, 1, "Notes", kOtherApp).NullContainer().Uri("content://device/only"))
         .Add(FavoriteRow::Folder(10, 3, 1, 1, "Tools"))
         .Add(FavoriteRow::App(11, 0, 0, 0, "Notes", kOtherApp).In(10).Icon(Png(11)))
@@ -280,8 +279,7 @@ TEST_F(LauncherDbTest, NewIdsStartAboveEveryRowOfTheTable) {
          10, 1},
         {"only rows outside the home screen",
          LauncherDbWriter::Current().Add(FavoriteRow::App(5, 0, 0, 0, "Dock", kOtherApp).In(test::kDock)), 6, 0},
-        {"ids below 1 only",
-         LauncherDbWriter::Current().Add(FavoriteRow::App(-7, 0, 0, 0, "A", kOtherApp)), 1, 1},
+        {"ids below 1 only", LauncherDbWriter::Current().Add(FavoriteRow::App(-7, 0, 0, 0, "A", kOtherApp)), 1, 1},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -315,7 +313,8 @@ TEST_F(LauncherDbTest, IdsTooCloseToTheLargestIntegerFailTheRead) {
         EXPECT_TRUE(r.rows.empty());
         EXPECT_FALSE(manager.IsOpen());
     }
-    LayoutReadResult r = ReadOk(LauncherDbWriter::Current().Add(FavoriteRow::App(limit, 0, 0, 0, "A", kOtherApp)).Build());
+    LayoutReadResult r =
+        ReadOk(LauncherDbWriter::Current().Add(FavoriteRow::App(limit, 0, 0, 0, "A", kOtherApp)).Build());
     EXPECT_EQ(r.firstNewId, limit + 1);
 }
 
@@ -438,8 +437,9 @@ TEST_F(LauncherDbTest, RemovalsDeleteTheirRowsAndAFolderTakesItsContents) {
 // Inserted rows get the columns of their type; `favorites` on the current schema.
 TEST_F(LauncherDbTest, InsertedRowsCarryTheColumnsOfTheirType) {
     const auto& panel = Common::SHORTCUT_INFO_MAP[0];
-    lookups.icons = {{"Quick_Copy.png", Png(30)}, {"a.png", Png(31)}, {"__url_1.png", Png(32)},
-                     {std::string(panel.dft_icon_name), Png(33)}, {"__cus_1.png", Png(34)}, {"copy.png", Png(35)},
+    lookups.icons = {{"Quick_Copy.png", Png(30)}, {"a.png", Png(31)},
+                     {"__url_1.png", Png(32)},    {std::string(panel.dft_icon_name), Png(33)},
+                     {"__cus_1.png", Png(34)},    {"copy.png", Png(35)},
                      {"unknown.png", Png(36)}};
     auto url = [](std::int64_t id, std::string icon) {
         LayoutItemRow it = NewItem(id, 1, "Site", PanelUrl("http://a.example/ b"), std::move(icon));
@@ -603,9 +603,8 @@ TEST_F(LauncherDbTest, FailedWriteLeavesHeldBytesUsable) {
 TEST_F(LauncherDbTest, QuotesAndSqlInValuesStayData) {
     const std::string title = "Robert'); DROP TABLE favorites; --";
     const std::string intent = "x\"y\" 'z' ?1 :a @b $c %s;end";
-    std::string before = LauncherDbWriter::Current()
-                             .Add(FavoriteRow::App(1, 0, 0, 0, "O'Brien \"Copy\"", kOtherApp + "';--"))
-                             .Build();
+    std::string before =
+        LauncherDbWriter::Current().Add(FavoriteRow::App(1, 0, 0, 0, "O'Brien \"Copy\"", kOtherApp + "';--")).Build();
     std::string after = Rewrite(before, [&](std::vector<LayoutItemRow>& items) {
         items.push_back(NewItem(2, 0, title, intent, std::nullopt));
     });
@@ -620,10 +619,18 @@ TEST_F(LauncherDbTest, QuotesAndSqlInValuesStayData) {
 }
 
 TEST(LauncherDbItems, FromLayoutRowJson) {
-    auto [it, err] = LauncherDb::ItemFromJson({{"_id", 21}, {"screen", 1}, {"cellX", 2}, {"cellY", 0},
-                                                {"spanX", 2}, {"spanY", 1}, {"title", "T"}, {"icon", nullptr},
-                                                {"intent", ""}, {"itemType", 4}, {"appWidgetId", 9},
-                                                {"browser", nullptr}});
+    auto [it, err] = LauncherDb::ItemFromJson({{"_id", 21},
+                                               {"screen", 1},
+                                               {"cellX", 2},
+                                               {"cellY", 0},
+                                               {"spanX", 2},
+                                               {"spanY", 1},
+                                               {"title", "T"},
+                                               {"icon", nullptr},
+                                               {"intent", ""},
+                                               {"itemType", 4},
+                                               {"appWidgetId", 9},
+                                               {"browser", nullptr}});
     EXPECT_FALSE(err);
     EXPECT_EQ(it.id, 21);
     EXPECT_EQ(it.spanX, 2);
@@ -674,9 +681,9 @@ TEST(SQLiteManager, OperationErrors) {
     // Names outside the database's own lists never reach a statement.
     EXPECT_EQ(m.GetAllAsList("favorites; DROP TABLE android_metadata").second.value_or(""),
               "no such table: favorites; DROP TABLE android_metadata");
-    EXPECT_EQ(m.GetAllAsDict("favorites", std::vector<std::string>{"_id\" FROM android_metadata; --"})
-                  .second.value_or(""),
-              "table favorites has no column named _id\" FROM android_metadata; --");
+    EXPECT_EQ(
+        m.GetAllAsDict("favorites", std::vector<std::string>{"_id\" FROM android_metadata; --"}).second.value_or(""),
+        "table favorites has no column named _id\" FROM android_metadata; --");
     EXPECT_TRUE(m.InsertOneRow("favorites", {{"title\", \"intent", std::string("x")}}));
     EXPECT_EQ(m.EnumTableList().first.size(), 2u);
 
@@ -715,11 +722,11 @@ TEST(SQLiteManagerChip, LayoutReadThroughTheBoard) {
 
     std::set<std::string> names;
     for (const ProvidedApi& api : chip.GetInterface()->in_api) names.insert(api.name);
-    EXPECT_EQ(names, (std::set<std::string>{
-                         "api_sqlm_load_database", "api_sqlm_reload_database", "api_sqlm_close_database",
-                         "api_sqlm_enum_table_list", "api_sqlm_enum_field_list", "api_sqlm_get_all_as_list",
-                         "api_sqlm_get_all_as_dict", "api_sqlm_insert_one_row", "api_sqlm_update_one_row",
-                         "api_sqlm_delete_one_row"}));
+    EXPECT_EQ(names,
+              (std::set<std::string>{"api_sqlm_load_database", "api_sqlm_reload_database", "api_sqlm_close_database",
+                                     "api_sqlm_enum_table_list", "api_sqlm_enum_field_list", "api_sqlm_get_all_as_list",
+                                     "api_sqlm_get_all_as_dict", "api_sqlm_insert_one_row", "api_sqlm_update_one_row",
+                                     "api_sqlm_delete_one_row"}));
 
     SqlmOps ops;
     ops.load = board.GetApi(API_SQLM_LOAD_DATABASE);

@@ -24,7 +24,9 @@ const std::string kPng = std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\"quoted\",co
 const std::string kDb = std::string("SQLite format 3\0\x10\0\x01\x01", 21);
 const std::string kKey = "Dealer#Key-2024";
 
-std::string B64(const std::string& s) { return UtilEncryption::Base64Encrypt(s); }
+std::string B64(const std::string& s) {
+    return UtilEncryption::Base64Encrypt(s);
+}
 
 std::string Bytes(size_t n, unsigned seed) {
     std::mt19937 rng(seed);
@@ -102,7 +104,6 @@ PrefCsvWriter G2Notify(const std::string& key = {}, const NotifyConfig& cfg = kN
     w.Section("#notification", rows);
     return w;
 }
-
 
 }  // namespace
 
@@ -340,7 +341,10 @@ TEST(PrefCsv, LfAndCrLfReadAndFlushWithTheGenerationSeparator) {
         PrefCsvWriter canonical = g1 ? G1Master() : G2Master();
         const Common::ZandorProfile& profile = g1 ? Common::ZANDOR_PROFILE_G1 : Common::ZANDOR_PROFILE_G2;
         for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(profile.version) + (c.eol == "\n" ? " LF" : c.eol == "\r" ? " CR" : " CRLF") +
+            SCOPED_TRACE(std::string(profile.version) +
+                         (c.eol == "\n"   ? " LF"
+                          : c.eol == "\r" ? " CR"
+                                          : " CRLF") +
                          (c.trailing ? " trailing" : ""));
             PrefCsvWriter w = canonical;
             w.LineEnd(c.eol).TrailingLineEnd(c.trailing);
@@ -383,7 +387,8 @@ TEST(PrefCsv, ALoneCrEndsNoLine) {
         // The header ends in CR LF, the data lines in CR: they read as one line and are dropped.
         std::vector<std::string> lines = canonical.Header();
         lines.emplace_back();
-        const std::string text = PrefCsvWriter::Join(lines, "\r\n") + "\r\n" + PrefCsvWriter::Join(canonical.Body(), "\r");
+        const std::string text =
+            PrefCsvWriter::Join(lines, "\r\n") + "\r\n" + PrefCsvWriter::Join(canonical.Body(), "\r");
         PrefCsv csv(profile);
         ASSERT_FALSE(LoadMaster(csv, text));
         EXPECT_TRUE(MasterLines(csv).empty());
@@ -393,7 +398,8 @@ TEST(PrefCsv, ALoneCrEndsNoLine) {
     // A line that hides a priority line behind a CR does not take it to the device.
     const std::string hidden = "\"2\",\"41001\",\"on\"\r\"11\",\"52006\",\"x\"";
     PrefCsv csv(Common::ZANDOR_PROFILE_G1);
-    ASSERT_FALSE(LoadMaster(csv, PrefCsvWriter::G1().Section("#home", {{"11", "52001", B64(kDb)}}).Raw(hidden).Build()));
+    ASSERT_FALSE(
+        LoadMaster(csv, PrefCsvWriter::G1().Section("#home", {{"11", "52001", B64(kDb)}}).Raw(hidden).Build()));
     EXPECT_EQ(FlushOk(csv, Common::CSV_FLUSH_MASTER).find("52006"), std::string::npos);
 }
 
@@ -433,7 +439,8 @@ TEST(PrefCsv, ValuesThatWouldCutTheirLineAreRefusedBeforeAnyLineChanges) {
         NotifyConfig changed = kNotify;
         changed["call_service_pref_id"] = "4";  // sorted before the bad key: must not be written either
         changed["notification_message_pref_id"] = bad;
-        EXPECT_EQ(csv.PackNotification(changed), WordRef(Common::VALUE_HAS_CONTROL_CHAR, {"notification_message_pref_id"}));
+        EXPECT_EQ(csv.PackNotification(changed),
+                  WordRef(Common::VALUE_HAS_CONTROL_CHAR, {"notification_message_pref_id"}));
         EXPECT_EQ(FlushOk(csv, Common::CSV_FLUSH_NOTIFICATION), before);
     }
     PrefCsv csv(Common::ZANDOR_PROFILE_G2);
@@ -453,13 +460,13 @@ TEST(PrefCsv, ValueIsTheLastCsvFieldWithTheOldRuleForUnquotedOrBrokenFields) {
         {head + R"("0","x","Low toner, order now")", "Low toner, order now"},
         {head + R"("0","x","say ""hi""")", "say \"hi\""},
         {head + R"("a,b","x","v")", "v"},            // commas inside a middle field
-        {head + R"("0","x",plain)", "plain"},         // unquoted
-        {head + R"("0","x",a"b)", "ab"},              // unquoted with a stray quote
-        {head + R"("0","x","ab"c)", "abc"},           // junk after the closing quote
-        {head + R"("0","x","open,ended)", "ended"},   // no closing quote
-        {head + R"("0","x", "v")", " v"},             // blank before the quote: unquoted
+        {head + R"("0","x",plain)", "plain"},        // unquoted
+        {head + R"("0","x",a"b)", "ab"},             // unquoted with a stray quote
+        {head + R"("0","x","ab"c)", "abc"},          // junk after the closing quote
+        {head + R"("0","x","open,ended)", "ended"},  // no closing quote
+        {head + R"("0","x", "v")", " v"},            // blank before the quote: unquoted
         {head + R"("0","x","")", ""},
-        {head + "x", "x"},                            // the value right after the id
+        {head + "x", "x"},  // the value right after the id
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -498,11 +505,18 @@ TEST(PrefCsv, EncryptedLoadAsksForTheKeyAndReportsRefusals) {
         {"right key", KeyIs(kKey), std::nullopt, true},
         {"wrong key", KeyIs("not the key"), std::nullopt, false},
         {"empty key", KeyIs(""), kNoKey, false},
-        {"cancelled", [] { return DecryptKeyResult{std::nullopt, std::nullopt}; }, kNoKey, false},
-        {"dialog error", [] { return DecryptKeyResult{std::nullopt, WordRef("some_dialog_error")}; },
+        {"cancelled",
+         [] {
+             return DecryptKeyResult{std::nullopt, std::nullopt};
+         },
+         kNoKey, false},
+        {"dialog error",
+         [] {
+             return DecryptKeyResult{std::nullopt, WordRef("some_dialog_error")};
+         },
          WordRef("some_dialog_error"), false},
         {"nobody to ask", CsvKeyProvider{}, kNoKey, false},
-        {"asking throws", [] () -> DecryptKeyResult { throw std::runtime_error("gone"); }, kInternal, false},
+        {"asking throws", []() -> DecryptKeyResult { throw std::runtime_error("gone"); }, kInternal, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -619,8 +633,10 @@ TEST(PrefCsv, NotificationKeysWithoutLinesAreLeftOutOnReadAndFailOnWrite) {
 
     // Keys go in name order: "call_service_pref_id" is written before the missing
     // "group1_subject_pref_id" fails the call; the unknown key is only skipped.
-    NotifyConfig update = {{"call_service_pref_id", "15"}, {"group1_subject_pref_id", "Alert"},
-                           {"an_unknown_key", "x"}, {"notification_message_pref_id", "never written"}};
+    NotifyConfig update = {{"call_service_pref_id", "15"},
+                           {"group1_subject_pref_id", "Alert"},
+                           {"an_unknown_key", "x"},
+                           {"notification_message_pref_id", "never written"}};
     EXPECT_EQ(csv.PackNotification(update), kInternal);
     NotifyConfig expected = kNotify;
     expected["call_service_pref_id"] = "15";
@@ -681,7 +697,7 @@ TEST(PrefCsvSplit, SectionsAreChosenByTheGroupOfTheirFirstLine) {
     w.Section("#old home", {{"11", "10200000", "old"}})
         .Section("#other", {{"5", "5000", "x"}})
         .Section("#home", {{"11", "10200000", "new"}})  // the last qualifying start wins
-        .Raw("#dangling");                               // a start with nothing after it
+        .Raw("#dangling");                              // a start with nothing after it
     w.Raw("").Raw("#after the empty line").Raw(R"("7","877416243","0","x","ignored")");
     CsvSplitResult parts = SplitCsvData(w.Build());
     EXPECT_EQ(parts.master, PrefCsvWriter::G2().Section("#home", {{"11", "10200000", "new"}}).Build());

@@ -230,8 +230,17 @@ TEST_F(WorkAreaTest, NamesThatCouldLeaveTheFolderAreRefused) {
     const std::string tag = "glx_escape_" + std::to_string(rd());
     const std::string absFile = outside / (tag + ".json");
     const std::vector<std::string> badNames = {
-        "../" + tag + ".json", "..\\" + tag + ".json", "../../" + tag + ".json", absFile, "sub/" + tag + ".json",
-        "..", ".", "", "C:" + tag, "a b.png", tag + "\n.png",
+        "../" + tag + ".json",
+        "..\\" + tag + ".json",
+        "../../" + tag + ".json",
+        absFile,
+        "sub/" + tag + ".json",
+        "..",
+        ".",
+        "",
+        "C:" + tag,
+        "a b.png",
+        tag + "\n.png",
     };
     auto save = Api_(API_DS_SAVE_TEMP_FILE);
     auto makeSub = Api_(API_DS_MAKE_SUB_FOLDER);

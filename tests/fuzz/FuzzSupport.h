@@ -20,16 +20,16 @@
 
 // An expectation about the code under test: when it fails the run stops, so the fuzzer keeps
 // the input and the replay test fails.
-#define GLX_FUZZ_CHECK(cond, what)                                                                   \
-    do {                                                                                             \
-        if (!(cond)) ::glx::fuzz::Fail(__FILE__, __LINE__, #cond, what);                             \
+#define GLX_FUZZ_CHECK(cond, what)                                       \
+    do {                                                                 \
+        if (!(cond)) ::glx::fuzz::Fail(__FILE__, __LINE__, #cond, what); \
     } while (0)
 
 namespace glx::fuzz {
 
 [[noreturn]] inline void Fail(const char* file, int line, const char* cond, std::string_view what) {
-    std::fprintf(stderr, "%s:%d: fuzz expectation failed: %s (%.*s)\n", file, line, cond,
-                 static_cast<int>(what.size()), what.data());
+    std::fprintf(stderr, "%s:%d: fuzz expectation failed: %s (%.*s)\n", file, line, cond, static_cast<int>(what.size()),
+                 what.data());
     std::abort();
 }
 

@@ -24,7 +24,9 @@ struct Harness {
 };
 
 // Test names and messages show the harness by name, not as bytes of the record.
-void PrintTo(const Harness& h, std::ostream* os) { *os << h.name; }
+void PrintTo(const Harness& h, std::ostream* os) {
+    *os << h.name;
+}
 
 const std::vector<Harness> kHarnesses{
 #define GLX_FUZZ_HARNESS(name) {#name, &GlxFuzz_##name},

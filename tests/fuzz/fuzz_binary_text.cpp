@@ -110,8 +110,8 @@ void Urls(std::string_view raw) {
     const std::string shown = Common::HideURLPassword(url);
     // An address without a host that parses is masked only in its query (a known gap), and
     // a password the input itself spells elsewhere may show there.
-    if (host.empty() || host[0] == ':' || host[0] == '[' || (user + host + path + query + url.substr(url.find('#'))).find("Secret") !=
-                                               std::string::npos)
+    if (host.empty() || host[0] == ':' || host[0] == '[' ||
+        (user + host + path + query + url.substr(url.find('#'))).find("Secret") != std::string::npos)
         return;
     GLX_FUZZ_CHECK(shown.find("Pw1Secret") == std::string::npos && shown.find("Pw2Secret") == std::string::npos,
                    "passwords masked in " + url);

@@ -53,8 +53,8 @@ public:
                             if (v.IsNull() && !e) silent.insert(k);
                             return std::nullopt;
                         }));
-        itf.Provide(API_REPORT_SUBMIT_ERROR,
-                    std::function<void(const std::string&, const ErrorInfo&)>([](const std::string&, const ErrorInfo&) {}));
+        itf.Provide(API_REPORT_SUBMIT_ERROR, std::function<void(const std::string&, const ErrorInfo&)>(
+                                                 [](const std::string&, const ErrorInfo&) {}));
         itf.Provide(API_WORD_GET_SET_RES,
                     std::function<WordSetResult(const std::string&, const std::optional<std::string>&)>(
                         [](const std::string&, const std::optional<std::string>&) -> WordSetResult {
@@ -69,7 +69,8 @@ public:
         itf.Handle(EVT_ERROR_HAPPENED, "OnError",
                    std::function<void(const std::string&, const std::vector<std::string>&)>(
                        [](const std::string&, const std::vector<std::string>&) {}));
-        itf.Handle(EVT_GRID_ARRAY_DECIDED, "OnGrid", std::function<void(const std::string&)>([](const std::string&) {}));
+        itf.Handle(EVT_GRID_ARRAY_DECIDED, "OnGrid",
+                   std::function<void(const std::string&)>([](const std::string&) {}));
         itf.Handle(EVT_NOTIFICATION_MULTIGROUP_DECIDED, "OnMultigroup", std::function<void(bool)>([](bool) {}));
         return true;
     }

@@ -22,8 +22,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<FmtArg> args;
     for (int i = 0; i < count; ++i) {
         switch (in.Byte() % 8) {
-            case 0: args.emplace_back(static_cast<long long>(in.U64())); break;
-            case 1: args.emplace_back(static_cast<unsigned long long>(in.U64())); break;
+            case 0:
+                args.emplace_back(static_cast<long long>(in.U64()));
+                break;
+            case 1:
+                args.emplace_back(static_cast<unsigned long long>(in.U64()));
+                break;
             case 2: {
                 const uint64_t bits = in.U64();
                 double d;
@@ -31,11 +35,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 args.emplace_back(d);
                 break;
             }
-            case 3: args.emplace_back(std::string_view(texts.emplace_back(in.Short()))); break;
-            case 4: args.emplace_back(static_cast<char>(in.Byte())); break;
-            case 5: args.emplace_back(static_cast<bool>(in.Byte() & 1)); break;
-            case 6: args.emplace_back(reinterpret_cast<const void*>(static_cast<uintptr_t>(in.U64()))); break;
-            default: args.emplace_back(static_cast<const char*>(nullptr)); break;
+            case 3:
+                args.emplace_back(std::string_view(texts.emplace_back(in.Short())));
+                break;
+            case 4:
+                args.emplace_back(static_cast<char>(in.Byte()));
+                break;
+            case 5:
+                args.emplace_back(static_cast<bool>(in.Byte() & 1));
+                break;
+            case 6:
+                args.emplace_back(reinterpret_cast<const void*>(static_cast<uintptr_t>(in.U64())));
+                break;
+            default:
+                args.emplace_back(static_cast<const char*>(nullptr));
+                break;
         }
     }
     const std::string_view fmt = in.Rest();

@@ -25,7 +25,9 @@ int AllowNoFiles(void*, int action, const char*, const char*, const char*, const
     return action == SQLITE_ATTACH || action == SQLITE_DETACH ? SQLITE_DENY : SQLITE_OK;
 }
 
-int StopLongRuns(void* steps) { return ++*static_cast<int*>(steps) > 2000; }
+int StopLongRuns(void* steps) {
+    return ++*static_cast<int*>(steps) > 2000;
+}
 
 std::string FileFromScript(std::string_view script) {
     sqlite3* db = nullptr;

@@ -30,9 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int page : {side > 512 ? 8 : 480, 8, 1}) {
         auto fit = DataParser::FitWallpaperSize(image->width, image->height, page, page * 3 / 4 + 1);
         if (!fit) continue;
-        GLX_FUZZ_CHECK(fit->width >= 1 && fit->height >= 1 && fit->width <= image->width &&
-                           fit->height <= image->height,
-                       "a fitted wallpaper is never larger");
+        GLX_FUZZ_CHECK(
+            fit->width >= 1 && fit->height >= 1 && fit->width <= image->width && fit->height <= image->height,
+            "a fitted wallpaper is never larger");
         ImageRef scaled = DataParser::ScaleImage(*image, fit->width, fit->height);
         GLX_FUZZ_CHECK(scaled && scaled->IsValid() && scaled->width == fit->width && scaled->height == fit->height &&
                            scaled->HasAlpha() == image->HasAlpha(),

@@ -97,9 +97,9 @@ TEST(BrowserTable, PanelBrowserStoresTheUrlFormEncodedAndGivesItBack) {
 TEST(BrowserTable, WebBrowserKeepsTheUrlAsTyped) {
     const std::string url = "https://example.com/a%20b?q=1";
     const std::string intent = WebIntent(url);
-    EXPECT_EQ(intent,
-              url + "#Intent;action=android.intent.action.VIEW;"
-                    "S.com.android.browser.application_id=-3542510392124021816;end");
+    EXPECT_EQ(intent, url +
+                          "#Intent;action=android.intent.action.VIEW;"
+                          "S.com.android.browser.application_id=-3542510392124021816;end");
     EXPECT_EQ(ExtractURL(BROWSER_TYPE_WEB, intent), url);
     EXPECT_EQ(GetBrowserTypeOfIntent(intent), "Web Browser");
     // The URL runs up to the last "#Intent;", so a URL that itself holds one survives.
@@ -241,8 +241,12 @@ protected:
     // A custom app as the program writes it: a shortcut row with an icon blob whose package and
     // resource are the launched app's package.
     LauncherRow Row() const {
-        return {{"_id", 7},         {"itemType", 1},        {"iconType", 1},
-                {"title", "Scan"}, {"intent", APP_INTENT}, {"iconPackage", "com.example.scanapp"},
+        return {{"_id", 7},
+                {"itemType", 1},
+                {"iconType", 1},
+                {"title", "Scan"},
+                {"intent", APP_INTENT},
+                {"iconPackage", "com.example.scanapp"},
                 {"iconResource", "com.example.scanapp"}};
     }
     const std::string legacyPkg = "jp.co.velmo.hubix.legacyappmanager";
@@ -284,7 +288,8 @@ TEST_F(CustomAppTest, RefusesEveryOtherRow) {
         {"other icon package", [](LauncherRow& r) { r["iconPackage"] = "com.example.other"; }},
         {"resource of a drawable", [](LauncherRow& r) { r["iconResource"] = "com.example.scanapp:drawable/x"; }},
         {"icon package NULL", [](LauncherRow& r) { r["iconPackage"] = nullptr; }},
-        {"classic intent with own package", [](LauncherRow& r) {
+        {"classic intent with own package",
+         [](LauncherRow& r) {
              r["intent"] = LegacyIntent(5);
              r["iconPackage"] = r["iconResource"] = LegacyIntent(5);
          }},

@@ -26,7 +26,12 @@ const ProfileRow PROFILES[] = {
     {"G2", {1024, 560}, {89, 58, 206, 150, 3, 4, 4, 4, 4, 4}, {89, 58, 836, 458}, 522, "G2", IMG_GRID},
     {"G2_7inch", {1024, 560}, {89, 58, 276, 227, 2, 3, 4, 4, 4, 4}, {89, 58, 836, 458}, 522, "G2", IMG_GRID_7INCH},
     {"G2.5", {1024, 520}, {70, 79, 206, 131, 3, 4, 20, 23, 4, 4}, {70, 79, 884, 439}, 523, "G2.5", IMG_GRID_G25},
-    {"G25_7inch", {1024, 520}, {75, 115, 274, 174, 2, 3, 26, 30, 4, 4}, {75, 115, 874, 378}, 510, "G2.5",
+    {"G25_7inch",
+     {1024, 520},
+     {75, 115, 274, 174, 2, 3, 26, 30, 4, 4},
+     {75, 115, 874, 378},
+     510,
+     "G2.5",
      IMG_GRID_7INCH_G25},
 };
 
@@ -91,10 +96,9 @@ TEST(PanelProfile, ProfileVersionFollowsGridArrayThenPanelType) {
         const char* panel;
         const char* expected;
     } cases[] = {
-        {"G1", "4*3", "G2", "G1"},          {"G2", "4*3", "G2", "G2"},
-        {"G1", "3*2", "G2", "G2_7inch"},    {"G1", "4*3", "G2.5", "G2.5"},
-        {"G2", "3*2", "G2.5", "G25_7inch"}, {"G1", "3*2", "G2.5", "G25_7inch"},
-        {"G2", "", "G2", "G2"},             {"G2", "3x2", "G2", "G2"},  // anything but "3*2" is 4 x 3
+        {"G1", "4*3", "G2", "G1"},     {"G2", "4*3", "G2", "G2"},          {"G1", "3*2", "G2", "G2_7inch"},
+        {"G1", "4*3", "G2.5", "G2.5"}, {"G2", "3*2", "G2.5", "G25_7inch"}, {"G1", "3*2", "G2.5", "G25_7inch"},
+        {"G2", "", "G2", "G2"},        {"G2", "3x2", "G2", "G2"},  // anything but "3*2" is 4 x 3
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.csv) + " " + c.grid + " " + c.panel);
@@ -183,7 +187,7 @@ TEST(PanelGeometry, SpansMustFitTheGrid) {
         {big, 0, 3, 4, std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
         {big, 6, 2, 1, std::vector<int>{6, 10}},
         {big, 11, 1, 1, std::vector<int>{11}},
-        {big, 0, 0, 1, std::nullopt},   // an empty span would fit on any occupied cell
+        {big, 0, 0, 1, std::nullopt},  // an empty span would fit on any occupied cell
         {big, 0, 1, 0, std::nullopt},
         {big, 0, -1, 1, std::nullopt},
         {big, 0, 4, 1, std::nullopt},   // taller than the grid
@@ -199,8 +203,8 @@ TEST(PanelGeometry, SpansMustFitTheGrid) {
         {small, 0, 1, 4, std::nullopt},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.shape.cols << "x" << c.shape.rows << " pos " << c.pos << " span "
-                                        << c.rows << "x" << c.cols);
+        SCOPED_TRACE(testing::Message() << c.shape.cols << "x" << c.shape.rows << " pos " << c.pos << " span " << c.rows
+                                        << "x" << c.cols);
         EXPECT_EQ(GetSpanCells(c.shape, c.pos, c.rows, c.cols), c.cells);
     }
     EXPECT_TRUE(IsSpanValid(big, 3, 4));

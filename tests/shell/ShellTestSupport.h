@@ -108,16 +108,16 @@ class FakeMainServices : public mixinChip {
 public:
     FakeMainServices() : mixinChip("chip_main_window") {}
     bool DefineInterface(ChipInterface& itf) override {
-        itf.Provide(API_REPORT_STATUS, std::function<void(const WordRef&)>([this](const WordRef& s) {
-                        statuses.push_back(s.id);
-                    }));
+        itf.Provide(API_REPORT_STATUS,
+                    std::function<void(const WordRef&)>([this](const WordRef& s) { statuses.push_back(s.id); }));
         itf.Provide(API_REPORT_STATUS_N, std::function<void(const std::string&, int)>([](const std::string&, int) {}));
         itf.Provide(API_SAFE_RUN, std::function<bool(const std::function<void()>&)>([](const std::function<void()>& f) {
                         f();
                         return true;
                     }));
-        itf.Provide(API_REPORT_WARNING, std::function<void(WindowRef, const ErrorInfo&)>(
-                                            [this](WindowRef, const ErrorInfo& e) { warnings.push_back(e ? e->id : ""); }));
+        itf.Provide(API_REPORT_WARNING,
+                    std::function<void(WindowRef, const ErrorInfo&)>(
+                        [this](WindowRef, const ErrorInfo& e) { warnings.push_back(e ? e->id : ""); }));
         itf.Provide(API_REPORT_ERROR, std::function<void(WindowRef, const ErrorInfo&)>(
                                           [this](WindowRef, const ErrorInfo& e) { errors.push_back(e ? e->id : ""); }));
         itf.Provide(API_DO_CONFIRM, std::function<std::optional<bool>(WindowRef, const WordRef&)>(
@@ -125,10 +125,9 @@ public:
                                             confirms.push_back(m);
                                             return confirmAnswer;
                                         }));
-        itf.Provide(API_ENABLE_CHANGE_LANG, std::function<void(const std::string&, bool)>(
-                                                [this](const std::string& id, bool on) {
-                                                    langLocks.push_back(id + (on ? ":on" : ":off"));
-                                                }));
+        itf.Provide(API_ENABLE_CHANGE_LANG,
+                    std::function<void(const std::string&, bool)>(
+                        [this](const std::string& id, bool on) { langLocks.push_back(id + (on ? ":on" : ":off")); }));
         itf.Provide(API_GET_ICON, std::function<IconRef()>([] { return IconRef(); }));
         itf.Provide(API_GET_SHOW_LIST, std::function<std::vector<std::string>()>([this] { return showList; }));
         itf.Provide(API_SET_SHOW_LIST, std::function<void(const std::vector<std::string>&)>(
@@ -149,7 +148,8 @@ public:
 // false leaves out the device-log commands (a board that does not assemble them).
 class FakeCommonMenu : public mixinChip {
 public:
-    explicit FakeCommonMenu(bool withDeviceLogs = true) : mixinChip("chip_common_menu_handler"), m_logs(withDeviceLogs) {}
+    explicit FakeCommonMenu(bool withDeviceLogs = true)
+        : mixinChip("chip_common_menu_handler"), m_logs(withDeviceLogs) {}
     bool DefineInterface(ChipInterface& itf) override {
         itf.Provide(API_COMMON_MENU_ABOUT, std::function<void()>([this] { calls.push_back("about"); }));
         itf.Provide(API_COMMON_MENU_VIEW_ERROR, std::function<void()>([this] { calls.push_back("view_error"); }));

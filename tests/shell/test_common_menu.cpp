@@ -43,8 +43,8 @@ protected:
         opt.hide_events = {WindowEvent(EVT_ERROR_VIEW_DONE)};
         opt.notify_panel_open = true;
         errorWindow = new winContainer(main, "Error Details", {-6, -1}, CHIP_ID_ERROR_COLLECT_WINDOW, std::move(opt));
-        for (mixinChip* chip : std::vector<mixinChip*>{&driver, &services, &recorder, wording.get(), handler.get(),
-                                                       errorWindow})
+        for (mixinChip* chip :
+             std::vector<mixinChip*>{&driver, &services, &recorder, wording.get(), handler.get(), errorWindow})
             ASSERT_FALSE(board.PlugInChip(chip));
         ASSERT_FALSE(board.Start());
         driver.Send(EVT_BOOT_DONE);
@@ -74,9 +74,13 @@ TEST_F(CommonMenuTest, AboutShowsTheVersionsOfTheEdition) {
         const char* firstLine;
     };
     const Case cases[] = {
-        {"CE", "about_message", {Common::SOFTWARE_VERSION, Common::METERPOST_VERSION, Common::DEALERDESK_VERSION},
+        {"CE",
+         "about_message",
+         {Common::SOFTWARE_VERSION, Common::METERPOST_VERSION, Common::DEALERDESK_VERSION},
          "VELMO Glidex Panel Designer\n"},
-        {"CU", "about_message_cu", {Common::SOFTWARE_VERSION, Common::DEALERDESK_VERSION},
+        {"CU",
+         "about_message_cu",
+         {Common::SOFTWARE_VERSION, Common::DEALERDESK_VERSION},
          "VELMO Glidex Panel Designer Lite\n"},
     };
     for (const Case& c : cases) {

@@ -146,9 +146,9 @@ TEST_F(ContainerTest, CloseBoxAsksTheGuardingPanelAndNeverDestroysTheWindow) {
         std::vector<std::string> warnings;
     };
     const Case cases[] = {
-        {WordRef(""), true, {}},                                          // refuses silently (download running)
+        {WordRef(""), true, {}},                                              // refuses silently (download running)
         {WordRef("no_exit_before_finish"), true, {"no_exit_before_finish"}},  // refuses with a warning
-        {std::nullopt, false, {}},                                        // lets it close
+        {std::nullopt, false, {}},                                            // lets it close
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.refusal ? c.refusal->id : "<null>");
@@ -177,8 +177,7 @@ TEST_F(ContainerTest, ModelessWindowKeepsTheShowListAndTheLanguageLock) {
     // A child getting the focus moves the window to the end of the show list...
     wxChildFocusEvent focus(Panel(1));
     window->GetEventHandler()->ProcessEvent(focus);
-    EXPECT_EQ(services.showList,
-              (std::vector<std::string>{CHIP_ID_ACTION_RESULT_WINDOW, CHIP_ID_APP_LIST_WINDOW}));
+    EXPECT_EQ(services.showList, (std::vector<std::string>{CHIP_ID_ACTION_RESULT_WINDOW, CHIP_ID_APP_LIST_WINDOW}));
     // ...but not while the main window is minimized.
     services.showList = {CHIP_ID_APP_LIST_WINDOW, CHIP_ID_ACTION_RESULT_WINDOW};
     driver.Send(EVT_MAIN_MINIMIZED, true);
@@ -236,7 +235,7 @@ TEST(NormalFrameModal, OtherWindowsAreReEnabledExactlyOnceInReverseOrder) {
     EXPECT_TRUE(main->IsEnabled());
     EXPECT_FALSE(disabledBefore->IsEnabled());  // never ours to enable
 
-    main->Disable();  // someone else's doing now
+    main->Disable();          // someone else's doing now
     first->MakeModal(false);  // released already: nothing is enabled twice
     EXPECT_FALSE(main->IsEnabled());
 

@@ -46,31 +46,37 @@ TEST(FailureCodes, MessagesHaveTheirThreePartsFilledWithTheNames) {
         const char* expected;
     };
     const Case cases[] = {
-        {"ferror_download_failed", {"Wallpaper and Layout"},
+        {"ferror_download_failed",
+         {"Wallpaper and Layout"},
          "Problem: Downloading of \"Wallpaper and Layout\" failed.\n"
          "Possible Cause: The target machine or network is not operational. Or data processing failed.\n"
          "Suggestion: Please check the target machine and network are operational.\n"},
         // No suggestion: the third line is left out.
-        {"ferror_install_not_compatible", {"10.0.0.5"},
+        {"ferror_install_not_compatible",
+         {"10.0.0.5"},
          "Problem: The target machine \"10.0.0.5\" is not compatible with the application.\n"
          "Possible Cause: Incorrect target machine selected.\n"},
         // Two names fill two placeholders.
-        {"ferror_install_failed", {"MeterPost", "10.0.0.5"},
+        {"ferror_install_failed",
+         {"MeterPost", "10.0.0.5"},
          "Problem: Installation of \"MeterPost\" failed. (10.0.0.5)\n"
          "Possible Cause: Invalid machine IP address or username-password specified. Or the target machine or "
          "network is not operational.\n"
          "Suggestion: Please check the machine IP address, username and password are correct. Also please check "
          "the target machine and network are operational.\n"},
         // No name: the placeholder stays.
-        {"ferror_load_data_failed", {},
+        {"ferror_load_data_failed",
+         {},
          "Problem: Loading of \"%s\" failed.\nPossible Cause: Data format is invalid.\n"
          "Suggestion: Please check the data is compatible with the software.\n"},
         // A name list that does not fit the text: shown unfilled instead of failing.
-        {"ferror_upload_failed", {"SMTP"},
+        {"ferror_upload_failed",
+         {"SMTP"},
          "Problem: Uploading of \"%s\" failed. (%s)\n"
          "Possible Cause: The target machine or network is not operational. Or data processing failed.\n"
          "Suggestion: Please check the target machine and network are operational.\n"},
-        {"ferror_parse_notification_data_failed", {"Auto Email Notification"},
+        {"ferror_parse_notification_data_failed",
+         {"Auto Email Notification"},
          "Problem: Parsing of \"Auto Email Notification\" data failed.\n"
          "Possible Cause: Invalid data used or invalid password used in decryption of the encrypted data.\n"
          "Suggestion: Please check the data is valid and the decryption password is correct.\n"},
@@ -136,11 +142,11 @@ TEST(WordingFill, ArgumentsMustFitThePlaceholders) {
     };
     const Case cases[] = {
         {"Text is too long (Max %d).", {"720"}, "Text is too long (Max 720)."},
-        {"Text is too long (Max %d).", {"many"}, std::nullopt},      // not a number
-        {"Text is too long (Max %d).", {"7", "8"}, std::nullopt},    // one too many
-        {"Uploading of \"%s\" failed. (%s)", {"x"}, std::nullopt},   // one too few
+        {"Text is too long (Max %d).", {"many"}, std::nullopt},     // not a number
+        {"Text is too long (Max %d).", {"7", "8"}, std::nullopt},   // one too many
+        {"Uploading of \"%s\" failed. (%s)", {"x"}, std::nullopt},  // one too few
         {"Done 100%% for %s.", {"A"}, "Done 100% for A."},
-        {"Left as it is: %s.", {}, "Left as it is: %s."},           // no arguments, no filling
+        {"Left as it is: %s.", {}, "Left as it is: %s."},  // no arguments, no filling
         {"Ratio %.2f", {"0.5"}, "Ratio 0.50"},
     };
     for (const Case& c : cases) {

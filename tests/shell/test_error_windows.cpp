@@ -170,10 +170,13 @@ TEST_F(FeedbackTest, FailuresFromTwoWorkersAppearAsTwoStampedBlocksAndShowTheWin
     wording.SwitchLanguage(WordingConst::LANG_ENGLISH);  // relabels the window from its wording items
     EXPECT_EQ(window->GetTitle().utf8_string(), "Error Details");
 
-    std::thread a([&] { driver.Send(EVT_ERROR_HAPPENED, std::string("ferror_install_not_compatible"),
-                                    std::vector<std::string>{"10.0.0.1"}); });
-    std::thread b([&] { driver.Send(EVT_ERROR_HAPPENED, std::string("ferror_communication_failed"),
-                                    std::vector<std::string>{}); });
+    std::thread a([&] {
+        driver.Send(EVT_ERROR_HAPPENED, std::string("ferror_install_not_compatible"),
+                    std::vector<std::string>{"10.0.0.1"});
+    });
+    std::thread b([&] {
+        driver.Send(EVT_ERROR_HAPPENED, std::string("ferror_communication_failed"), std::vector<std::string>{});
+    });
     a.join();
     b.join();
     driver.Send(EVT_ERROR_HAPPENED, std::string("ferror_nobody_knows"), std::vector<std::string>{});
@@ -189,7 +192,8 @@ TEST_F(FeedbackTest, FailuresFromTwoWorkersAppearAsTwoStampedBlocksAndShowTheWin
         "working.\nSuggestion: Please check the target machine and the network are working.\n\n";
     EXPECT_NE(history.find(incompatible), std::string::npos);
     EXPECT_NE(history.find(communication), std::string::npos);
-    EXPECT_EQ(history.size(), incompatible.size() + communication.size() + 2 * std::string("\n******** 00:00:00 ********\n").size());
+    EXPECT_EQ(history.size(),
+              incompatible.size() + communication.size() + 2 * std::string("\n******** 00:00:00 ********\n").size());
     size_t stamps = 0;
     for (size_t p = history.find(" ********\n"); p != std::string::npos; p = history.find(" ********\n", p + 1))
         ++stamps;
@@ -223,7 +227,8 @@ TEST_F(FeedbackTest, DeviceWithAnotherCertificateEndsInTheErrorHistory) {
     UtilNetwork::SetPinStore(pins);
     test::SelfSignedCert cert;
     test::TestServer device(cert);
-    device.Server().Get("/x", [](const httplib::Request&, httplib::Response& res) { res.set_content("x", "text/plain"); });
+    device.Server().Get("/x",
+                        [](const httplib::Request&, httplib::Response& res) { res.set_content("x", "text/plain"); });
     const int port = device.Start();
     ASSERT_GT(port, 0);
     const std::string hostPort = "127.0.0.1:" + std::to_string(port);

@@ -31,9 +31,9 @@ public:
         itf.Fires(EVT_AGREEMENT_READY);
         itf.Handle(EVT_AGREEMENT_CANCEL, "RecordCancel", std::function<void()>([this] { events.push_back("cancel"); }));
         itf.Handle(EVT_AGREEMENT_AGREED, "RecordAgreed", std::function<void()>([this] { events.push_back("agreed"); }));
-        itf.Handle(EVT_SELLER_DONE, "RecordSeller", std::function<void(const std::string&)>([this](const std::string& s) {
-                       events.push_back("seller:" + s);
-                   }));
+        itf.Handle(
+            EVT_SELLER_DONE, "RecordSeller",
+            std::function<void(const std::string&)>([this](const std::string& s) { events.push_back("seller:" + s); }));
         return true;
     }
     void OpenAgreement() { Fire(EVT_AGREEMENT_READY); }
@@ -61,7 +61,8 @@ protected:
     void Make(const std::string& packageMode) {
         agreementWindow = CreateAgreementWindow(main, packageMode);
         sellerWindow = CreateSellerWindow(main, packageMode);
-        for (mixinChip* chip : std::vector<mixinChip*>{&driver, &services, &wording, agreementWindow, sellerWindow, &probe})
+        for (mixinChip* chip :
+             std::vector<mixinChip*>{&driver, &services, &wording, agreementWindow, sellerWindow, &probe})
             ASSERT_FALSE(board.PlugInChip(chip));
         ASSERT_FALSE(board.Start());
         driver.Send(EVT_BOOT_DONE);
@@ -122,7 +123,7 @@ TEST_F(FirstStartTest, AgreementWindowShowsTheEditionsTextWithoutCloseBox) {
 TEST_F(FirstStartTest, FirstStartWindowsShowACaptionAndNoBoxes) {
     auto* parent = new wxFrame(nullptr, wxID_ANY, "parent");
     const std::pair<const char*, winContainer*> windows[] = {{"agreement", CreateAgreementWindow(parent, "CE")},
-                                                            {"seller", CreateSellerWindow(parent, "CE")}};
+                                                             {"seller", CreateSellerWindow(parent, "CE")}};
     for (const auto& [name, window] : windows) {
         SCOPED_TRACE(name);
         long style = window->GetWindowStyleFlag();
@@ -178,8 +179,10 @@ TEST_F(FirstStartTest, CancelAndTheWindowManagersCloseEndTheFirstStart) {
         LogCapture log;
         probe.events.clear();
         probe.OpenAgreement();
-        if (byCloseBox) agreementWindow->Close();
-        else Click(agreement->GetElem<wxButton>("btn_cancel"));
+        if (byCloseBox)
+            agreementWindow->Close();
+        else
+            Click(agreement->GetElem<wxButton>("btn_cancel"));
         EXPECT_EQ(probe.events, std::vector<std::string>{"cancel"});
         EXPECT_FALSE(agreementWindow->IsShown());
         EXPECT_FALSE(sellerWindow->IsShown());
@@ -261,7 +264,8 @@ TEST_F(FirstStartTest, TextsFollowTheLanguageWhenBuiltBeforeOrAfterTheSwitch) {
               text(WordingConst::WIN_AGREEMENT, "button_agree"));
     EXPECT_EQ(agreement->GetElem<wxButton>("btn_cancel")->GetLabel().utf8_string(), common("_cmn_button_cancel"));
     EXPECT_EQ(sellerWindow->GetTitle().utf8_string(), text(WordingConst::WIN_SELLER, "win_title"));
-    EXPECT_EQ(Radio("rbtn_direct_sales")->GetLabel().utf8_string(), text(WordingConst::WIN_SELLER, "radio_direct_sales"));
+    EXPECT_EQ(Radio("rbtn_direct_sales")->GetLabel().utf8_string(),
+              text(WordingConst::WIN_SELLER, "radio_direct_sales"));
     EXPECT_EQ(OkButton()->GetLabel().utf8_string(), common("_cmn_button_ok"));
     EXPECT_EQ(seller->GetElem<wxStaticText>("lbl_note_header")->GetLabel().utf8_string(), common("_cmn_note_header"));
 }

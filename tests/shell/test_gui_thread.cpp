@@ -73,7 +73,12 @@ TEST(GuiThread, WorkerWaitsForTheGuiAnswerOrGetsItsCancelValue) {
     // Nobody pumps: the worker waits until the call is cancelled, and the call never runs.
     std::atomic<bool> ran{false};
     auto cancelled = std::async(std::launch::async, [&ran] {
-        return GuiThread::CallAndWait<int>([&ran] { ran = true; return 1; }, -1);
+        return GuiThread::CallAndWait<int>(
+            [&ran] {
+                ran = true;
+                return 1;
+            },
+            -1);
     });
     while (cancelled.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) GuiThread::CancelPending();
     EXPECT_EQ(cancelled.get(), -1);

@@ -165,7 +165,11 @@ TEST_F(MouseMonitor, ReportsMovesUnderTheRequiredModifiersAndNeverSwallowsEvents
     ASSERT_FALSE(board.Start());
     std::vector<std::pair<int, int>> reported;
     board.GetApi(API_REGISTER_MOUSE_POS_MONITOR)(
-        ToRef(panel), [&](int x, int y) { reported.push_back({x, y}); }, std::nullopt);
+        ToRef(panel),
+        [&](int x, int y) {
+            reported.push_back({x, y});
+        },
+        std::nullopt);
 
     SendMouse(panel, wxEVT_MOTION, 10, 20);
     SendMouse(panel, wxEVT_MOTION, 11, 21, {true, false, false});  // Ctrl held: nothing
@@ -178,7 +182,12 @@ TEST_F(MouseMonitor, ReportsMovesUnderTheRequiredModifiersAndNeverSwallowsEvents
 
     // Registering the window again replaces its reporter; now only Ctrl moves count.
     std::vector<std::pair<int, int>> ctrlReported;
-    chip.Register(panel, [&](int x, int y) { ctrlReported.push_back({x, y}); }, ModifierKey::Ctrl);
+    chip.Register(
+        panel,
+        [&](int x, int y) {
+            ctrlReported.push_back({x, y});
+        },
+        ModifierKey::Ctrl);
     SendMouse(panel, wxEVT_MOTION, 1, 2);
     SendMouse(panel, wxEVT_MOTION, 3, 4, {true, false, false});
     SendMouse(panel, wxEVT_MOTION, 5, 6, {true, false, true});
@@ -205,7 +214,8 @@ TEST_F(EventDispatcher, ListenersRegisterByNameAndRunInOrderUntilOneStopsTheEven
     EXPECT_EQ(dispatcher.RegisterListener("a", rec("a", true)), std::nullopt);
     EXPECT_EQ(dispatcher.RegisterListener("b", rec("b", false)), std::nullopt);
     EXPECT_EQ(dispatcher.RegisterListener("c", rec("c", true)), std::nullopt);
-    EXPECT_EQ(dispatcher.RegisterListener("b", rec("b2", true)), std::optional<std::string>("Listener name conflicted."));
+    EXPECT_EQ(dispatcher.RegisterListener("b", rec("b2", true)),
+              std::optional<std::string>("Listener name conflicted."));
 
     SendKey(panel, wxEVT_KEY_DOWN, 'X');
     EXPECT_EQ(calls, (std::vector<std::string>{"a", "b"}));  // b refuses: c is not called

@@ -38,7 +38,11 @@ TEST(TempDebugger, MenuBandFollowsTheModeAndNeedsTheFlagFile) {
     EXPECT_FALSE(dbg.ShouldPopup(90, flag));  // no flag file: nothing, even inside the band
     test::WriteAll(flag, "");
 
-    struct Case { const char* mode; int y; bool popup; };
+    struct Case {
+        const char* mode;
+        int y;
+        bool popup;
+    };
     const Case cases[] = {
         {"Standard", 86, false}, {"Standard", 87, true}, {"Standard", 117, true}, {"Standard", 118, false},
         {"All", 116, false},     {"All", 117, true},     {"All", 147, true},      {"Light", 87, true},

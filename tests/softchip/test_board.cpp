@@ -38,7 +38,9 @@ public:
     }
     std::vector<mixinChip*> GetSubChipList() override { return m_subs; }
     template <typename... A, typename... Args>
-    bool Send(const Event<A...>& ev, Args&&... args) { return Fire(ev, std::forward<Args>(args)...); }
+    bool Send(const Event<A...>& ev, Args&&... args) {
+        return Fire(ev, std::forward<Args>(args)...);
+    }
 
     std::function<int(int)> twice;
     std::function<std::string(const std::string&)> echo;
@@ -52,7 +54,9 @@ private:
 };
 
 TestChip::Definer Producer() {
-    return [](TestChip&, ChipInterface& itf) { itf.Provide(API_TWICE, std::function<int(int)>([](int x) { return 2 * x; })); };
+    return [](TestChip&, ChipInterface& itf) {
+        itf.Provide(API_TWICE, std::function<int(int)>([](int x) { return 2 * x; }));
+    };
 }
 TestChip::Definer Consumer() {
     return [](TestChip& c, ChipInterface& itf) { itf.Consume(API_TWICE, c.twice); };
@@ -110,9 +114,11 @@ TEST(Board, WiringErrorsNameTheApiAndTheChips) {
     const std::vector<Case> cases = {
         {"conflict", {Producer(), Producer()}, "API name \"api_twice\" conflicted by chip \"chip_1\" and \"chip_0\""},
         {"no producer", {Consumer()}, "No producer of API \"api_twice\" for chip \"chip_0\""},
-        {"signature", {Producer(), mismatched},
+        {"signature",
+         {Producer(), mismatched},
          "API \"api_twice\" signature mismatch: chip \"chip_0\" provides int (int), chip \"chip_1\" consumes "
-         "std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> > (std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> > const&)"},
+         "std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> > "
+         "(std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> > const&)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -141,7 +147,8 @@ TEST(Board, PlugInErrors) {
     // An event handled with another signature than its producer declares stops the plug-in.
     TestChip fires("chip_fires", [](TestChip&, ChipInterface& itf) { itf.Fires(EVT_NUMBER); });
     TestChip wrong("chip_wrong", [](TestChip&, ChipInterface& itf) {
-        itf.Handle(Event<std::string>("event_number"), "OnNumber", std::function<void(std::string)>([](std::string) {}));
+        itf.Handle(Event<std::string>("event_number"), "OnNumber",
+                   std::function<void(std::string)>([](std::string) {}));
     });
     EXPECT_FALSE(board.PlugInChip(&fires));
     auto err = board.PlugInChip(&wrong);
@@ -169,13 +176,15 @@ TEST(Board, EventDispatchOrderCopyAndReferenceArguments) {
                        boardPtr->HookEvent(lateChip, lateChip->GetInterface()->in_event);
                    }));
         itf.Handle(EVT_PING, "OnPing", std::function<void()>([&] { calls.push_back("dup"); }));  // same handler twice
-        itf.Handle(EVT_FILL, "OnFill", std::function<void(std::map<std::string, int>&)>(
-                                           [](std::map<std::string, int>& m) { m["chip_first"] = 2; }));
+        itf.Handle(EVT_FILL, "OnFill",
+                   std::function<void(std::map<std::string, int>&)>(
+                       [](std::map<std::string, int>& m) { m["chip_first"] = 2; }));
     });
     TestChip second("chip_second", [&](TestChip&, ChipInterface& itf) {
         itf.Handle(EVT_PING, "OnPing", std::function<void()>([&] { calls.push_back("second"); }));
-        itf.Handle(EVT_FILL, "OnFill", std::function<void(std::map<std::string, int>&)>(
-                                           [](std::map<std::string, int>& m) { m["chip_second"] = 3; }));
+        itf.Handle(EVT_FILL, "OnFill",
+                   std::function<void(std::map<std::string, int>&)>(
+                       [](std::map<std::string, int>& m) { m["chip_second"] = 3; }));
     });
     late.PlugInBoard();
     Board board;
@@ -227,12 +236,21 @@ TEST(Machine, CreationRulesAndPowerOnOrder) {
     std::vector<ChipInfo> list(4);
     list[0].instance = &preset;
     list[0].on_created = [&](mixinChip*) { created.push_back("preset"); };
-    list[1].creator = [&](mixinChip* p) { parents.push_back(p); return new TestChip("chip_main_window", {}, {&panelA}); };
+    list[1].creator = [&](mixinChip* p) {
+        parents.push_back(p);
+        return new TestChip("chip_main_window", {}, {&panelA});
+    };
     list[1].is_parent = true;
     list[1].on_created = [&](mixinChip* c) { created.push_back(c->GetChipId()); };
-    list[2].creator = [&](mixinChip* p) { parents.push_back(p); return new TestChip("chip_tool", {}, {&panelB}); };
+    list[2].creator = [&](mixinChip* p) {
+        parents.push_back(p);
+        return new TestChip("chip_tool", {}, {&panelB});
+    };
     list[2].need_parent = true;  // the key's presence counts, whatever its value
-    list[3].creator = [&](mixinChip* p) { parents.push_back(p); return new TestChip("chip_plain"); };
+    list[3].creator = [&](mixinChip* p) {
+        parents.push_back(p);
+        return new TestChip("chip_plain");
+    };
     {
         Machine machine;
         machine.CreateChips(list);
@@ -301,9 +319,9 @@ TEST(Board, ThrowingProviderYieldsTheResultTypesFailureValue) {
     std::function<void()> voidFn;
     TestChip chip("chip_x", [&](TestChip&, ChipInterface& itf) {
         itf.Provide(apiOutcome, std::function<Outcome(int)>([](int x) -> Outcome {
-            if (x < 0) throw std::runtime_error("disk full");
-            return {};
-        }));
+                        if (x < 0) throw std::runtime_error("disk full");
+                        return {};
+                    }));
         itf.Provide(apiPair, std::function<std::pair<int, Outcome>()>([]() -> std::pair<int, Outcome> { throw 1; }));
         itf.Provide(apiVoid, std::function<void()>([] { throw std::runtime_error("void"); }));
         itf.Consume(apiOutcome, outcome).Consume(apiPair, pair).Consume(apiVoid, voidFn);

@@ -129,12 +129,12 @@ TEST_F(MemoryFileTest, ValidationDecidesAndPrepareApplies) {
          MemFileAction::BackupThenFresh, 'D', "The original memory file is created by package CU"},
         {"CE file in CU", WithVersion(v, "\"chip_main_window\": {\"seller\": \"Direct\"}"), "CU",
          MemFileAction::BackupThenFresh, 'D', "The original memory file is created by package CE"},
-        {"CE file in CE", WithVersion(v, "\"chip_main_window\": {\"seller\": \"Direct\"}"), "CE",
-         MemFileAction::Keep, 0, ""},
-        {"CU file in CU", WithVersion(v, "\"chip_main_window\": {\"seller\": \"None\"}"), "CU",
-         MemFileAction::Keep, 0, ""},
-        {"no seller", WithVersion(v, "\"chip_main_window\": {\"language\": \"German\"}"), "CU",
-         MemFileAction::Keep, 0, ""},
+        {"CE file in CE", WithVersion(v, "\"chip_main_window\": {\"seller\": \"Direct\"}"), "CE", MemFileAction::Keep,
+         0, ""},
+        {"CU file in CU", WithVersion(v, "\"chip_main_window\": {\"seller\": \"None\"}"), "CU", MemFileAction::Keep, 0,
+         ""},
+        {"no seller", WithVersion(v, "\"chip_main_window\": {\"language\": \"German\"}"), "CU", MemFileAction::Keep, 0,
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -230,12 +230,13 @@ TEST_F(MemoryFileTest, LoadFailuresStillRunEveryResumeStep) {
     };
     const std::vector<Case> cases = {
         {"missing", std::nullopt, "Invalid memory file name"},
-        {"other version", WithVersion("9", "\"chip_a\": {\"host\": \"h\"}"), "Empty or invalid version for memory, ignored"},
+        {"other version", WithVersion("9", "\"chip_a\": {\"host\": \"h\"}"),
+         "Empty or invalid version for memory, ignored"},
         {"no version", "{\"chip_a\": {\"host\": \"h\"}}", "Empty or invalid version for memory, ignored"},
         {"broken", "{\"chip_a\": ", "parse error"},
         {"nested too deep",
-         WithVersion(SOFTWARE_MEM_VERSION, "\"chip_a\": {\"host\": \"h\", \"x\": " + std::string(65, '[') +
-                                               std::string(65, ']') + "}"),
+         WithVersion(SOFTWARE_MEM_VERSION,
+                     "\"chip_a\": {\"host\": \"h\", \"x\": " + std::string(65, '[') + std::string(65, ']') + "}"),
          "deeper than 64 levels"},
     };
     for (const Case& c : cases) {
@@ -259,9 +260,8 @@ TEST_F(MemoryFileTest, OneBadSectionDoesNotStopTheOthers) {
     TestOwner download("chip_download_panel", {"host"});
     TestOwner install("chip_install_panel", {"host"});  // reads "host" as text: 17 makes it throw
     TestOwner upload("chip_upload_panel", {"host"});
-    const MemOwnerList owners = {{"chip_download_panel", &download},
-                                 {"chip_install_panel", &install},
-                                 {"chip_upload_panel", &upload}};
+    const MemOwnerList owners = {
+        {"chip_download_panel", &download}, {"chip_install_panel", &install}, {"chip_upload_panel", &upload}};
 
     EXPECT_FALSE(MemoryFile::DispatchLoadMemory(owners, m_file));
     EXPECT_EQ(download.resumed, 1);
@@ -297,7 +297,7 @@ TEST_F(MemoryFileTest, ResetFolderPathTouchesOnlyFolders) {
     EXPECT_EQ(menu.GetMemItem("latest_open_folder"), ".");
     EXPECT_EQ(menu.GetMemItem("dir_count"), 3);
     EXPECT_EQ(menu.GetMemItem("host"), "10.0.0.9");  // the stored values are resumed again
-    EXPECT_EQ(same.resumed, 1);                       // nothing to change
+    EXPECT_EQ(same.resumed, 1);                      // nothing to change
     EXPECT_EQ(absent.resumed, 1);
     EXPECT_EQ(Read(m_file), content);
 }

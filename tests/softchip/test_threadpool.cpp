@@ -19,7 +19,6 @@ namespace {
 
 using test::LogCapture;
 
-
 // Waits (generously) for a condition that other threads bring about.
 template <typename Pred>
 bool WaitFor(Pred pred) {
@@ -40,7 +39,8 @@ public:
             ok = submit([state = m_state] {
                      state->started.count_down();
                      state->release.wait();
-                 }) && ok;
+                 }) &&
+                 ok;
         if (ok) m_state->started.wait();
     }
     ~BusyWorkers() { Release(); }

@@ -23,9 +23,8 @@ void Insert(sqlite3* db, const FavoriteRow& r, bool withContainer, bool withIcon
     using Value = std::pair<std::string, std::function<int(sqlite3_stmt*, int)>>;
     std::vector<Value> values;
     auto integer = [&](const char* c, std::optional<std::int64_t> v) {
-        values.push_back({c, [v](sqlite3_stmt* s, int i) {
-                              return v ? sqlite3_bind_int64(s, i, *v) : sqlite3_bind_null(s, i);
-                          }});
+        values.push_back(
+            {c, [v](sqlite3_stmt* s, int i) { return v ? sqlite3_bind_int64(s, i, *v) : sqlite3_bind_null(s, i); }});
     };
     auto text = [&](const char* c, const std::optional<std::string>& v) {
         values.push_back({c, [v](sqlite3_stmt* s, int i) {
@@ -52,8 +51,7 @@ void Insert(sqlite3* db, const FavoriteRow& r, bool withContainer, bool withIcon
         text("iconResource", r.iconResource);
     }
     values.push_back({"icon", [v = r.icon](sqlite3_stmt* s, int i) {
-                          return v ? sqlite3_bind_blob(s, i, v->data(), static_cast<int>(v->size()),
-                                                       SQLITE_TRANSIENT)
+                          return v ? sqlite3_bind_blob(s, i, v->data(), static_cast<int>(v->size()), SQLITE_TRANSIENT)
                                    : sqlite3_bind_null(s, i);
                       }});
     text("uri", r.uri);
@@ -189,8 +187,7 @@ std::string DumpLauncherDb(const std::string& bytes) {
 }
 
 std::string FavoriteById(const std::string& bytes, std::int64_t id) {
-    std::vector<std::string> rows =
-        QueryImage(bytes, "SELECT * FROM favorites WHERE _id = " + std::to_string(id));
+    std::vector<std::string> rows = QueryImage(bytes, "SELECT * FROM favorites WHERE _id = " + std::to_string(id));
     return rows.empty() ? "" : rows.front();
 }
 

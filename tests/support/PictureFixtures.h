@@ -8,7 +8,9 @@
 
 namespace glx::test {
 
-inline std::string B64(const std::string& bytes) { return UtilEncryption::Base64Encrypt(bytes); }
+inline std::string B64(const std::string& bytes) {
+    return UtilEncryption::Base64Encrypt(bytes);
+}
 
 // A PNG of one grey shade; with `alpha` the picture carries an alpha plane (all opaque).
 inline std::string SolidPng(int w, int h, unsigned char shade, bool alpha = false) {

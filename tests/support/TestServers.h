@@ -40,8 +40,8 @@ public:
         X509_gmtime_adj(X509_getm_notAfter(m_cert), 7 * 24 * 3600);
         X509_set_pubkey(m_cert, m_key);
         X509_NAME* name = X509_get_subject_name(m_cert);
-        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
-                                   reinterpret_cast<const unsigned char*>(commonName.c_str()), -1, -1, 0);
+        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName.c_str()),
+                                   -1, -1, 0);
         X509_set_issuer_name(m_cert, name);
         if (X509_sign(m_cert, m_key, EVP_sha256()) <= 0) throw std::runtime_error("cannot sign test certificate");
     }

@@ -23,8 +23,8 @@ public:
         // One start: a toolkit that cannot start is a fault of the run, not something to retry.
         wxApp::SetInstance(new wxApp());
         int argc = 1;
-        ASSERT_TRUE(wxEntryStart(argc, argv)) << "no display for the GUI tests (DISPLAY=\""
-                                              << wxString(wxGetenv("DISPLAY")).utf8_string() << "\")";
+        ASSERT_TRUE(wxEntryStart(argc, argv))
+            << "no display for the GUI tests (DISPLAY=\"" << wxString(wxGetenv("DISPLAY")).utf8_string() << "\")";
         wxSetAssertHandler(AssertToFailure);
     }
     void TearDown() override {
@@ -36,7 +36,6 @@ public:
     }
 };
 
-[[maybe_unused]] ::testing::Environment* const g_wxEnvironment =
-    ::testing::AddGlobalTestEnvironment(new WxEnvironment);
+[[maybe_unused]] ::testing::Environment* const g_wxEnvironment = ::testing::AddGlobalTestEnvironment(new WxEnvironment);
 
 }  // namespace

@@ -36,7 +36,9 @@ protected:
 // match it byte for byte.
 TEST_F(Crypto, AesKnownAnswersMatchOpensslEnc) {
     const std::string digestKey = UtilEncryption::SHA256Hash("secret");
-    struct Case { std::string key, iv, plain, hex; };
+    struct Case {
+        std::string key, iv, plain, hex;
+    };
     const Case cases[] = {
         {kKey128, kIv, "Hello, GLX!", "4b51915955684ae9603b9184660e49a7"},
         {kKey128, kIv, "0123456789ABCDEF", "71636d37d1bb3ab75f9daa4dba811a5f0b9fbdb16d9026ad8b4506888715820b"},
@@ -73,8 +75,12 @@ TEST_F(Crypto, AesKnownAnswersMatchOpensslEnc) {
 }
 
 TEST_F(Crypto, KeyLengthIsCheckedBeforeAnything) {
-    struct Case { size_t len; bool ok; };
-    const Case cases[] = {{0, false}, {15, false}, {16, true}, {17, false}, {24, true}, {31, false}, {32, true}, {33, false}};
+    struct Case {
+        size_t len;
+        bool ok;
+    };
+    const Case cases[] = {{0, false}, {15, false}, {16, true}, {17, false},
+                          {24, true}, {31, false}, {32, true}, {33, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.len);
         const std::string key(c.len, 'k');
@@ -95,12 +101,15 @@ TEST_F(Crypto, DefaultIvComesFromSettingsOnly) {
     CipherResult noIv = UtilEncryption::AESEncrypt2("", kKey128);
     ASSERT_TRUE(noIv.ok());
     EXPECT_EQ(noIv.value->size(), 32u);
-    EXPECT_EQ(UtilEncryption::AESEncrypt2("pw", kKey128).value, UtilEncryption::AESEncrypt2("pw", kKey128, true, "").value);
-    EXPECT_EQ(UtilEncryption::AESEncrypt2("pw", kKey128).value, UtilEncryption::AESEncrypt2("pw", kKey128, true, kIv).value);
+    EXPECT_EQ(UtilEncryption::AESEncrypt2("pw", kKey128).value,
+              UtilEncryption::AESEncrypt2("pw", kKey128, true, "").value);
+    EXPECT_EQ(UtilEncryption::AESEncrypt2("pw", kKey128).value,
+              UtilEncryption::AESEncrypt2("pw", kKey128, true, kIv).value);
 
     // An IV of the wrong size is refused instead of reading past it.
     EXPECT_EQ(UtilEncryption::AESEncrypt2("pw", kKey128, true, "abcde").error, "Invalid IV length: 5.");
-    EXPECT_EQ(UtilEncryption::AESDecrypt2(*noIv.value, kKey128, true, std::string(17, 'x')).error, "Invalid IV length: 17.");
+    EXPECT_EQ(UtilEncryption::AESDecrypt2(*noIv.value, kKey128, true, std::string(17, 'x')).error,
+              "Invalid IV length: 17.");
 
     // Without a configured default IV nothing falls back to a built-in value.
     UtilEncryption::SetDefaultIv("");
@@ -117,7 +126,8 @@ TEST_F(Crypto, LongInputsRoundTrip) {
     // Megabyte values go through the table decoders and the in-place decryption: texts of
     // many blocks, either hex case, raw ciphers, and UTF-8 that straddles word boundaries.
     std::string text;
-    for (int i = 0; text.size() < 70000; ++i) text += (i % 7 == 0) ? "データ" : std::string(1 + i % 13, static_cast<char>('A' + i % 26));
+    for (int i = 0; text.size() < 70000; ++i)
+        text += (i % 7 == 0) ? "データ" : std::string(1 + i % 13, static_cast<char>('A' + i % 26));
     for (const std::string& key : {kKey128, kKey256}) {
         const std::string hex = *UtilEncryption::AESEncrypt2(text, key, true, kIv).value;
         std::string upper = hex;
@@ -160,7 +170,9 @@ TEST_F(Crypto, LongInputsRoundTrip) {
 TEST_F(Crypto, DecryptFailuresAreErrorResults) {
     const std::string invalidUtf8 = *UtilEncryption::AESEncrypt2("\xC3\x28", kKey128).value;
     EXPECT_EQ(invalidUtf8, "09b14b4d41bf0491c195d0069c9d9c7a");  // also openssl enc
-    struct Case { std::string code, key, error; };
+    struct Case {
+        std::string code, key, error;
+    };
     const Case cases[] = {
         {"zz", kKey128, "Invalid hex text."},
         {"3c492cedd954cc383f3d3ee93e72848", kKey128, "Invalid hex text."},  // odd digit count
@@ -184,7 +196,9 @@ TEST_F(Crypto, DecryptFailuresAreErrorResults) {
 TEST(CryptoHelpers, CreateAESIv) {
     const std::string digest = UtilEncryption::SHA256Hash("secret");
     ASSERT_EQ(digest.size(), 32u);
-    struct Case { std::string key, iv; };
+    struct Case {
+        std::string key, iv;
+    };
     const Case cases[] = {
         {digest, digest.substr(0, 16)},
         {kKey192, kKey192.substr(0, 16)},
@@ -201,9 +215,11 @@ TEST(CryptoHelpers, CreateAESIv) {
 }
 
 TEST(CryptoHelpers, DigestKnownAnswers) {
-    EXPECT_EQ(UtilEncryption::SHA256Hash("abc", true), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(UtilEncryption::SHA256Hash("abc", true),
+              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
     EXPECT_EQ(UtilEncryption::SHA256Hash("", true), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
-    EXPECT_EQ(UtilEncryption::SHA256Hash("abc"), Unhex("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
+    EXPECT_EQ(UtilEncryption::SHA256Hash("abc"),
+              Unhex("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
     EXPECT_EQ(UtilEncryption::MakeMD5("abc", true), "900150983CD24FB0D6963F7D28E17F72");
     EXPECT_EQ(UtilEncryption::MakeMD5("", true), "D41D8CD98F00B204E9800998ECF8427E");
     EXPECT_EQ(UtilEncryption::MakeMD5("abc"), Unhex("900150983cd24fb0d6963f7d28e17f72"));
@@ -230,12 +246,14 @@ TEST_F(Crypto, PasswordHelpers) {
     EXPECT_EQ(stored, *UtilEncryption::AESEncrypt2("p@ss wörd", key, true, kIv).value);
     EXPECT_EQ(UtilEncryption::AESDecryptPassword(stored, key), "p@ss wörd");
 
-    struct Case { std::string got; };
+    struct Case {
+        std::string got;
+    };
     const Case empties[] = {
         {UtilEncryption::AESEncryptPassword("", key)},
         {UtilEncryption::AESDecryptPassword("", key)},
         {UtilEncryption::AESEncryptPassword("pw", "")},
-        {UtilEncryption::AESEncryptPassword("pw", kKey256)},      // only AES-128 keys store passwords
+        {UtilEncryption::AESEncryptPassword("pw", kKey256)},  // only AES-128 keys store passwords
         {UtilEncryption::AESDecryptPassword(stored, "")},
         {UtilEncryption::AESDecryptPassword(stored, "0123456789abcdeX")},  // another key
         {UtilEncryption::AESDecryptPassword("not hex", key)},
@@ -252,9 +270,11 @@ TEST_F(Crypto, PasswordHelpers) {
 }
 
 TEST(CryptoHelpers, Base64) {
-    struct Case { std::string plain, code; };
-    const Case cases[] = {{"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foobar", "Zm9vYmFy"},
-                          {"\xFB\xFF", "+/8="}};
+    struct Case {
+        std::string plain, code;
+    };
+    const Case cases[] = {{"", ""},        {"f", "Zg=="},          {"fo", "Zm8="},
+                          {"foo", "Zm9v"}, {"foobar", "Zm9vYmFy"}, {"\xFB\xFF", "+/8="}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         EXPECT_EQ(UtilEncryption::Base64Encrypt(c.plain), c.code);
@@ -285,7 +305,10 @@ TEST(CryptoHelpers, Pkcs5Padding) {
 }
 
 TEST(UtilBinaryTest, ResumeResourceToBin) {
-    struct Case { std::string text; std::optional<std::string> bytes; };
+    struct Case {
+        std::string text;
+        std::optional<std::string> bytes;
+    };
     std::string line1 = "00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F";
     std::string sixteen;
     for (int i = 0; i < 16; ++i) sixteen.push_back(static_cast<char>(i));
@@ -307,7 +330,9 @@ TEST(UtilBinaryTest, ResumeResourceToBin) {
 }
 
 TEST(UtilBinaryTest, HexViews) {
-    const std::string data = "PK\x03\x04\xFF" "ab";
+    const std::string data =
+        "PK\x03\x04\xFF"
+        "ab";
     EXPECT_EQ(UtilBinary::Bin2Str(data), "50 4B 03 04 FF 61 62");
     EXPECT_EQ(UtilBinary::Bin2Str(data, false), "504B0304FF6162");
     EXPECT_EQ(UtilBinary::Bin2Str(data, true, 3), "50 4B 03\n04 FF 61\n62");
@@ -329,16 +354,25 @@ TEST(UtilBinaryTest, Str2BinAndUtf16) {
     EXPECT_EQ(UtilBinary::Str2Bin("50 4B\n03  04"), std::string("PK\x03\x04"));
     EXPECT_EQ(UtilBinary::Str2Bin("00 41 30 C6", true), "Aテ");
     EXPECT_EQ(UtilBinary::Str2Bin("100"), std::nullopt);
-    EXPECT_EQ(UtilBinary::Str2Bin("00 41 30", true), std::nullopt);   // odd byte count
-    EXPECT_EQ(UtilBinary::Str2Bin("DC 00", true), std::nullopt);      // lone low surrogate
+    EXPECT_EQ(UtilBinary::Str2Bin("00 41 30", true), std::nullopt);  // odd byte count
+    EXPECT_EQ(UtilBinary::Str2Bin("DC 00", true), std::nullopt);     // lone low surrogate
 
     const std::string text = "a\xF0\x9F\x98\x80z";  // a, U+1F600, z
     EXPECT_EQ(UtilBinary::Bin2Str(UtilBinary::TextToUtf16BE(text)), "00 61 D8 3D DE 00 00 7A");
     EXPECT_EQ(UtilBinary::Utf16BEToText(UtilBinary::TextToUtf16BE(text)), text);
 
-    struct Case { std::string text; bool valid; };
-    const Case utf8[] = {{"plain", true}, {"データ", true}, {text, true}, {"\xC3\x28", false}, {"\xC0\xAF", false},
-                         {"\xED\xA0\x80", false}, {"\xF4\x90\x80\x80", false}, {"\xE3\x83", false}};
+    struct Case {
+        std::string text;
+        bool valid;
+    };
+    const Case utf8[] = {{"plain", true},
+                         {"データ", true},
+                         {text, true},
+                         {"\xC3\x28", false},
+                         {"\xC0\xAF", false},
+                         {"\xED\xA0\x80", false},
+                         {"\xF4\x90\x80\x80", false},
+                         {"\xE3\x83", false}};
     for (const Case& c : utf8) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(UtilBinary::IsValidUtf8(c.text), c.valid);

@@ -64,35 +64,43 @@ struct ZeroSource {
 zip_int64_t ZeroCallback(void* ud, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
     auto* z = static_cast<ZeroSource*>(ud);
     switch (cmd) {
-    case ZIP_SOURCE_OPEN: z->pos = 0; return 0;
-    case ZIP_SOURCE_READ: {
-        zip_uint64_t n = std::min(len, z->size - z->pos);
-        std::memset(data, 0, n);
-        z->pos += n;
-        return static_cast<zip_int64_t>(n);
-    }
-    case ZIP_SOURCE_CLOSE: return 0;
-    case ZIP_SOURCE_STAT: {
-        auto* st = static_cast<zip_stat_t*>(data);
-        zip_stat_init(st);
-        st->size = z->size;
-        st->valid |= ZIP_STAT_SIZE;
-        return sizeof(zip_stat_t);
-    }
-    case ZIP_SOURCE_ERROR: std::memset(data, 0, 2 * sizeof(int)); return 2 * sizeof(int);
-    case ZIP_SOURCE_FREE: delete z; return 0;
-    case ZIP_SOURCE_SUPPORTS:
-        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
-    default: return -1;
+        case ZIP_SOURCE_OPEN:
+            z->pos = 0;
+            return 0;
+        case ZIP_SOURCE_READ: {
+            zip_uint64_t n = std::min(len, z->size - z->pos);
+            std::memset(data, 0, n);
+            z->pos += n;
+            return static_cast<zip_int64_t>(n);
+        }
+        case ZIP_SOURCE_CLOSE:
+            return 0;
+        case ZIP_SOURCE_STAT: {
+            auto* st = static_cast<zip_stat_t*>(data);
+            zip_stat_init(st);
+            st->size = z->size;
+            st->valid |= ZIP_STAT_SIZE;
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_ERROR:
+            std::memset(data, 0, 2 * sizeof(int));
+            return 2 * sizeof(int);
+        case ZIP_SOURCE_FREE:
+            delete z;
+            return 0;
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+        default:
+            return -1;
     }
 }
 
 struct RawEntry {
     std::string name;
     std::string data;
-    zip_uint32_t unixMode = 0;    // 0: libzip's default attributes
-    zip_uint64_t zeroBytes = 0;   // > 0: this many zero bytes instead of data
+    zip_uint32_t unixMode = 0;   // 0: libzip's default attributes
+    zip_uint64_t zeroBytes = 0;  // > 0: this many zero bytes instead of data
 };
 
 // Writes an archive exactly as given, hostile names included.
@@ -158,7 +166,7 @@ TEST_F(FilesTest, WriteRepeatedFileNumbering) {
         {{"Install_result(5).txt"}, "Install_result(6).txt"},  // only a numbered one
         {{"Install_result.txt", "Install_result(2).txt", "Install_result(7).txt"}, "Install_result(8).txt"},
         {{"Install_result(9999).txt", "Install_result(3).txt"}, "Install_result(9999).txt"},  // last slot reused
-        {{"Install_result(4).csv", "Other(9).txt"}, "Install_result.txt"},  // other extension or base
+        {{"Install_result(4).csv", "Other(9).txt"}, "Install_result.txt"},                    // other extension or base
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.want);
@@ -324,8 +332,8 @@ TEST_F(FilesTest, UnzipNeverLeavesTargetFolder) {
                                   {"x\\planted.json", "fresh"},
                               });
     EXPECT_FALSE(FS::UnzipFile(P("evil.zip"), P("t/a/target")));
-    EXPECT_EQ(Tree(), (std::vector<std::string>{"evil.zip", "outside.txt", "t/a/target/data.json",
-                                                "t/a/target/planted.json"}));
+    EXPECT_EQ(Tree(),
+              (std::vector<std::string>{"evil.zip", "outside.txt", "t/a/target/data.json", "t/a/target/planted.json"}));
     EXPECT_EQ(Get("t/a/target/data.json"), "{\"ok\": true}");
     EXPECT_FALSE(fs::is_symlink(root / "t/a/target/planted.json"));
     EXPECT_EQ(Get("t/a/target/planted.json"), "fresh");
@@ -444,12 +452,14 @@ TEST_F(FilesTest, StaleTempFoldersOfEndedProcessesAreRemovedAndNothingElse) {
     // A link of the right form that points at a folder of an ended process.
     const std::string target = make("target", dead);
     fs::create_directory_symlink(target, fs::path(tmp) / "__glxtest3333333333333333");
-    std::vector<std::string> kept = {live, unmarked, otherName, otherPrefix, target,
-                                     (fs::path(tmp) / "__glxtest3333333333333333").string()};
+    std::vector<std::string> kept = {live,        unmarked, otherName,
+                                     otherPrefix, target,   (fs::path(tmp) / "__glxtest3333333333333333").string()};
     // Another user's folder (only an administrator can make one here).
     const std::string foreign = make("__glxtest4444444444444444", dead);
-    if (::geteuid() == 0 && ::chown(foreign.c_str(), 65534, 65534) == 0) kept.push_back(foreign);
-    else fs::remove_all(foreign);
+    if (::geteuid() == 0 && ::chown(foreign.c_str(), 65534, 65534) == 0)
+        kept.push_back(foreign);
+    else
+        fs::remove_all(foreign);
 
     // A folder made now carries this process's record and is not taken for a stale one.
     auto [mine, err] = FS::CreateTempFolder("__glxtest");

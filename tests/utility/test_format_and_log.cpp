@@ -12,7 +12,9 @@
 using namespace glx;
 
 TEST(Format, ConversionsAndMismatches) {
-    struct Case { std::string got, want; };
+    struct Case {
+        std::string got, want;
+    };
     const Case cases[] = {
         {Format("%s=%d", "a", 5), "a=5"},
         {Format("[%02d]:x", 7), "[07]:x"},
@@ -60,8 +62,8 @@ TEST(UtilDebug, DumpRendersNestedValuesWithMasks) {
     o.trace = false;
     o.mask_key = {"to", "pw"};
     o.hex_list = {"flags"};
-    nlohmann::json v = {{"to", {"a@b", "c@d"}}, {"pw", "secret"}, {"flags", 255}, {"r", 1.5}, {"n", nullptr},
-                        {"ok", true}, {"list", {1, "x"}}};
+    nlohmann::json v = {{"to", {"a@b", "c@d"}}, {"pw", "secret"}, {"flags", 255},    {"r", 1.5},
+                        {"n", nullptr},         {"ok", true},     {"list", {1, "x"}}};
     std::string out = UtilDebug::Dump(v, o, "T");
     EXPECT_EQ(out,
               "****** Dump: <T> ******\n"
@@ -89,7 +91,8 @@ TEST(UtilDebug, CallerNameAndSignatureSplit) {
     auto [cls2, fn2] = UtilDebug::SplitFunctionName("int main(int, char**)");
     EXPECT_EQ(cls2, "");
     EXPECT_EQ(fn2, "main");
-    EXPECT_EQ(UtilDebug::MaskEmail(R"({"to": "a@b.com", "url": "http://x@y"})"), R"({"to": "***", "url": "http://x@y"})");
+    EXPECT_EQ(UtilDebug::MaskEmail(R"({"to": "a@b.com", "url": "http://x@y"})"),
+              R"({"to": "***", "url": "http://x@y"})");
     EXPECT_EQ(UtilDebug::MaskEmail("abcdef", 3), "abc");
 }
 
@@ -133,7 +136,8 @@ TEST(UtilDebug, TextFromDataCannotBreakTheLineButTheLoggersOwnBreaksStay) {
 
 TEST(UtilDebug, StartUpCacheIsWrittenWithTheHostsLineEnds) {
     const std::string file =
-        (std::filesystem::temp_directory_path() / ("glx_cache_" + std::to_string(std::random_device{}()) + ".txt")).string();
+        (std::filesystem::temp_directory_path() / ("glx_cache_" + std::to_string(std::random_device{}()) + ".txt"))
+            .string();
     std::filesystem::remove(file);
     UtilDebug::StartCache();
     UtilDebug::DBG("first");

@@ -25,8 +25,11 @@ fs::path NewTempDir() {
 }  // namespace
 
 TEST(UtilJson, ExactOutputBytes) {
-    json v = {{"b", 1}, {"a", {1, 2.5, json::object(), json::array()}}, {"\xC3\xA9", "\xC3\xA9\xF0\x9F\x98\x80"},
-              {"c", {{"z", nullptr}, {"y", true}}}, {"t", "tab\t\"q\"/\x7F"}};
+    json v = {{"b", 1},
+              {"a", {1, 2.5, json::object(), json::array()}},
+              {"\xC3\xA9", "\xC3\xA9\xF0\x9F\x98\x80"},
+              {"c", {{"z", nullptr}, {"y", true}}},
+              {"t", "tab\t\"q\"/\x7F"}};
     auto [text, err] = UtilJson::SaveToJsonString(v);
     ASSERT_FALSE(err);
     EXPECT_EQ(text,
@@ -104,7 +107,9 @@ TEST(UtilJson, FilesAreWrittenWhole) {
     const std::string file = (dir / "doc.json").string();
     EXPECT_EQ(UtilJson::LoadFromJsonFile(file).second, "\"" + file + "\" not found");
 
-    json v = {{"name", "Gr\xC3\xBC\xC3\x9F" "e"}};
+    json v = {{"name",
+               "Gr\xC3\xBC\xC3\x9F"
+               "e"}};
     EXPECT_FALSE(UtilJson::SaveToJsonFile(file, v));
     EXPECT_EQ(UtilFileSystem::ReadFile(file, true).first, UtilJson::SaveToJsonString(v).first);
     EXPECT_EQ(UtilJson::LoadFromJsonFile(file), std::make_pair(v, std::optional<std::string>{}));
@@ -129,14 +134,17 @@ TEST(XmlSimple, ShapeOfTheMap) {
         json want;
     };
     const Case cases[] = {
-        {"<r><item>1</item><item>2</item><one>x</one></r>", {}, false,
-         {{"r", {{"item", {"1", "2"}}, {"one", "x"}}}}},
+        {"<r><item>1</item><item>2</item><one>x</one></r>", {}, false, {{"r", {{"item", {"1", "2"}}, {"one", "x"}}}}},
         {"<r><item>1</item></r>", {}, false, {{"r", {{"item", "1"}}}}},
         {"<r><item>1</item></r>", {"item"}, false, {{"r", {{"item", {"1"}}}}}},
         // A repeated branch becomes a list of maps; text between children is ignored.
-        {"<r> lost <g><v>1</v></g> lost <g><v>2</v><v>3</v></g><e/></r>", {}, false,
+        {"<r> lost <g><v>1</v></g> lost <g><v>2</v><v>3</v></g><e/></r>",
+         {},
+         false,
          {{"r", {{"g", {{{"v", "1"}}, {{"v", {"2", "3"}}}}}, {"e", ""}}}}},
-        {"<r><a k=\"1\">t</a><b/></r>", {}, true,
+        {"<r><a k=\"1\">t</a><b/></r>",
+         {},
+         true,
          {{"r",
            {{"__attr", nullptr},
             {"a", {{"text", "t"}, {"__attr", {{"k", "1"}}}}},
@@ -145,7 +153,8 @@ TEST(XmlSimple, ShapeOfTheMap) {
         // Qualified names are kept as written.
         {"<s:Envelope xmlns:s=\"urn:e\"><s:Body><m:Reply xmlns:m=\"urn:m\"><m:v>ok</m:v></m:Reply></s:Body>"
          "</s:Envelope>",
-         {}, true,
+         {},
+         true,
          {{"s:Envelope",
            {{"__attr", {{"xmlns:s", "urn:e"}}},
             {"s:Body",
@@ -154,7 +163,14 @@ TEST(XmlSimple, ShapeOfTheMap) {
         // Entities and references; CDATA is text; comments and PIs are no nodes.
         {"<?xml version=\"1.0\"?><!-- c --><r><a>&lt;&amp;&gt;&quot;&apos;&#233;&#x41;</a><!-- c --><?pi x?>"
          "<b>x<!-- c -->y<![CDATA[<z>]]></b><c>  </c></r>",
-         {}, false, {{"r", {{"a", "<&>\"'\xC3\xA9" "A"}, {"b", "xy<z>"}, {"c", "  "}}}}},
+         {},
+         false,
+         {{"r",
+           {{"a",
+             "<&>\"'\xC3\xA9"
+             "A"},
+            {"b", "xy<z>"},
+            {"c", "  "}}}}},
         // A DTD is never applied.
         {"<!DOCTYPE r [<!ENTITY boom \"BOOM\">]><r>&boom;</r>", {}, false, {{"r", "&boom;"}}},
     };

@@ -25,7 +25,9 @@ TEST(UtilMisc, IsASCIIText) {
         {"\x7F", false, 0},
         {"\x1F", false, 0},
         {"d\xC3\xA9j\xC3\xA0", false, 1},
-        {"\xE2\x82\xAC" "a", false, 0},
+        {"\xE2\x82\xAC"
+         "a",
+         false, 0},
         {"ab\xF0\x9F\x98\x80", false, 2},
     };
     for (const Case& c : cases) {
@@ -40,8 +42,8 @@ TEST(UtilMisc, RectangleTests) {
         int x, y;
         bool in;
     };
-    for (const PointCase& c : {PointCase{10, 20, true}, {39, 59, true}, {40, 30, false}, {20, 60, false},
-                               {9, 30, false}, {20, 19, false}}) {
+    for (const PointCase& c :
+         {PointCase{10, 20, true}, {39, 59, true}, {40, 30, false}, {20, 60, false}, {9, 30, false}, {20, 19, false}}) {
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
         EXPECT_EQ(UtilMisc::IsPointInRect({c.x, c.y}, r), c.in);
     }
@@ -49,8 +51,12 @@ TEST(UtilMisc, RectangleTests) {
         UtilMisc::Rect inner;
         bool in;
     };
-    for (const RectCase& c : {RectCase{{10, 20, 30, 40}, true}, {{15, 25, 5, 5}, true}, {{9, 20, 5, 5}, false},
-                              {{30, 50, 11, 5}, false}, {{30, 50, 5, 11}, false}, {{10, 19, 5, 5}, false}}) {
+    for (const RectCase& c : {RectCase{{10, 20, 30, 40}, true},
+                              {{15, 25, 5, 5}, true},
+                              {{9, 20, 5, 5}, false},
+                              {{30, 50, 11, 5}, false},
+                              {{30, 50, 5, 11}, false},
+                              {{10, 19, 5, 5}, false}}) {
         SCOPED_TRACE(testing::Message() << c.inner.x << "," << c.inner.y << "," << c.inner.width);
         EXPECT_EQ(UtilMisc::IsRectInRect(c.inner, r), c.in);
     }

@@ -43,7 +43,6 @@ std::string Base(int port, const std::string& host = "127.0.0.1", const std::str
     return scheme + "://" + host + ":" + std::to_string(port);
 }
 
-
 class Network : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -127,8 +126,8 @@ TEST_F(Network, RedirectsOnTheSameHostKeepOrDropTheBodyByStatus) {
         int status;
         const char* arrives;
     };
-    const Case cases[] = {{301, "POST:payload"}, {302, "GET:"}, {303, "GET:"}, {307, "POST:payload"},
-                          {308, "POST:payload"}};
+    const Case cases[] = {
+        {301, "POST:payload"}, {302, "GET:"}, {303, "GET:"}, {307, "POST:payload"}, {308, "POST:payload"}};
     test::LogCapture log;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status);
@@ -173,13 +172,12 @@ TEST_F(Network, RedirectsThatLeaveTheHostOrDowngradeAreNotFollowed) {
     int port = srv.Start();
     ASSERT_GT(port, 0);
 
-    const std::string notFollowed[] = {Base(otherPort, "localhost") + "/x", "ftp://127.0.0.1/x",
-                                       "file:///etc/passwd"};
+    const std::string notFollowed[] = {Base(otherPort, "localhost") + "/x", "ftp://127.0.0.1/x", "file:///etc/passwd"};
     for (const auto& loc : notFollowed) {
         SCOPED_TRACE(loc);
         location = loc;
-        auto [res, err] = UtilNetwork::HTTPPost(Base(port) + "/move", std::string("secret body"),
-                                                HttpAuth{USER, PASS}, {}, true, 1000);
+        auto [res, err] = UtilNetwork::HTTPPost(Base(port) + "/move", std::string("secret body"), HttpAuth{USER, PASS},
+                                                {}, true, 1000);
         ASSERT_FALSE(err) << err->text;
         EXPECT_EQ(res->status, 301);
         EXPECT_EQ(res->headers["location"], loc);
@@ -195,9 +193,8 @@ TEST_F(Network, RedirectsThatLeaveTheHostOrDowngradeAreNotFollowed) {
     });
     int tlsPort = tls.Start();
     ASSERT_GT(tlsPort, 0);
-    auto [down, downErr] =
-        UtilNetwork::HTTPGet(Base(tlsPort, "127.0.0.1", "https") + "/down", std::nullopt, false, 1000,
-                             HttpAuth{USER, PASS});
+    auto [down, downErr] = UtilNetwork::HTTPGet(Base(tlsPort, "127.0.0.1", "https") + "/down", std::nullopt, false,
+                                                1000, HttpAuth{USER, PASS});
     ASSERT_FALSE(downErr) << downErr->text;
     EXPECT_EQ(down->status, 307);
     EXPECT_EQ(other.Hits(), 0u);
@@ -242,8 +239,8 @@ TEST_F(Network, TransportFailuresAreClassified) {
 }
 
 TEST(NetworkTimeout, MillisecondsBecomeWholeSeconds) {
-    const std::pair<std::optional<int>, long> cases[] = {
-        {std::nullopt, 0}, {0, 1}, {500, 1}, {1500, 1}, {10000, 10}, {60000, 60}, {90000, 90}, {90999, 90}};
+    const std::pair<std::optional<int>, long> cases[] = {{std::nullopt, 0}, {0, 1},      {500, 1},    {1500, 1},
+                                                         {10000, 10},       {60000, 60}, {90000, 90}, {90999, 90}};
     for (const auto& [ms, secs] : cases) {
         SCOPED_TRACE(ms ? *ms : -1);
         EXPECT_EQ(UtilNetwork::TimeoutSeconds(ms), secs);
@@ -258,7 +255,8 @@ TEST_F(Network, AbortEndsRunningAndNewTransfers) {
 
     HttpResult result;
     auto t0 = std::chrono::steady_clock::now();
-    std::thread worker([&] { result = UtilNetwork::HTTPGet(Base(port) + "/stall", std::nullopt, false, std::nullopt); });
+    std::thread worker(
+        [&] { result = UtilNetwork::HTTPGet(Base(port) + "/stall", std::nullopt, false, std::nullopt); });
     EXPECT_TRUE(stall.WaitForHits(1));
     UtilNetwork::AbortAll(true);
     worker.join();
@@ -643,11 +641,10 @@ TEST_F(FakeDevice, HttpsFirstFallsBackOnlyWhenNoConnectionCameUp) {
 
 TEST_F(FakeDevice, HttpsFirstNeverFallsBackAfterTheRequestWentOut) {
     StartBoth();
-    auto [res, err] = UtilNetwork::RequestWithFallback(FallbackPolicy::HttpsFirst, "http://127.0.0.1/stall",
-                                                       [](const std::string& url) {
-                                                           return UtilNetwork::HTTPGet(url, std::nullopt, false, 1000,
-                                                                                       HttpAuth{USER, PASS});
-                                                       });
+    auto [res, err] = UtilNetwork::RequestWithFallback(
+        FallbackPolicy::HttpsFirst, "http://127.0.0.1/stall", [](const std::string& url) {
+            return UtilNetwork::HTTPGet(url, std::nullopt, false, 1000, HttpAuth{USER, PASS});
+        });
     ASSERT_TRUE(err);
     EXPECT_EQ(err->kind, HttpError::Kind::AfterSend);
     EXPECT_EQ(https.Hits(), 1u);
@@ -661,18 +658,20 @@ TEST_F(FakeDevice, ChangedCertificateFailsWithoutFallbackAndIsReported) {
 
     SelfSignedCert other;
     TestServer impostor(other);
-    impostor.Server().Post("/data", [](const httplib::Request&, httplib::Response& res) { res.set_content("x", "text/plain"); });
+    impostor.Server().Post("/data",
+                           [](const httplib::Request&, httplib::Response& res) { res.set_content("x", "text/plain"); });
     ASSERT_EQ(impostor.Start("127.0.0.1", httpsPort), httpsPort);
 
     std::vector<std::string> reported;
     UtilNetwork::SetPinMismatchHandler([&](const std::string& hostPort) { reported.push_back(hostPort); });
     test::LogCapture log;
     for (FallbackPolicy policy : {FallbackPolicy::HttpsFirst, FallbackPolicy::HttpThenHttps}) {
-        auto [res, err] = policy == FallbackPolicy::HttpsFirst
-                              ? Credentialed(policy, "/data")
-                              : UtilNetwork::RequestWithFallback(policy, "https://127.0.0.1/data", [](const std::string& u) {
-                                    return UtilNetwork::HTTPGet(u, std::nullopt, false, 1000);
-                                });
+        auto [res, err] =
+            policy == FallbackPolicy::HttpsFirst
+                ? Credentialed(policy, "/data")
+                : UtilNetwork::RequestWithFallback(policy, "https://127.0.0.1/data", [](const std::string& u) {
+                      return UtilNetwork::HTTPGet(u, std::nullopt, false, 1000);
+                  });
         ASSERT_TRUE(err);
         EXPECT_EQ(err->kind, HttpError::Kind::PinMismatch);
     }
@@ -722,7 +721,8 @@ TEST_F(FakeDevice, HttpThenHttpsKeepsAnyStatus) {
 TEST_F(Network, CaVerifiedServicesRefuseSelfSignedCertificates) {
     SelfSignedCert cert;
     TestServer tls(cert);
-    tls.Server().Get("/log", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
+    tls.Server().Get("/log",
+                     [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
     int port = tls.Start();
     ASSERT_GT(port, 0);
     auto [res, err] = UtilNetwork::HTTPGet(Base(port, "127.0.0.1", "https") + "/log", std::nullopt, false, 1000,

@@ -14,7 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-
 void WriteText(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary);
     out << text;
@@ -35,8 +34,8 @@ TEST(AppSettings, ReadsKnownKeysRestrictsTheFileAndNeverLogsValues) {
         "extra": "ignored"
     })");
 #ifndef _WIN32
-    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                              fs::perms::others_read);
+    fs::permissions(path,
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
 #endif
     const std::string before = [&] {
         std::ifstream in(path, std::ios::binary);
@@ -71,11 +70,11 @@ TEST(AppSettings, ReadsKnownKeysRestrictsTheFileAndNeverLogsValues) {
 
 TEST(AppSettings, MissingOrBrokenFileLeavesEveryValueEmpty) {
     glx::test::TempDir dir;
-    const char* keys[] = {"password_encrypt_key", "default_iv", "priority_aes_key", "access_token",
-                          "telvo_log_url", "telvo_log_app_id", "telvo_log_app_key"};
+    const char* keys[] = {"password_encrypt_key", "default_iv",       "priority_aes_key", "access_token",
+                          "telvo_log_url",        "telvo_log_app_id", "telvo_log_app_key"};
     // Well-formed, but nested past the limit every reader of outside JSON keeps.
-    const std::string deep = R"({"access_token": "dummy-broken-0008", "x": )" + std::string(65, '[') +
-                             std::string(65, ']') + "}";
+    const std::string deep =
+        R"({"access_token": "dummy-broken-0008", "x": )" + std::string(65, '[') + std::string(65, ']') + "}";
     const std::pair<const char*, const char*> files[] = {
         {"absent.json", nullptr},
         {"broken.json", R"({"access_token": "dummy-broken-0007")"},

@@ -41,48 +41,96 @@ TEST_F(LayoutEngineTest, BuildsEveryTypeAndReadsTheValuesBack) {
     int clicks = 0;
     GuiElementList layout;
     layout.push_back({.name = "lbl", .type = "label", .pos = wxPoint(0, 0), .caption = "Name"});
-    layout.push_back({.name = "btn", .type = "button", .pos = wxPoint(0, 20), .caption = "OK",
-                    .event_handler = {OnEvent(wxEVT_BUTTON, [&](wxCommandEvent&) { ++clicks; })}});
+    layout.push_back({.name = "btn",
+                      .type = "button",
+                      .pos = wxPoint(0, 20),
+                      .caption = "OK",
+                      .event_handler = {OnEvent(wxEVT_BUTTON, [&](wxCommandEvent&) { ++clicks; })}});
     layout.push_back({.name = "txt", .type = "textbox", .pos = wxPoint(0, 50), .value = "hello", .read_only = true});
     layout.push_back({.name = "ckbx", .type = "checkbox", .pos = wxPoint(0, 80), .caption = "Tick", .checked = true});
-    layout.push_back({.name = "cmbx", .type = "combobox", .pos = wxPoint(0, 100), .choices = {"a", "b", "c"},
-                    .init_sel = 1, .style = wxCB_READONLY});
-    layout.push_back({.name = "rdbx", .type = "radiobox", .pos = wxPoint(0, 130), .caption = "Pick",
-                    .choices = {"x", "y", "z"}, .init_sel = 2});
-    layout.push_back({.name = "rdbt", .type = "radiobutton", .pos = wxPoint(100, 0), .caption = "One",
-                    .checked = true, .style = wxRB_GROUP});
-    layout.push_back({.name = "stbx", .type = "staticbox", .pos = wxPoint(100, 20), .size = wxSize(50, 30),
-                    .caption = "Group"});
+    layout.push_back({.name = "cmbx",
+                      .type = "combobox",
+                      .pos = wxPoint(0, 100),
+                      .choices = {"a", "b", "c"},
+                      .init_sel = 1,
+                      .style = wxCB_READONLY});
+    layout.push_back({.name = "rdbx",
+                      .type = "radiobox",
+                      .pos = wxPoint(0, 130),
+                      .caption = "Pick",
+                      .choices = {"x", "y", "z"},
+                      .init_sel = 2});
+    layout.push_back({.name = "rdbt",
+                      .type = "radiobutton",
+                      .pos = wxPoint(100, 0),
+                      .caption = "One",
+                      .checked = true,
+                      .style = wxRB_GROUP});
+    layout.push_back(
+        {.name = "stbx", .type = "staticbox", .pos = wxPoint(100, 20), .size = wxSize(50, 30), .caption = "Group"});
     layout.push_back({.name = "dbx", .type = "datebox", .pos = wxPoint(100, 60), .value = "2020-02-29"});
     layout.push_back({.name = "dbx_low", .type = "datebox", .pos = wxPoint(100, 90), .value = "1960-05-05"});
-    layout.push_back({.name = "dbx_high", .type = "datebox", .pos = wxPoint(100, 90), .value = wxDateTime(1, wxDateTime::Jan, 2050)});
+    layout.push_back({.name = "dbx_high",
+                      .type = "datebox",
+                      .pos = wxPoint(100, 90),
+                      .value = wxDateTime(1, wxDateTime::Jan, 2050)});
     layout.push_back({.name = "dbx_today", .type = "datebox", .pos = wxPoint(100, 90)});
     layout.push_back({.name = "tmb", .type = "timebox", .pos = wxPoint(100, 120), .value = "7:05"});
-    layout.push_back({.name = "tmb_sec", .type = "timebox", .pos = wxPoint(100, 150), .value = "07:05:09",
-                    .init_args = {{"show_seconds", true}}});
+    layout.push_back({.name = "tmb_sec",
+                      .type = "timebox",
+                      .pos = wxPoint(100, 150),
+                      .value = "07:05:09",
+                      .init_args = {{"show_seconds", true}}});
     layout.push_back({.name = "tmb_now", .type = "timebox", .pos = wxPoint(100, 150)});
-    layout.push_back({.name = "lsbx", .type = "listbox", .pos = wxPoint(200, 0), .size = wxSize(60, 40), .choices = {"p", "q"}});
-    layout.push_back({.name = "cklsbx", .type = "checklistbox", .pos = wxPoint(200, 50), .size = wxSize(60, 40),
-                    .choices = {"r", "s"}});
-    layout.push_back({.name = "sld", .type = "slider", .pos = wxPoint(0, 0), .size = wxSize(100, 40), .value = 30,
-                    .min_value = 10, .max_value = 50, .slider_tick_freq = 5, .slider_line_step = 2, .slider_page_step = 10});
-    layout.push_back({.name = "spc", .type = "spin_ctrl", .pos = wxPoint(0, 0), .value = 7, .min_value = 1, .max_value = 9});
-    layout.push_back({.name = "spb", .type = "spin_button", .pos = wxPoint(0, 0), .value = 3, .min_value = 0, .max_value = 5});
+    layout.push_back(
+        {.name = "lsbx", .type = "listbox", .pos = wxPoint(200, 0), .size = wxSize(60, 40), .choices = {"p", "q"}});
+    layout.push_back({.name = "cklsbx",
+                      .type = "checklistbox",
+                      .pos = wxPoint(200, 50),
+                      .size = wxSize(60, 40),
+                      .choices = {"r", "s"}});
+    layout.push_back({.name = "sld",
+                      .type = "slider",
+                      .pos = wxPoint(0, 0),
+                      .size = wxSize(100, 40),
+                      .value = 30,
+                      .min_value = 10,
+                      .max_value = 50,
+                      .slider_tick_freq = 5,
+                      .slider_line_step = 2,
+                      .slider_page_step = 10});
+    layout.push_back(
+        {.name = "spc", .type = "spin_ctrl", .pos = wxPoint(0, 0), .value = 7, .min_value = 1, .max_value = 9});
+    layout.push_back(
+        {.name = "spb", .type = "spin_button", .pos = wxPoint(0, 0), .value = 3, .min_value = 0, .max_value = 5});
     layout.push_back({.name = "scb", .type = "scrollbar", .pos = wxPoint(0, 0), .size = wxSize(80, -1)});
-    layout.push_back({.name = "mtx", .type = "matrix", .pos = wxPoint(0, 0), .size = wxSize(100, 60),
-                    .own_args = {{"columns", {{{"title", "Name"}, {"width", 60}}, {{"title", "Size"}, {"align", "right"}}}}}});
+    layout.push_back(
+        {.name = "mtx",
+         .type = "matrix",
+         .pos = wxPoint(0, 0),
+         .size = wxSize(100, 60),
+         .own_args = {{"columns", {{{"title", "Name"}, {"width", 60}}, {{"title", "Size"}, {"align", "right"}}}}}});
     layout.push_back({.name = "pnl", .type = "panel", .pos = wxPoint(0, 0), .size = wxSize(40, 40)});
     layout.push_back({.name = "scroll", .type = "scroll_panel", .pos = wxPoint(0, 0), .size = wxSize(50, 50)});
-    layout.push_back({.name = "deep", .type = "panel", .pos = wxPoint(90, 120), .size = wxSize(30, 30), .parent = std::string("scroll")});
-    layout.push_back({.name = "cust", .type = "customized", .pos = wxPoint(5, 6),
-                    .creator = MakeCreator<wxStaticText>(wxID_ANY, wxString("made"))});
+    layout.push_back({.name = "deep",
+                      .type = "panel",
+                      .pos = wxPoint(90, 120),
+                      .size = wxSize(30, 30),
+                      .parent = std::string("scroll")});
+    layout.push_back({.name = "cust",
+                      .type = "customized",
+                      .pos = wxPoint(5, 6),
+                      .creator = MakeCreator<wxStaticText>(wxID_ANY, wxString("made"))});
     GuiElement book{.name = "book", .type = "notebook", .pos = wxPoint(0, 0), .size = wxSize(200, 150)};
     book.page_list.push_back({.name = "page_plain", .type = "panel", .size = wxSize(0, 0), .caption = "Plain"});
     book.page_list.push_back({.name = "page_made", .type = "customized", .caption = "Made"});
     book.page_maker = [](wxNotebook* nb, GuiElement& page) -> wxWindow* { return new wxPanel(nb, wxID_ANY); };
     layout.push_back(std::move(book));
-    layout.push_back({.name = "on_page", .type = "checkbox", .pos = wxPoint(3, 3), .caption = "On a page",
-                    .parent = std::string("page_plain")});
+    layout.push_back({.name = "on_page",
+                      .type = "checkbox",
+                      .pos = wxPoint(3, 3),
+                      .caption = "On a page",
+                      .parent = std::string("page_plain")});
 
     GuiLayoutEngine engine(panel, std::move(layout));
     ASSERT_TRUE(engine.IsValid());
@@ -95,18 +143,36 @@ TEST_F(LayoutEngineTest, BuildsEveryTypeAndReadsTheValuesBack) {
         EXPECT_EQ(e.handle, engine.GetElemHandle(e.name));
     }
 
-    std::string today = FormatDateText({wxDateTime::Today().GetYear(), wxDateTime::Today().GetMonth() + 1,
-                                        wxDateTime::Today().GetDay()});
+    std::string today = FormatDateText(
+        {wxDateTime::Today().GetYear(), wxDateTime::Today().GetMonth() + 1, wxDateTime::Today().GetDay()});
     struct Row {
         const char* name;
         nlohmann::json value;
     } rows[] = {
-        {"lbl", "Name"},          {"btn", "OK"},           {"txt", "hello"},        {"ckbx", true},
-        {"cmbx", 1},              {"rdbx", 2},             {"rdbt", true},          {"stbx", "Group"},
-        {"dbx", "2020-02-29"},    {"dbx_low", "1970-01-01"}, {"dbx_high", "2037-12-31"}, {"dbx_today", today},
-        {"tmb", "07:05"},         {"tmb_sec", "07:05:09"}, {"lsbx", -1},            {"cklsbx", nlohmann::json::array()},
-        {"sld", 30},              {"spc", 7},              {"spb", 3},              {"scb", 0},
-        {"book", 0},              {"pnl", nullptr},        {"on_page", false},      {"missing", nullptr},
+        {"lbl", "Name"},
+        {"btn", "OK"},
+        {"txt", "hello"},
+        {"ckbx", true},
+        {"cmbx", 1},
+        {"rdbx", 2},
+        {"rdbt", true},
+        {"stbx", "Group"},
+        {"dbx", "2020-02-29"},
+        {"dbx_low", "1970-01-01"},
+        {"dbx_high", "2037-12-31"},
+        {"dbx_today", today},
+        {"tmb", "07:05"},
+        {"tmb_sec", "07:05:09"},
+        {"lsbx", -1},
+        {"cklsbx", nlohmann::json::array()},
+        {"sld", 30},
+        {"spc", 7},
+        {"spb", 3},
+        {"scb", 0},
+        {"book", 0},
+        {"pnl", nullptr},
+        {"on_page", false},
+        {"missing", nullptr},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
@@ -137,8 +203,14 @@ TEST_F(LayoutEngineTest, BuildsEveryTypeAndReadsTheValuesBack) {
 TEST_F(LayoutEngineTest, AppliesFontColourVisibilityAndNameOptions) {
     GuiElementList layout;
     layout.push_back({.name = "bold", .type = "label", .pos = wxPoint(0, 0), .caption = "B", .font_bold = true});
-    layout.push_back({.name = "styled", .type = "label", .pos = wxPoint(0, 20), .caption = "S",
-                    .font_color = *wxRED, .background_color = *wxBLUE, .visible = false, .enabled = false});
+    layout.push_back({.name = "styled",
+                      .type = "label",
+                      .pos = wxPoint(0, 20),
+                      .caption = "S",
+                      .font_color = *wxRED,
+                      .background_color = *wxBLUE,
+                      .visible = false,
+                      .enabled = false});
     layout.push_back({.name = "anon", .type = "button", .pos = wxPoint(0, 40), .no_name = true});
     GuiLayoutEngine engine(panel, std::move(layout));
     ASSERT_EQ(engine.MakeLayout(), std::nullopt);
@@ -159,10 +231,8 @@ TEST_F(LayoutEngineTest, PlacesByEachRelativeRule) {
         wxPoint expected;
         wxPoint stored;
     } rows[] = {
-        {UIK_RELA_TO_LEFT, {25, 37}, {25, 37}},
-        {UIK_RELA_TO_LEFT_S, {-25, 13}, {-25, 13}},
-        {UIK_RELA_TO_RIGHT, {75, 57}, {75, 57}},
-        {UIK_RELA_TO_RIGHT_S, {25, 33}, {25, 33}},
+        {UIK_RELA_TO_LEFT, {25, 37}, {25, 37}},     {UIK_RELA_TO_LEFT_S, {-25, 13}, {-25, 13}},
+        {UIK_RELA_TO_RIGHT, {75, 57}, {75, 57}},    {UIK_RELA_TO_RIGHT_S, {25, 33}, {25, 33}},
         {UIK_RELA_TO_BOUNDARY, {255, 183}, {5, 7}},  // the record keeps the offsets
     };
     for (const auto& r : rows) {
@@ -240,8 +310,11 @@ TEST_F(LayoutEngineTest, InvalidSpecMakesNothingAndNamesTheElement) {
     GuiLayoutEngine once(panel, {At("x", "label", {0, 0})});
     EXPECT_EQ(once.MakeLayout(), std::nullopt);
     EXPECT_TRUE(once.MakeLayout());  // a second run would duplicate every control
-    GuiLayoutEngine throwing(panel, {GuiElement{.name = "boom", .type = "customized", .pos = wxPoint(0, 0),
-                                                .creator = [](wxWindow*) -> wxWindow* { throw std::runtime_error("no"); }}});
+    GuiLayoutEngine throwing(
+        panel,
+        {GuiElement{.name = "boom", .type = "customized", .pos = wxPoint(0, 0), .creator = [](wxWindow*) -> wxWindow* {
+                        throw std::runtime_error("no");
+                    }}});
     auto err = throwing.MakeLayout();
     ASSERT_TRUE(err);
     EXPECT_NE(err->find("boom"), std::string::npos);
@@ -293,7 +366,8 @@ TEST_F(LayoutEngineTest, ControlGroupsShowOneGroupAtATime) {
     std::vector<std::string> calls;
     VariableGUIManager groups(
         {{"a", {a1, a2}}, {"b", {b1, b2}}},
-        {{"b", [&](const std::string&, const VariableGUIManager::Controls& c, const nlohmann::json& args) {
+        {{"b",
+          [&](const std::string&, const VariableGUIManager::Controls& c, const nlohmann::json& args) {
               return args == "first only" ? VariableGUIManager::Controls{c[0]} : c;
           }}},
         {{"a", {[&](const nlohmann::json& arg) { calls.push_back("a:" + arg.dump()); }, 7}},
@@ -324,18 +398,29 @@ TEST_F(LayoutEngineTest, ControlGroupsShowOneGroupAtATime) {
 TEST_F(LayoutEngineTest, WordingItemsRelabelSimpleControlsAndTheTitle) {
     GuiElementList layout;
     layout.push_back({.name = "lbl", .type = "label", .pos = wxPoint(0, 0), .caption = "Name", .str_resource = "name"});
-    layout.push_back({.name = "ckbx", .type = "checkbox", .pos = wxPoint(0, 20), .caption = "Keep", .str_resource = "keep"});
-    layout.push_back({.name = "cmbx", .type = "combobox", .pos = wxPoint(0, 40), .str_resource = "ignored",
-                    .choices = {"one", "two"}, .init_sel = 1, .style = wxCB_READONLY});
-    layout.push_back({.name = "rdbx", .type = "radiobox", .pos = wxPoint(0, 80), .caption = "Mode",
-                    .str_resource = "mode", .choices = {"on", "off"}});
+    layout.push_back(
+        {.name = "ckbx", .type = "checkbox", .pos = wxPoint(0, 20), .caption = "Keep", .str_resource = "keep"});
+    layout.push_back({.name = "cmbx",
+                      .type = "combobox",
+                      .pos = wxPoint(0, 40),
+                      .str_resource = "ignored",
+                      .choices = {"one", "two"},
+                      .init_sel = 1,
+                      .style = wxCB_READONLY});
+    layout.push_back({.name = "rdbx",
+                      .type = "radiobox",
+                      .pos = wxPoint(0, 80),
+                      .caption = "Mode",
+                      .str_resource = "mode",
+                      .choices = {"on", "off"}});
     GuiLayoutEngine engine(panel, std::move(layout));
     ASSERT_EQ(engine.MakeLayout(), std::nullopt);
 
     auto items = GuiCommon::CollectWordingItem(frame, "title", engine.GetElements());
     ASSERT_EQ(items.size(), 3u);  // title, label, check box
     std::map<std::string, std::string> german = {{"title", "Titel"}, {"name", "Name:"}, {"mode", "Modus"},
-                                                 {"on", "Ein"},      {"off", "Aus"},    {"one", "eins"}, {"two", "zwei"}};
+                                                 {"on", "Ein"},      {"off", "Aus"},    {"one", "eins"},
+                                                 {"two", "zwei"}};
     WordLookupFn lookup = [&](const std::string& id) -> std::optional<std::string> {
         auto it = german.find(id);
         return it == german.end() ? std::nullopt : std::optional<std::string>(it->second);
@@ -356,8 +441,11 @@ TEST_F(LayoutEngineTest, WordingItemsRelabelSimpleControlsAndTheTitle) {
 }
 
 TEST_F(LayoutEngineTest, CheckListTicksByTextAndReportsTickedTexts) {
-    GuiLayoutEngine engine(panel, {GuiElement{.name = "items", .type = "checklistbox", .pos = wxPoint(0, 0),
-                                              .size = wxSize(80, 80), .choices = {"r", "s", "t"}}});
+    GuiLayoutEngine engine(panel, {GuiElement{.name = "items",
+                                              .type = "checklistbox",
+                                              .pos = wxPoint(0, 0),
+                                              .size = wxSize(80, 80),
+                                              .choices = {"r", "s", "t"}}});
     ASSERT_EQ(engine.MakeLayout(), std::nullopt);
     auto* box = engine.GetElem<wxCheckListBox>("items");
     UtilWxGUI::SetSelectedItemList(box, std::vector<std::string>{"t", "s", "absent"});

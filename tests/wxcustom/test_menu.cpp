@@ -165,12 +165,16 @@ TEST_F(MenuTest, ToolBarFromToolTableAndItsErrors) {
     wxBitmap icon(16, 16);
     int clicked = 0;
     std::vector<ToolSpec> tools = {
-        {.kind = TK_LABEL, .title = "Open", .normal_bmp = icon, .short_help = "Open a file",
+        {.kind = TK_LABEL,
+         .title = "Open",
+         .normal_bmp = icon,
+         .short_help = "Open a file",
          .callback_handler = [&](wxCommandEvent&) { ++clicked; }},
         {.kind = TK_SEPARATOR},
         {.kind = TK_CHECK_LABEL, .tool_id = 901, .title = "Grid", .normal_bmp = icon, .tool_enable = false},
         {.kind = TK_RADIO, .tool_id = 902, .title = "A", .normal_bmp = icon},
-        {.kind = TK_CONTROL, .title = "Zoom",
+        {.kind = TK_CONTROL,
+         .title = "Zoom",
          .control_maker = [](wxToolBar* bar, int id) -> wxControl* { return new wxComboBox(bar, id); }},
     };
     auto [bar, err] = ToolbarManager::CreateToolbar(frame, tools);

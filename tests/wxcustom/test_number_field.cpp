@@ -47,12 +47,10 @@ TEST_F(NumberFieldTest, LeavingTheFieldTakesOrRefusesWhatWasTyped) {
         int value;
         bool warned;
     } rows[] = {
-        {"3", 20, true},    // below the limits: the previous value comes back
-        {"", 5, false},     // empty: the minimum
-        {"45", 45, false},
-        {"61", 20, true},
-        {"ab", 20, true},   // pasted text that is no number
-        {"07", 7, false},   // the field holds at most two characters here
+        {"3", 20, true},                                        // below the limits: the previous value comes back
+        {"", 5, false},                                         // empty: the minimum
+        {"45", 45, false}, {"61", 20, true}, {"ab", 20, true},  // pasted text that is no number
+        {"07", 7, false},                                       // the field holds at most two characters here
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.typed);

@@ -14,11 +14,21 @@ TEST(TimeText, ParsesOnlyValid24HourTimes) {
         const char* text;
         std::optional<TimeOfDay> expected;
     } rows[] = {
-        {"07:05", TimeOfDay{7, 5, 0}},     {"7:05", TimeOfDay{7, 5, 0}},      {" 12:30 ", TimeOfDay{12, 30, 0}},
-        {"23:59:59", TimeOfDay{23, 59, 59}}, {"00:00", TimeOfDay{0, 0, 0}},   {"24:00", std::nullopt},
-        {"12:60", std::nullopt},            {"12:30:60", std::nullopt},       {"12:5", std::nullopt},
-        {"123:00", std::nullopt},           {"12-30", std::nullopt},          {"12:30:", std::nullopt},
-        {"", std::nullopt},                 {"ab:cd", std::nullopt},          {"12:30 pm", std::nullopt},
+        {"07:05", TimeOfDay{7, 5, 0}},
+        {"7:05", TimeOfDay{7, 5, 0}},
+        {" 12:30 ", TimeOfDay{12, 30, 0}},
+        {"23:59:59", TimeOfDay{23, 59, 59}},
+        {"00:00", TimeOfDay{0, 0, 0}},
+        {"24:00", std::nullopt},
+        {"12:60", std::nullopt},
+        {"12:30:60", std::nullopt},
+        {"12:5", std::nullopt},
+        {"123:00", std::nullopt},
+        {"12-30", std::nullopt},
+        {"12:30:", std::nullopt},
+        {"", std::nullopt},
+        {"ab:cd", std::nullopt},
+        {"12:30 pm", std::nullopt},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.text);
@@ -36,18 +46,18 @@ TEST(TimeText, TypingOverwritesDigitsAndKeepsTheTimeValid) {
         std::optional<TimeEdit> expected;
     } rows[] = {
         {"12:30", 0, '2', TimeEdit{"22:30", 1}},
-        {"12:30", 2, '4', TimeEdit{"12:40", 4}},      // the colon is skipped
-        {"15:00", 0, '2', TimeEdit{"20:00", 1}},      // "25" would be no hour: the second digit clears
-        {"22:30", 1, '5', std::nullopt},              // second digit cannot make 25
-        {"12:30", 3, '7', std::nullopt},              // no minute begins with 7
-        {"12:30", 5, '1', std::nullopt},              // past the end
+        {"12:30", 2, '4', TimeEdit{"12:40", 4}},  // the colon is skipped
+        {"15:00", 0, '2', TimeEdit{"20:00", 1}},  // "25" would be no hour: the second digit clears
+        {"22:30", 1, '5', std::nullopt},          // second digit cannot make 25
+        {"12:30", 3, '7', std::nullopt},          // no minute begins with 7
+        {"12:30", 5, '1', std::nullopt},          // past the end
         {"12:30:00", 6, '4', TimeEdit{"12:30:40", 7}},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(std::string(r.text) + " @" + std::to_string(r.cursor) + " " + r.digit);
         EXPECT_EQ(TypeTimeDigit(r.text, r.cursor, r.digit), r.expected);
     }
-    EXPECT_EQ(ClearTimeDigit("12:30", 3, true), (TimeEdit{"10:30", 1}));  // Backspace after the colon
+    EXPECT_EQ(ClearTimeDigit("12:30", 3, true), (TimeEdit{"10:30", 1}));   // Backspace after the colon
     EXPECT_EQ(ClearTimeDigit("12:30", 2, false), (TimeEdit{"12:00", 3}));  // Delete on the colon
 
     EXPECT_EQ(StepTimeField({23, 0, 0}, TimeField::Hour, 1), (TimeOfDay{0, 0, 0}));
@@ -78,9 +88,18 @@ TEST(NumberText, LeavingTheFieldTakesValuesInRangeAndRefusesEverythingElse) {
         const char* text;
         NumberCommit expected;
     } rows[] = {
-        {"45", {45, false}},  {" 7 ", {7, false}},    {"60", {60, false}},  {"5", {5, false}},
-        {"", {5, false}},     {"   ", {5, false}},    {"3", {20, true}},    {"61", {20, true}},
-        {"-5", {20, true}},   {"abc", {20, true}},    {"4x", {20, true}},   {"1e3", {20, true}},
+        {"45", {45, false}},
+        {" 7 ", {7, false}},
+        {"60", {60, false}},
+        {"5", {5, false}},
+        {"", {5, false}},
+        {"   ", {5, false}},
+        {"3", {20, true}},
+        {"61", {20, true}},
+        {"-5", {20, true}},
+        {"abc", {20, true}},
+        {"4x", {20, true}},
+        {"1e3", {20, true}},
         {"99999999999999999999999", {20, true}},
     };
     for (const auto& r : rows) {
@@ -109,7 +128,7 @@ TEST(ValidateText, CountsCharactersWithoutLineFeedsAndLimitsLines) {
         {threeLines, 29, 0, true, GuiError{"text_too_long", {"29"}}},
         {threeLines, 29, 2, false, GuiError{"too_many_lines", {"2"}}},
         {std::string(50, 'x') + "\n" + std::string(50, 'y'), 8, 12, false, std::nullopt},
-        {"a\nb\nc\nd\ne\nf\ng\nh\ni\nj\nk\nl", 8, 12, false, std::nullopt},      // 12 lines
+        {"a\nb\nc\nd\ne\nf\ng\nh\ni\nj\nk\nl", 8, 12, false, std::nullopt},  // 12 lines
         {"a\nb\nc\nd\ne\nf\ng\nh\ni\nj\nk\nl\nm", 8, 12, false, GuiError{"too_many_lines", {"12"}}},
         {std::string(9, 'x'), 8, 12, false, GuiError{"text_too_long", {"8"}}},  // one line: length counts
         {"\xc3\xa9\xc3\xa9\xc3\xa9", 3, 0, true, std::nullopt},                 // characters, not bytes
@@ -179,7 +198,10 @@ TEST(LayoutSpecCheck, NamesTheElementOfEveryProblem) {
         {"duplicate", {Elem("first"), Elem("first")}, "first", "duplicate element name \"first\""},
         {"parent later", {badParent, Elem("later")}, "child", "parent \"later\" is no earlier element"},
         {"parent itself", {selfParent}, "self", "parent \"self\" is no earlier element"},
-        {"target missing", {Elem("a"), badTarget}, "rel", "relative target \"nowhere\" on the x axis is no earlier element"},
+        {"target missing",
+         {Elem("a"), badTarget},
+         "rel",
+         "relative target \"nowhere\" on the x axis is no earlier element"},
         {"rule unknown", {badRule}, "rule", "unknown relative rule 6 on the y axis"},
         {"customized without creator", {Elem("c", "customized")}, "c", "customized element has no creator"},
         {"limits reversed", {limits}, "spin", "minimum 10 is above maximum 1"},

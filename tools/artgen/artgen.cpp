@@ -45,7 +45,9 @@ struct Color {
     float r = 0, g = 0, b = 0, a = 1;
 };
 
-Color Rgb(int r, int g, int b, float a = 1.f) { return {r / 255.f, g / 255.f, b / 255.f, a}; }
+Color Rgb(int r, int g, int b, float a = 1.f) {
+    return {r / 255.f, g / 255.f, b / 255.f, a};
+}
 Color WithAlpha(Color c, float a) {
     c.a = a;
     return c;
@@ -81,7 +83,9 @@ struct Shape {
     Box box;
 };
 
-float Len(float x, float y) { return std::sqrt(x * x + y * y); }
+float Len(float x, float y) {
+    return std::sqrt(x * x + y * y);
+}
 
 Shape Circle(float cx, float cy, float r) {
     return {[=](float x, float y) { return Len(x - cx, y - cy) - r; }, {cx - r, cy - r, cx + r, cy + r}};
@@ -145,7 +149,9 @@ Box PointsBox(const Points& p, float grow) {
     return {b.x0 - grow, b.y0 - grow, b.x1 + grow, b.y1 + grow};
 }
 
-Shape Polygon(Points p) { return {[p](float x, float y) { return PolygonDist(x, y, p); }, PointsBox(p, 0)}; }
+Shape Polygon(Points p) {
+    return {[p](float x, float y) { return PolygonDist(x, y, p); }, PointsBox(p, 0)};
+}
 
 // A stroked polyline with round joins.
 Shape Polyline(Points p, float width) {
@@ -269,19 +275,19 @@ void Printer(const Pen& p) {
 }
 
 void Scanner(const Pen& p) {
-    p.Draw(Polygon({{12, 42}, {84, 22}, {88, 31}, {15, 51}}));  // open lid
-    p.Draw(RRect(10, 56, 90, 84, 6));                         // base
-    p.Cut(Line(20, 65, 80, 65, 3.5f));                        // glass edge
-    p.Cut(RRect(20, 72, 42, 77, 2));                          // light
+    p.Draw(Polygon({{12, 42}, {84, 22}, {88, 31}, {15, 51}}));                // open lid
+    p.Draw(RRect(10, 56, 90, 84, 6));                                         // base
+    p.Cut(Line(20, 65, 80, 65, 3.5f));                                        // glass edge
+    p.Cut(RRect(20, 72, 42, 77, 2));                                          // light
     p.Fill(Polygon({{22, 56}, {78, 56}, {50, 38}}), WithAlpha(p.fg, 0.45f));  // scanning light
 }
 
 void Fax(const Pen& p) {
-    p.Draw(RRect(8, 24, 26, 88, 8));    // handset
-    p.Draw(RRect(44, 10, 80, 34, 2));   // paper
+    p.Draw(RRect(8, 24, 26, 88, 8));   // handset
+    p.Draw(RRect(44, 10, 80, 34, 2));  // paper
     p.Cut(Line(50, 19, 74, 19, 3.5f));
-    p.Draw(RRect(32, 30, 92, 88, 6));   // body
-    p.Cut(RRect(40, 40, 84, 52, 2));    // display
+    p.Draw(RRect(32, 30, 92, 88, 6));  // body
+    p.Cut(RRect(40, 40, 84, 52, 2));   // display
     for (float y : {64.f, 77.f})
         for (float x : {47.f, 62.f, 77.f}) p.Cut(Circle(x, y, 4));
 }
@@ -313,7 +319,9 @@ void Compass(const Pen& p) {
     p.Draw(Circle(50, 14, 4));
 }
 
-void Bookmark(const Pen& p) { p.Draw(Polygon({{26, 8}, {74, 8}, {74, 92}, {50, 70}, {26, 92}})); }
+void Bookmark(const Pen& p) {
+    p.Draw(Polygon({{26, 8}, {74, 8}, {74, 92}, {50, 70}, {26, 92}}));
+}
 
 void CodeBrackets(const Pen& p) {
     p.Draw(Polyline({{34, 26}, {12, 50}, {34, 74}}, 9));
@@ -475,9 +483,12 @@ void DrawBadge(const Pen& p, Badge kind) {
             sym(Line(cx - 11, cy, cx + 11, cy, 7));
             sym(Line(cx, cy - 11, cx, cy + 11, 7));
             break;
-        case Badge::Check: sym(Polyline({{cx - 11, cy + 1}, {cx - 3, cy + 9}, {cx + 12, cy - 8}}, 6.5f)); break;
+        case Badge::Check:
+            sym(Polyline({{cx - 11, cy + 1}, {cx - 3, cy + 9}, {cx + 12, cy - 8}}, 6.5f));
+            break;
         case Badge::Gear:
-            for (int k = 0; k < 6; ++k) sym(Rotated(RRect(cx - 3.5f, cy - 15, cx + 3.5f, cy - 6, 1.5f), cx, cy, k * 60.f));
+            for (int k = 0; k < 6; ++k)
+                sym(Rotated(RRect(cx - 3.5f, cy - 15, cx + 3.5f, cy - 6, 1.5f), cx, cy, k * 60.f));
             sym(Ring(cx, cy, 7, 6));
             break;
         case Badge::Link:
@@ -527,8 +538,8 @@ Image GuiderIcon(const Glyph& glyph) {
 
 Image ProgramIcon(int size) {
     const bool big = size >= 48;
-    return Tile(size, BRAND, [big](const Pen& p) { AppGrid(p, big); }, size <= 16 ? 0.0f : 0.05f,
-                size <= 16 ? 0.64f : 0.56f);
+    return Tile(
+        size, BRAND, [big](const Pen& p) { AppGrid(p, big); }, size <= 16 ? 0.0f : 0.05f, size <= 16 ? 0.64f : 0.56f);
 }
 
 // Grid background: every cell outlined at its cell rectangle, the rest see-through.
@@ -789,7 +800,8 @@ bool CollectPictures(std::map<std::string, PictureSpec>& out) {
         {Common::IMG_ONE_R_GRID_7INCH_G25.name, OccupiedCell},
         {Common::IMG_ICON_BG_G25.name,
          [](const ChromeImage& im) { return IconBackground(im, Common::APP_ICON_STD_SIZE); }},
-        {Common::IMG_ICON_BG_7INCH_G25.name, [enlarged](const ChromeImage& im) { return IconBackground(im, enlarged); }},
+        {Common::IMG_ICON_BG_7INCH_G25.name,
+         [enlarged](const ChromeImage& im) { return IconBackground(im, enlarged); }},
         {Common::IMG_BALL_OFF.name, [](const ChromeImage& im) { return Ball(im, false); }},
         {Common::IMG_BALL_ON.name, [](const ChromeImage& im) { return Ball(im, true); }},
     };
@@ -829,7 +841,9 @@ bool EncodePng(const Image& img, std::string& out) {
     for (size_t i = 0; i < static_cast<size_t>(img.w) * img.h; ++i) {
         const float* p = &img.px[i * 4];
         const float a = std::clamp(p[3], 0.f, 1.f);
-        auto ch = [a](float v) { return static_cast<unsigned char>(std::lround(std::clamp(a > 0 ? v / a : 0.f, 0.f, 1.f) * 255)); };
+        auto ch = [a](float v) {
+            return static_cast<unsigned char>(std::lround(std::clamp(a > 0 ? v / a : 0.f, 0.f, 1.f) * 255));
+        };
         rgba[i * 4 + 0] = ch(p[0]);
         rgba[i * 4 + 1] = ch(p[1]);
         rgba[i * 4 + 2] = ch(p[2]);
@@ -975,11 +989,12 @@ Image ScreenMock(const std::map<std::string, Image>& im, bool g25) {
         }
     const glx::GridRecord g = g25 ? SK_ITEM_GRID_G25 : SK_ITEM_GRID_G2;
     Paste(scr, im.at(g25 ? "ResGridG25" : "ResGrid"), g.left, g.top);
-    const char* icons[] = {"icon_quick_copy", "icon_quick_scanner", "icon_quick_fax", "icon_quick_print_release",
-                           "icon_panel_browser", "icon_scan_to_me", "UserGuide", "UserTools",
-                           "sys_icon_app_address", "icon_screen_features", "folder", "unknown"};
+    const char* icons[] = {"icon_quick_copy",      "icon_quick_scanner",   "icon_quick_fax", "icon_quick_print_release",
+                           "icon_panel_browser",   "icon_scan_to_me",      "UserGuide",      "UserTools",
+                           "sys_icon_app_address", "icon_screen_features", "folder",         "unknown"};
     for (int i = 0; i < 12; ++i) {
-        const int x = g.left + (i % g.cols) * (g.width + g.margin_h), y = g.top + (i / g.cols) * (g.height + g.margin_v);
+        const int x = g.left + (i % g.cols) * (g.width + g.margin_h),
+                  y = g.top + (i / g.cols) * (g.height + g.margin_v);
         if (g25) {
             Paste(scr, im.at("ResOneRGridG25"), x, y);
             Paste(scr, im.at("ResIconBgG25"), x, y);
@@ -1006,11 +1021,16 @@ int main(int argc, char** argv) {
             return true;
         };
         bool ok = true;
-        if (a == "--cpp") ok = next(cppOut);
-        else if (a == "--override-dir") ok = next(overrideDir);
-        else if (a == "--dump-dir") ok = next(dumpDir);
-        else if (a == "--sheet") ok = next(sheetOut);
-        else ok = false;
+        if (a == "--cpp")
+            ok = next(cppOut);
+        else if (a == "--override-dir")
+            ok = next(overrideDir);
+        else if (a == "--dump-dir")
+            ok = next(dumpDir);
+        else if (a == "--sheet")
+            ok = next(sheetOut);
+        else
+            ok = false;
         if (!ok) {
             std::cerr << "usage: artgen --cpp OUT.cpp [--override-dir DIR] [--dump-dir DIR] [--sheet SHEET.png]\n";
             return 2;
@@ -1070,8 +1090,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         for (bool g25 : {false, true}) {
-            if (EncodePng(ScreenMock(drawn, g25), bytes))
-                WriteFile(sheetOut + (g25 ? ".g25.png" : ".g2.png"), bytes);
+            if (EncodePng(ScreenMock(drawn, g25), bytes)) WriteFile(sheetOut + (g25 ? ".g25.png" : ".g2.png"), bytes);
         }
     }
     if (!cppOut.empty()) {

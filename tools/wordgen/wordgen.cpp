@@ -60,7 +60,9 @@ private:
     std::vector<std::string> m_list;
 };
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
@@ -132,13 +134,21 @@ bool Unescape(std::string_view raw, std::string& out, std::string& bad) {
         }
         char e = raw[++i];
         switch (e) {
-        case 'n': out += '\n'; break;
-        case 't': out += '\t'; break;
-        case 's': out += ' '; break;
-        case '\\': out += '\\'; break;
-        default:
-            bad = std::string("\\") + e;
-            return false;
+            case 'n':
+                out += '\n';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 's':
+                out += ' ';
+                break;
+            case '\\':
+                out += '\\';
+                break;
+            default:
+                bad = std::string("\\") + e;
+                return false;
         }
     }
     return true;
@@ -174,8 +184,7 @@ std::string JoinPlaceholders(const std::vector<std::string>& list) {
 void CheckEntry(const WordingSet& set, const Entry& entry, Errors& errors) {
     const bool common = set.name == COMMON_SET;
     const bool cmnId = entry.id.rfind(CMN_PREFIX, 0) == 0;
-    if (cmnId && !common)
-        errors.Add(set.file, entry.line, entry.id, "\"_cmn_\" ids belong to the common set only");
+    if (cmnId && !common) errors.Add(set.file, entry.line, entry.id, "\"_cmn_\" ids belong to the common set only");
     if (!cmnId && common)
         errors.Add(set.file, entry.line, entry.id, "every id of the common set begins with \"_cmn_\"");
     if (entry.texts.size() != glx::WORDING_LANGUAGE_COUNT) return;  // reported while reading
@@ -250,9 +259,9 @@ WordingSet ReadSet(const std::string& file, Errors& errors) {
             continue;
         }
         if (!current) {
-            errors.Add(file, lineNo, set.entries.empty() ? "" : set.entries.back().id,
-                       "language line \"" + code +
-                           "\" outside an id (more than seven lines, or no \"[id]\" before it)");
+            errors.Add(
+                file, lineNo, set.entries.empty() ? "" : set.entries.back().id,
+                "language line \"" + code + "\" outside an id (more than seven lines, or no \"[id]\" before it)");
             continue;
         }
         size_t expected = current->texts.size();
@@ -346,15 +355,21 @@ std::string UpperCase(std::string s) {
 // not compile.
 std::string GenerateNames(const std::vector<WordingSet>& sets) {
     static const std::set<std::string> keywords = {
-        "alignas", "alignof", "and", "and_eq", "asm", "auto", "bitand", "bitor", "bool", "break", "case", "catch",
-        "char", "class", "compl", "concept", "const", "consteval", "constexpr", "constinit", "const_cast",
-        "continue", "co_await", "co_return", "co_yield", "decltype", "default", "delete", "do", "double",
-        "dynamic_cast", "else", "enum", "explicit", "export", "extern", "false", "float", "for", "friend", "goto",
-        "if", "inline", "int", "long", "mutable", "namespace", "new", "noexcept", "not", "not_eq", "nullptr",
-        "operator", "or", "or_eq", "private", "protected", "public", "register", "reinterpret_cast", "requires",
-        "return", "short", "signed", "sizeof", "static", "static_assert", "static_cast", "struct", "switch",
-        "template", "this", "thread_local", "throw", "true", "try", "typedef", "typeid", "typename", "union",
-        "unsigned", "using", "virtual", "void", "volatile", "wchar_t", "while", "xor", "xor_eq"};
+        "alignas",       "alignof",     "and",        "and_eq",   "asm",       "auto",
+        "bitand",        "bitor",       "bool",       "break",    "case",      "catch",
+        "char",          "class",       "compl",      "concept",  "const",     "consteval",
+        "constexpr",     "constinit",   "const_cast", "continue", "co_await",  "co_return",
+        "co_yield",      "decltype",    "default",    "delete",   "do",        "double",
+        "dynamic_cast",  "else",        "enum",       "explicit", "export",    "extern",
+        "false",         "float",       "for",        "friend",   "goto",      "if",
+        "inline",        "int",         "long",       "mutable",  "namespace", "new",
+        "noexcept",      "not",         "not_eq",     "nullptr",  "operator",  "or",
+        "or_eq",         "private",     "protected",  "public",   "register",  "reinterpret_cast",
+        "requires",      "return",      "short",      "signed",   "sizeof",    "static",
+        "static_assert", "static_cast", "struct",     "switch",   "template",  "this",
+        "thread_local",  "throw",       "true",       "try",      "typedef",   "typeid",
+        "typename",      "union",       "unsigned",   "using",    "virtual",   "void",
+        "volatile",      "wchar_t",     "while",      "xor",      "xor_eq"};
     std::ostringstream o;
     o << "// Generated by wordgen from res/wording/*.txt; do not edit.\n"
          "#pragma once\n\n"
@@ -401,10 +416,14 @@ int main(int argc, char** argv) {
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
-        if (arg == "--cpp" && i + 1 < argc) cppOut = argv[++i];
-        else if (arg == "--names" && i + 1 < argc) namesOut = argv[++i];
-        else if (arg.rfind("--", 0) == 0) return Usage();
-        else files.push_back(arg);
+        if (arg == "--cpp" && i + 1 < argc)
+            cppOut = argv[++i];
+        else if (arg == "--names" && i + 1 < argc)
+            namesOut = argv[++i];
+        else if (arg.rfind("--", 0) == 0)
+            return Usage();
+        else
+            files.push_back(arg);
     }
     if (cppOut.empty()) return Usage();
 
