@@ -23,7 +23,7 @@ DRIVER=$(cd "$(dirname "$DRIVER")" && pwd)/$(basename "$DRIVER")
 status=0
 for lang in English German Chinese_s; do
     work=$(mktemp -d)
-    if (cd "$work" && xvfb-run -a -s "-screen 0 1600x1000x24 -extension GLX" "$DRIVER" 500 --agree dealer --screenshot "$OUT_DIR" --lang "$lang" >/dev/null 2>&1); then
+    if (cd "$work" && xvfb-run -a -s "-screen 0 1600x1000x24 -extension GLX -noreset" "$DRIVER" 500 --agree dealer --screenshot "$OUT_DIR" --lang "$lang" >/dev/null 2>&1); then
         grep "Autotest: saved\|Autotest: FAILED" "$work/GLX_Designer_Log.txt" | sed -e "s/.*Autotest: /  /" -e "s/; \[@.*//" || true
     else
         echo "$lang: the driver failed; its log:" >&2
