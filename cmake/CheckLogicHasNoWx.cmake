@@ -4,11 +4,14 @@
 # (a forward declaration, a pointer type in a signature) before anyone leans on it.
 #
 #   cmake -DSOURCE_DIR=<tree> -P CheckLogicHasNoWx.cmake
+cmake_policy(SET CMP0057 NEW)
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "SOURCE_DIR not given")
 endif()
 
-set(LOGIC_FOLDERS lib/Utility lib/Softchip app/Common app/model app/config app/cli)
+set(LOGIC_FOLDERS lib/Utility lib/Softchip app/Common app/model app/config app/cli app/designer)
+# Folders that keep their windows beside their logic: only the files named *_ui.* may use the toolkit.
+set(MIXED_FOLDERS app/designer)
 # A toolkit class, macro or constant (wxWindow, wxID_ANY, wx_...) or a toolkit header.
 set(WX_NAME "(^|[^A-Za-z0-9_])wx[A-Z_]|<wx/")
 
@@ -21,6 +24,9 @@ foreach(folder IN LISTS LOGIC_FOLDERS)
   file(GLOB_RECURSE files RELATIVE "${SOURCE_DIR}"
        "${SOURCE_DIR}/${folder}/*.h" "${SOURCE_DIR}/${folder}/*.hpp" "${SOURCE_DIR}/${folder}/*.cpp"
        "${SOURCE_DIR}/${folder}/*.cc" "${SOURCE_DIR}/${folder}/*.inc")
+  if(folder IN_LIST MIXED_FOLDERS)
+    list(FILTER files EXCLUDE REGEX "_ui\\.[a-z]+$")
+  endif()
   foreach(file IN LISTS files)
     file(STRINGS "${SOURCE_DIR}/${file}" lines REGEX "${WX_NAME}")
     foreach(line IN LISTS lines)

@@ -1,0 +1,2 @@
+// Keeps the designer library non-empty while its parts arrive.
+#include "ScreenNames.h"
