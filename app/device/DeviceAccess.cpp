@@ -163,7 +163,8 @@ ErrorInfo DeviceAccess::IsEmailFormatValid(std::string_view address) {
 bool DeviceAccess::IsEmailValidCharacter(std::string_view text) {
     static constexpr std::string_view SPECIAL = "!#$%&'*+-/=?^_`{|}~.@";
     auto reject = [&](const char* why, size_t at) {
-        GLX_WRN("Invalid email address \"%s\": %s at position %d.", UtilDebug::EscapeControl(text), why, at + 1);
+        // The address itself stays out of the log, as in logged device replies.
+        GLX_WRN("Invalid email address: %s at position %d.", why, at + 1);
         return false;
     };
     size_t atCount = 0;
