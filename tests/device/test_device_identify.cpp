@@ -276,3 +276,23 @@ TEST(DeviceOptions, TheEmbeddedDocumentHoldsNoSecret) {
     EXPECT_FALSE(log.Has("Failed in parsing"));
     EXPECT_FALSE(log.Has("Invalid building options"));
 }
+
+TEST_F(DeviceTest, SeveralDevicesAnswerEachForItself) {
+    FakeDevice::Options a;
+    a.machineType = "G1";
+    auto first = Device(a);
+    FakeDevice::Options b;
+    b.host = "127.0.0.2";
+    b.httpPort = first->HttpPort();
+    b.httpsPort = first->HttpsPort();
+    b.displayKind = "HXPanelG2.5";
+    auto second = std::make_unique<FakeDevice>(b);
+    ASSERT_TRUE(second->Started());
+    EXPECT_EQ(DeviceIdentifier::GetMachineType("127.0.0.1", "", "", "").machineType, "G1");
+    EXPECT_EQ(DeviceIdentifier::GetMachineType("127.0.0.2", "", "", "").machineType, "G2");
+    EXPECT_EQ(DeviceIdentifier::GetPanelType("127.0.0.2", "", ""), "G2.5");
+    EXPECT_EQ(first->Journal().size(), 1u);
+    EXPECT_EQ(second->Journal().size(), 2u);
+    // Each address keeps its own pin.
+    EXPECT_EQ(pins->Get("127.0.0.2:" + std::to_string(b.httpsPort)), second->Cert().Fingerprint());
+}
