@@ -19,6 +19,7 @@ constexpr const char* INDENT_ITEM = "        ";
 constexpr const char* INDENT_PROP = "          ";
 constexpr const char* CRLF = "\r\n";
 constexpr const char* MASK = "***";
+constexpr size_t REPLY_DUMP_LIMIT = 64 * 1024;
 
 bool IsSecretName(std::string_view name) {
     return std::find(DeviceConst::SOAP_SECRET_NAMES.begin(), DeviceConst::SOAP_SECRET_NAMES.end(), name) !=
@@ -252,7 +253,12 @@ SoapResult SoapClient::Call(const std::string& method, const SoapArgs& args) {
         }
         auto [doc, parseErr] = XmlSimple::ParseString(resp.body);
         if (parseErr) return {std::nullopt, WordRef(INTERNAL_ERROR)};
-        UtilDebug::Dump(doc, dump, "SOAP reply");
+        // A reply of many thousand elements would flood the log line by line.
+        if (resp.body.size() <= REPLY_DUMP_LIMIT) {
+            UtilDebug::Dump(doc, dump, "SOAP reply");
+        } else {
+            GLX_DBG("SOAP reply of %d bytes.", resp.body.size());
+        }
         const nlohmann::json* node = Child(doc, DeviceConst::SOAP_REPLY_ENVELOPE);
         if (node) node = Child(*node, DeviceConst::SOAP_REPLY_BODY);
         if (node) node = Child(*node, DeviceConst::SOAP_REPLY_PREFIX + method + DeviceConst::SOAP_REPLY_SUFFIX);

@@ -40,6 +40,7 @@ TEST_F(DeviceTest, MachineTypeAndColourOfEachKindOfDevice) {
         FakeDevice::Options o;
         o.machineType = c.machineType;
         o.color = c.color;
+        o.httpOpen = c.machineType == "G2";  // a G1 answering on HTTPS only is still a G1
         auto device = Device(o);
         MachineTypeResult r = DeviceIdentifier::GetMachineType("127.0.0.1", "", "", "");
         EXPECT_FALSE(r.error);

@@ -445,3 +445,15 @@ TEST_F(DeviceTest, TheChipCallsThroughTheBoardAndReportsFaultsOnce) {
     EXPECT_EQ(err2, WordRef(GENERAL_FAILURE));
     EXPECT_EQ(recorder.Seen(), std::vector<std::string>{"ferror_communication_failed|0"});
 }
+
+TEST_F(DeviceTest, AFaultCanHitOnlyTheFirstCalls) {
+    auto device = Device();
+    FakeDevice::Fault once{FakeDevice::Fault::Kind::SoapFault};
+    once.times = 1;
+    device->InjectFault(FakeDevice::SoapCall("startSession"), once);
+    SoapClient client;
+    client.StartSession("127.0.0.1");
+    EXPECT_EQ(client.Call("startSession", START_ARGS).second, WordRef(GENERAL_FAILURE));
+    EXPECT_FALSE(client.Call("startSession", START_ARGS).second);
+    EXPECT_EQ(device->Calls(FakeDevice::SoapCall("startSession")).size(), 2u);
+}
