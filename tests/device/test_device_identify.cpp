@@ -297,3 +297,26 @@ TEST_F(DeviceTest, SeveralDevicesAnswerEachForItself) {
     // Each address keeps its own pin.
     EXPECT_EQ(pins->Get("127.0.0.2:" + std::to_string(b.httpsPort)), second->Cert().Fingerprint());
 }
+
+TEST_F(DeviceTest, FurtherCallsCanBeAddedToARunningDevice) {
+    auto device = Device();
+    device->OnHttp(
+        "smtp", "GET", "/rws/property/email",
+        [](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "application/json"); }, false,
+        true);
+    auto [res, err] = UtilNetwork::HTTPGet("https://127.0.0.1/rws/property/email");
+    ASSERT_FALSE(err);
+    EXPECT_EQ(res->status, 200);
+    auto [plain, plainErr] = UtilNetwork::HTTPGet("http://127.0.0.1/rws/property/email");
+    ASSERT_FALSE(plainErr);
+    EXPECT_EQ(plain->status, 404);  // not offered in the clear
+
+    FakeDevice::Fault busy;
+    busy.status = 500;
+    device->InjectFault("smtp", busy);
+    EXPECT_EQ(UtilNetwork::HTTPGet("https://127.0.0.1/rws/property/email").first->status, 500);
+    auto calls = device->Calls("smtp");
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].scheme, "https");
+    EXPECT_EQ(device->Journal().size(), 3u);  // the plain request is journaled without a call name
+}

@@ -121,6 +121,12 @@ void FakeDevice::UndoRemap() {
     DevicePorts::RemapForTest({});
 }
 
+void FakeDevice::OnHttp(const std::string& call, const std::string& method, const std::string& path,
+                        HttpHandler handler, bool onHttp, bool onHttps) {
+    std::lock_guard<std::mutex> lk(m_mutex);
+    m_routes[{method, path}] = Route{call, std::move(handler), onHttp, onHttps};
+}
+
 void FakeDevice::InjectFault(const std::string& call, Fault fault) {
     std::lock_guard<std::mutex> lk(m_mutex);
     m_faults[call] = std::move(fault);
@@ -296,10 +302,22 @@ void FakeDevice::Install(httplib::Server& server, const std::string& scheme) {
         res.set_content(SoapResponse(method, answer.inner), DeviceConst::SOAP_CONTENT_TYPE);
     });
 
-    // Anything else is journaled and not found.
-    auto other = [this, scheme](const httplib::Request& req, httplib::Response& res) {
-        Record(scheme, "", req);
-        res.status = 404;
+    // Calls added with OnHttp; anything else is journaled and not found.
+    auto other = [this, scheme, faulted](const httplib::Request& req, httplib::Response& res) {
+        std::optional<Route> route;
+        {
+            std::lock_guard<std::mutex> lk(m_mutex);
+            auto it = m_routes.find({req.method, req.path});
+            if (it != m_routes.end() && (scheme == "https" ? it->second.onHttps : it->second.onHttp))
+                route = it->second;
+        }
+        Record(scheme, route ? route->call : std::string(), req);
+        if (!route) {
+            res.status = 404;
+            return;
+        }
+        if (faulted(route->call, res)) return;
+        route->handler(req, res);
     };
     server.Get(".*", other);
     server.Post(".*", other);

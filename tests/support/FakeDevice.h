@@ -102,6 +102,12 @@ public:
     void RemapPorts() const;
     static void UndoRemap();
 
+    // A further call of the device table, answered on the HTTP and/or HTTPS port: `call` names
+    // it in the journal and for faults. May be added while the device runs.
+    using HttpHandler = std::function<void(const httplib::Request&, httplib::Response&)>;
+    void OnHttp(const std::string& call, const std::string& method, const std::string& path, HttpHandler handler,
+                bool onHttp = true, bool onHttps = true);
+
     void InjectFault(const std::string& call, Fault fault);
     void ClearFaults();
     void OnSoap(const std::string& method, SoapMethod handler);
@@ -140,9 +146,16 @@ private:
     bool m_stopping = false;                   // guarded by m_mutex
     std::map<std::string, Fault> m_faults;     // guarded by m_mutex
     std::map<std::string, SoapMethod> m_soap;  // guarded by m_mutex
-    std::vector<JournalEntry> m_journal;       // guarded by m_mutex
-    int m_sessions = 0;                        // guarded by m_mutex
-    std::set<std::string> m_liveSessions;      // guarded by m_mutex
+    struct Route {
+        std::string call;
+        HttpHandler handler;
+        bool onHttp;
+        bool onHttps;
+    };
+    std::map<std::pair<std::string, std::string>, Route> m_routes;  // (method, path); guarded by m_mutex
+    std::vector<JournalEntry> m_journal;                            // guarded by m_mutex
+    int m_sessions = 0;                                             // guarded by m_mutex
+    std::set<std::string> m_liveSessions;                           // guarded by m_mutex
 };
 
 }  // namespace glx::test
