@@ -16,6 +16,7 @@
 
 #include "Common.h"
 #include "CommonHelpers.h"
+#include "DeviceOptions.h"
 #include "Platform.h"
 #include "UtilDateTime.h"
 #include "UtilFileSystem.h"
@@ -245,6 +246,7 @@ wxFrame* CreateMainWin(const StartOptions& options) {
     auto [locale, encoding] = platform::GetDefaultLocale();
     auto [langId, langName] = platform::GetDefaultGUILanguage();
     Common::LoadInstallationSettings(Common::SOFTWARE_SETTINGS_FILE);
+    DeviceOptions::LoadOptions();  // before the first device or log-service call
     UtilDebug::DBG(Format("Locale language: %s, encoding: %s.", locale, encoding));
     UtilDebug::DBG(Format("GUI language: %d, %s.", langId, langName));
     UtilDebug::DBG(Format("Running of \"%s\" in version \"%s\"...", Common::SOFTWARE_NAME, Common::SOFTWARE_VERSION),
