@@ -90,6 +90,33 @@ inline constexpr const char* SOAP_FAULT_ERROR_CODE = "errorCode";
 inline constexpr std::array<std::string_view, 3> SOAP_SECRET_NAMES{"stringIn", "stringOut", "sessionId"};
 inline constexpr const char* SOAP_START_SESSION = "startSession";
 
+// Preference CSV transport. G1 devices export and import on their own port; G2 devices hand
+// the file over in a SOAP session whose polled calls are asked every POLL_INTERVAL_MS and fail
+// after PROGRESS_TIMEOUT seconds without a change in progress.
+inline constexpr const char* G1_EXPORT_PATH = "serverservice/export";
+inline constexpr const char* G1_IMPORT_PATH = "serverservice/import";
+inline constexpr size_t G1_MIN_EXPORT_BYTES = 128;  // a shorter export is the device's failure text
+inline constexpr const char* G1_FAILED_WORD = "failed";
+inline constexpr const char* G1_CARD_PREFIX = "c_";  // G1 device file names start with it
+inline constexpr int PROGRESS_TIMEOUT = 360;         // seconds
+inline constexpr int POLL_INTERVAL_MS = 2000;
+inline constexpr const char* SOAP_SCHEMA_BASIC = "BASIC";
+inline constexpr const char* EXPORT_OBJECT = "manageCollectively.ImportExport:exportExecute";
+inline constexpr const char* IMPORT_OBJECT = "manageCollectively.ImportExport:importExecute";
+inline constexpr unsigned CSV_BITS_MASTER = 0x1001;        // "Wallpaper and Layout"
+inline constexpr unsigned CSV_BITS_NOTIFICATION = 0x0200;  // "Auto Email Notification"
+inline constexpr const char* SESSION_TIME_LIMIT = "600";
+inline constexpr const char* UPLOAD_TIME_LIMIT = "60";
+inline constexpr const char* DEVICE_ID = "0";
+inline constexpr const char* SCHEME_HTTP_POST = "http+post";
+inline constexpr const char* SCHEME_HTTPS_POST = "https+post";
+inline constexpr const char* CSV_NAME_TAIL = "dex";
+inline constexpr int CSV_NAME_RANDOM_MAX = 1000000;
+inline constexpr const char* CSV_NAME_EXT = ".csv";
+// The error info of a poll whose progress stopped moving; its arguments are the two clock
+// readings in seconds. An internal marker, turned into the item's error by the caller.
+inline constexpr const char* CSV_PROGRESS_TIMEOUT = "________progress_timeout_";
+
 // Failure code of device work (identification failures are raised by the callers).
 inline constexpr const char* FERROR_COMMUNICATION_FAILED = "ferror_communication_failed";
 
