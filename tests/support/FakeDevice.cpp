@@ -68,8 +68,11 @@ FakeDevice::FakeDevice(Options options) : m_options(std::move(options)) {
     m_cert = std::make_unique<SelfSignedCert>();
     m_http = std::make_unique<TestServer>();
     m_https = std::make_unique<TestServer>(*m_cert);
+    m_g1 = m_options.g1Tls ? std::make_unique<TestServer>(*m_cert) : std::make_unique<TestServer>();
+    m_csv = m_options.csv;
     Install(m_http->Server(), "http");
     Install(m_https->Server(), "https");
+    InstallG1(m_g1->Server(), m_options.g1Tls ? "https" : "http");
 
     auto start = [&](TestServer& server, bool open, int port) {
         if (open) return server.Start(m_options.host, port);
@@ -77,6 +80,8 @@ FakeDevice::FakeDevice(Options options) : m_options(std::move(options)) {
     };
     m_httpPort = start(*m_http, m_options.httpOpen, m_options.httpPort);
     m_httpsPort = start(*m_https, m_options.httpsOpen, m_options.httpsPort);
+
+    m_g1Port = start(*m_g1, m_options.g1Open, m_options.g1Port);
 
     // The session methods every transfer opens and closes with.
     OnSoap(DeviceConst::SOAP_START_SESSION, [this](const nlohmann::json& args) -> SoapAnswer {
@@ -90,17 +95,29 @@ FakeDevice::FakeDevice(Options options) : m_options(std::move(options)) {
         m_liveSessions.insert(sid);
         return {"<stringOut>" + sid + "</stringOut>", std::nullopt};
     });
-    for (const char* method : {"lockDevice", "unlockDevice", "terminateSession"}) {
+    OnSoap("lockDevice", [this](const nlohmann::json& args) -> SoapAnswer {
+        const std::string sid = args.value("sessionId", std::string());
+        std::lock_guard<std::mutex> lk(m_mutex);
+        if (!m_liveSessions.count(sid)) return {{}, std::make_pair(std::string("Invalid session"), std::string("0x0102"))};
+        if (m_busy || (!m_lockedBy.empty() && m_lockedBy != sid))
+            return {{}, std::make_pair(std::string("Device is busy"), std::string("0x0301"))};
+        m_lockedBy = sid;
+        return {"<returnValue>true</returnValue>", std::nullopt};
+    });
+    for (const char* method : {"unlockDevice", "terminateSession"}) {
         const bool closes = std::string_view(method) == "terminateSession";
         OnSoap(method, [this, closes](const nlohmann::json& args) -> SoapAnswer {
             const std::string sid = args.value("sessionId", std::string());
             std::lock_guard<std::mutex> lk(m_mutex);
             if (!m_liveSessions.count(sid))
                 return {{}, std::make_pair(std::string("Invalid session"), std::string("0x0102"))};
+            // Ending a session also ends its lock.
+            if (m_lockedBy == sid) m_lockedBy.clear();
             if (closes) m_liveSessions.erase(sid);
             return {"<returnValue>true</returnValue>", std::nullopt};
         });
     }
+    InstallTransfer();
 }
 
 FakeDevice::~FakeDevice() {
@@ -111,10 +128,13 @@ FakeDevice::~FakeDevice() {
     m_released.notify_all();
     m_http->Stop();
     m_https->Stop();
+    m_g1->Stop();
 }
 
 void FakeDevice::RemapPorts() const {
-    DevicePorts::RemapForTest({{DeviceConst::HTTP_PORT, m_httpPort}, {DeviceConst::INSTALL_PORT_NO_VM, m_httpsPort}});
+    DevicePorts::RemapForTest({{DeviceConst::HTTP_PORT, m_httpPort},
+                               {DeviceConst::INSTALL_PORT_NO_VM, m_httpsPort},
+                               {DeviceConst::G1_SERVICE_PORT, m_g1Port}});
 }
 
 void FakeDevice::UndoRemap() {
@@ -199,32 +219,42 @@ void FakeDevice::Stall() {
     m_released.wait_for(lk, std::chrono::seconds(20), [this] { return m_stopping; });
 }
 
+bool FakeDevice::Faulted(const std::string& call, httplib::Response& res) {
+    std::optional<Fault> f = TakeFault(call);
+    if (!f) return false;
+    switch (f->kind) {
+        case Fault::Kind::NoAnswer:
+            Stall();
+            res.status = 503;
+            break;
+        case Fault::Kind::Status:
+            res.status = f->status;
+            res.set_content(f->body, f->contentType);
+            break;
+        case Fault::Kind::SoapFault:
+            res.status = 500;
+            res.set_content(SoapFaultBody(f->faultString, f->errorCode), DeviceConst::SOAP_CONTENT_TYPE);
+            break;
+        case Fault::Kind::MalformedXml:
+            res.status = 200;
+            res.set_content("<?xml version=\"1.0\"?><s:Envelope><s:Body><unclosed>", DeviceConst::SOAP_CONTENT_TYPE);
+            break;
+        case Fault::Kind::Reset:
+            // The headers promise a body that never comes: the connection drops mid-answer.
+            res.status = 200;
+            res.set_content_provider(
+                1024, "text/plain", [](size_t, size_t, httplib::DataSink&) { return false; });
+            break;
+        case Fault::Kind::Redirect:
+            res.status = f->status;
+            res.set_header("Location", f->location);
+            break;
+    }
+    return true;
+}
+
 void FakeDevice::Install(httplib::Server& server, const std::string& scheme) {
-    // Answers an injected fault; false when none applies.
-    auto faulted = [this](const std::string& call, httplib::Response& res) {
-        std::optional<Fault> f = TakeFault(call);
-        if (!f) return false;
-        switch (f->kind) {
-            case Fault::Kind::NoAnswer:
-                Stall();
-                res.status = 503;
-                break;
-            case Fault::Kind::Status:
-                res.status = f->status;
-                res.set_content(f->body, f->contentType);
-                break;
-            case Fault::Kind::SoapFault:
-                res.status = 500;
-                res.set_content(SoapFaultBody(f->faultString, f->errorCode), DeviceConst::SOAP_CONTENT_TYPE);
-                break;
-            case Fault::Kind::MalformedXml:
-                res.status = 200;
-                res.set_content("<?xml version=\"1.0\"?><s:Envelope><s:Body><unclosed>",
-                                DeviceConst::SOAP_CONTENT_TYPE);
-                break;
-        }
-        return true;
-    };
+    auto faulted = [this](const std::string& call, httplib::Response& res) { return Faulted(call, res); };
 
     server.Get(std::string("/") + DeviceConst::DEVICE_INFO_URI,
                [this, scheme, faulted](const httplib::Request& req, httplib::Response& res) {
@@ -308,6 +338,12 @@ void FakeDevice::Install(httplib::Server& server, const std::string& scheme) {
         {
             std::lock_guard<std::mutex> lk(m_mutex);
             auto it = m_routes.find({req.method, req.path});
+            // A route whose path ends with "/" takes every path below it.
+            for (auto r = m_routes.begin(); it == m_routes.end() && r != m_routes.end(); ++r) {
+                const std::string& path = r->first.second;
+                if (r->first.first == req.method && !path.empty() && path.back() == '/' && req.path.rfind(path, 0) == 0)
+                    it = r;
+            }
             if (it != m_routes.end() && (scheme == "https" ? it->second.onHttps : it->second.onHttp))
                 route = it->second;
         }
@@ -323,6 +359,160 @@ void FakeDevice::Install(httplib::Server& server, const std::string& scheme) {
     server.Post(".*", other);
     server.Put(".*", other);
     server.Delete(".*", other);
+}
+
+std::string FakeDevice::DefaultCsv() {
+    // Enough lines to pass for a device export (a shorter one is a failure text).
+    std::string csv = "CSV_VERSION,1.0\r\n";
+    for (int i = 1; i <= 8; ++i)
+        csv += "layout,home,item" + std::to_string(i) + ",\"app.velmo.sample" + std::to_string(i) + "\"\r\n";
+    return csv;
+}
+
+std::string FakeDevice::Csv() const {
+    std::lock_guard<std::mutex> lk(m_mutex);
+    return m_csv;
+}
+
+void FakeDevice::SetCsv(std::string csv) {
+    std::lock_guard<std::mutex> lk(m_mutex);
+    m_csv = std::move(csv);
+}
+
+void FakeDevice::SetBusy(bool busy) {
+    std::lock_guard<std::mutex> lk(m_mutex);
+    m_busy = busy;
+}
+
+std::string FakeDevice::LockedBy() const {
+    std::lock_guard<std::mutex> lk(m_mutex);
+    return m_lockedBy;
+}
+
+size_t FakeDevice::OpenSessions() const {
+    std::lock_guard<std::mutex> lk(m_mutex);
+    return m_liveSessions.size();
+}
+
+int FakeDevice::Reboots() const {
+    std::lock_guard<std::mutex> lk(m_mutex);
+    return m_reboots;
+}
+
+std::vector<std::string> FakeDevice::SoapMethods() const {
+    std::vector<std::string> out;
+    for (const JournalEntry& e : Journal()) {
+        if (e.call.rfind("soap:", 0) == 0) out.push_back(e.call.substr(5));
+    }
+    return out;
+}
+
+std::string FakeDevice::DataUrl(const std::string& pid) const {
+    const bool tls = m_options.dataScheme == "https";
+    return m_options.dataScheme + "://" + m_options.host + ":" + std::to_string(tls ? m_httpsPort : m_httpPort) +
+           DATA_PATH + pid;
+}
+
+void FakeDevice::InstallG1(httplib::Server& server, const std::string& scheme) {
+    auto allowed = [this](const httplib::Request& req) {
+        return m_options.user.empty() || (req.get_param_value("username") == m_options.user &&
+                                          req.get_param_value("password") == m_options.password);
+    };
+    server.Get(std::string("/") + DeviceConst::G1_EXPORT_PATH,
+               [this, scheme, allowed](const httplib::Request& req, httplib::Response& res) {
+                   Record(scheme, CALL_G1_EXPORT, req);
+                   if (Faulted(CALL_G1_EXPORT, res)) return;
+                   if (!allowed(req)) return res.set_content("failed: authentication", "text/plain");
+                   res.set_content(Csv(), "text/csv");
+               });
+    server.Post(std::string("/") + DeviceConst::G1_IMPORT_PATH,
+                [this, scheme, allowed](const httplib::Request& req, httplib::Response& res) {
+                    Record(scheme, CALL_G1_IMPORT, req);
+                    if (Faulted(CALL_G1_IMPORT, res)) return;
+                    if (!allowed(req)) return res.set_content("\r\nImport Failed: authentication\r\n", "text/plain");
+                    SetCsv(req.body);
+                    res.set_content("\r\nOK\r\n", "text/plain");
+                });
+}
+
+void FakeDevice::InstallTransfer() {
+    using Answer = SoapAnswer;
+    auto fault = [](const char* text, const char* code) {
+        return Answer{{}, std::make_pair(std::string(text), std::string(code))};
+    };
+    // The session must be open and hold the lock.
+    auto locked = [this](const nlohmann::json& args) {
+        const std::string sid = args.value("sessionId", std::string());
+        return m_liveSessions.count(sid) && m_lockedBy == sid;
+    };
+    auto open = [this, fault, locked](const nlohmann::json& args, bool import) -> Answer {
+        const char* object = import ? DeviceConst::IMPORT_OBJECT : DeviceConst::EXPORT_OBJECT;
+        std::lock_guard<std::mutex> lk(m_mutex);
+        if (!locked(args)) return fault("Device is not locked", "0x0302");
+        if (args.value("objectId", std::string()) != object) return fault("Unknown object", "0x0303");
+        const std::string pid = PROCESS_PREFIX + std::to_string(++m_processCount);
+        m_processes[pid] = Process{import};
+        if (!import) return {"<returnValue>" + pid + "</returnValue>", std::nullopt};
+        return {"<returnValue>" + pid + "</returnValue><fileUrl><dataUrl>" + DataUrl(pid) + "</dataUrl></fileUrl>",
+                std::nullopt};
+    };
+    OnSoap("getDownloadPreProcessUrl", [open](const nlohmann::json& args) { return open(args, false); });
+    OnSoap("getUploadProcessUrl", [open](const nlohmann::json& args) { return open(args, true); });
+    OnSoap("isProcessCompleted", [this, fault](const nlohmann::json& args) -> Answer {
+        std::lock_guard<std::mutex> lk(m_mutex);
+        if (!m_liveSessions.count(args.value("sessionId", std::string()))) return fault("Invalid session", "0x0102");
+        auto it = m_processes.find(args.value("processId", std::string()));
+        if (it == m_processes.end()) return fault("Unknown process", "0x0304");
+        Process& p = it->second;
+        // An import makes no progress before its data has arrived.
+        if (!p.import || p.received) ++p.polls;
+        const auto& steps = m_options.progressSteps;
+        const std::string progress =
+            steps.empty() ? "0" : steps[std::min<size_t>(static_cast<size_t>(std::max(p.polls, 1)), steps.size()) - 1];
+        if (m_options.processCompletes && p.polls > static_cast<int>(steps.size())) {
+            if (!p.done && p.import) m_csv = *p.received;
+            p.done = true;
+        }
+        return {std::string("<returnValue>") + (p.done ? "true" : "false") +
+                    "</returnValue><options><item><propName>progress</propName><propVal>" + progress +
+                    "</propVal></item></options>",
+                std::nullopt};
+    });
+    OnSoap("getDownloadProcessUrl", [this, fault, locked](const nlohmann::json& args) -> Answer {
+        std::lock_guard<std::mutex> lk(m_mutex);
+        if (!locked(args)) return fault("Device is not locked", "0x0302");
+        const std::string pid = args.value("processId", std::string());
+        auto it = m_processes.find(pid);
+        if (it == m_processes.end() || !it->second.done) return fault("Process not finished", "0x0305");
+        return {"<returnValue><dataUrl>" + DataUrl(pid) + "</dataUrl></returnValue>", std::nullopt};
+    });
+    OnSoap("rebootDevice", [this, fault](const nlohmann::json& args) -> Answer {
+        std::lock_guard<std::mutex> lk(m_mutex);
+        if (!m_liveSessions.count(args.value("sessionId", std::string()))) return fault("Invalid session", "0x0102");
+        // A restart ends every session and the lock.
+        m_liveSessions.clear();
+        m_lockedBy.clear();
+        ++m_reboots;
+        return {"", std::nullopt};
+    });
+
+    // The data URLs: an export's answers the CSV, an import's takes it.
+    auto data = [this](const httplib::Request& req, httplib::Response& res) {
+        const std::string pid = req.path.substr(std::string(DATA_PATH).size());
+        std::lock_guard<std::mutex> lk(m_mutex);
+        auto it = m_processes.find(pid);
+        if (it == m_processes.end()) {
+            res.status = 404;
+            return;
+        }
+        if (it->second.import) {
+            it->second.received = req.body;
+            res.set_content("", "text/plain");
+        } else {
+            res.set_content(m_csv, "text/csv");
+        }
+    };
+    OnHttp(CALL_CSV_DATA, "POST", DATA_PATH, data);
 }
 
 }  // namespace glx::test

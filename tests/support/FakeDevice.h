@@ -1,6 +1,8 @@
 // A printer on the loopback interface that answers the device calls the program makes: device
-// information, panel kind and the SOAP device-management service, over HTTP and HTTPS (a
-// self-signed certificate made when the device starts).
+// information, panel kind, the SOAP device-management service with the preference export and
+// import (session, lock, processes polled for progress, the data URLs, reboot), over HTTP and
+// HTTPS (a self-signed certificate made when the device starts), and the export/import service
+// of G1 devices on a port of its own.
 //
 // Each device keeps a journal of every request in the order it arrived. Faults are injected
 // per call: a closed port, a call that never answers, a SOAP fault, malformed XML, any status
@@ -41,11 +43,29 @@ public:
         bool httpsOpen = true;
         int httpPort = 0;  // 0: the system picks one
         int httpsPort = 0;
+        // The G1 export/import service. It speaks TLS with the device's certificate unless
+        // g1Tls is false (a service that only knows plain HTTP).
+        bool g1Open = true;
+        bool g1Tls = true;
+        int g1Port = 0;
+        // The preference CSV the device holds (export returns it, a finished import replaces it).
+        std::string csv = DefaultCsv();
+        // Scheme of the data URLs the SOAP service names ("https" or "http").
+        std::string dataScheme = "https";
+        // Progress values answered by successive polls of a process; the poll after the last
+        // one reports completion unless processCompletes is false (the progress then stays).
+        std::vector<std::string> progressSteps{"0", "50", "100"};
+        bool processCompletes = true;
     };
+    static std::string DefaultCsv();
 
     // Call names used for faults and in the journal.
     static constexpr const char* CALL_DEVICE_INFO = "deviceInfo";
     static constexpr const char* CALL_PANEL_KIND = "panelKind";
+    static constexpr const char* CALL_G1_EXPORT = "g1Export";
+    static constexpr const char* CALL_G1_IMPORT = "g1Import";
+    static constexpr const char* CALL_CSV_DATA = "csvData";  // POST to a data URL the SOAP service named
+    static constexpr const char* DATA_PATH = "/dm/data/";
     // SOAP calls are named "soap:" + method.
     static std::string SoapCall(const std::string& method) { return "soap:" + method; }
 
@@ -55,6 +75,8 @@ public:
             Status,        // the status and body given
             SoapFault,     // 500 with a SOAP fault holding faultString and errorCode
             MalformedXml,  // 200 with a broken XML document
+            Reset,         // the status line and headers go out, then the connection is dropped
+            Redirect,      // `status` (a 3xx) with Location `location`
         };
         Kind kind = Kind::Status;
         int status = 500;
@@ -62,8 +84,14 @@ public:
         std::string contentType = "text/plain";
         std::string faultString = "Server Error";
         std::string errorCode = "0x0201";
+        std::string location;
         int times = -1;  // how many calls it hits; -1: every call
     };
+    static Fault RedirectTo(std::string location, int status = 302) {
+        Fault f{Fault::Kind::Redirect, status};
+        f.location = std::move(location);
+        return f;
+    }
 
     // The answer of a SOAP method: the XML inside the method's response element, or a fault.
     struct SoapAnswer {
@@ -97,13 +125,15 @@ public:
     const std::string& Host() const { return m_options.host; }
     int HttpPort() const { return m_httpPort; }    // a closed port when !httpOpen
     int HttpsPort() const { return m_httpsPort; }  // a closed port when !httpsOpen
+    int G1Port() const { return m_g1Port; }        // a closed port when !g1Open
     const SelfSignedCert& Cert() const { return *m_cert; }
-    // The program's device ports 80 and 443 reach this device's ports.
+    // The program's device ports 80, 443 and 49101 reach this device's ports.
     void RemapPorts() const;
     static void UndoRemap();
 
     // A further call of the device table, answered on the HTTP and/or HTTPS port: `call` names
-    // it in the journal and for faults. May be added while the device runs.
+    // it in the journal and for faults. A path ending in "/" takes every path below it. May be
+    // added while the device runs.
     using HttpHandler = std::function<void(const httplib::Request&, httplib::Response&)>;
     void OnHttp(const std::string& call, const std::string& method, const std::string& path, HttpHandler handler,
                 bool onHttp = true, bool onHttps = true);
@@ -118,8 +148,22 @@ public:
     // Requests that reached the HTTP (plain) port.
     size_t PlainHits() const;
 
-    // Session ids the device hands out from startSession: "SID-1", "SID-2", ...
+    // Session ids the device hands out from startSession: "SID-1", "SID-2", ...; process ids
+    // "PID-1", ...
     static constexpr const char* SESSION_PREFIX = "SID-";
+    static constexpr const char* PROCESS_PREFIX = "PID-";
+
+    // The preference CSV the device holds now.
+    std::string Csv() const;
+    void SetCsv(std::string csv);
+    // Another client holds the device's lock: lockDevice answers "busy" until released.
+    void SetBusy(bool busy);
+    // The session holding the lock ("" when none), sessions still open, reboots requested.
+    std::string LockedBy() const;
+    size_t OpenSessions() const;
+    int Reboots() const;
+    // The SOAP methods called, in order.
+    std::vector<std::string> SoapMethods() const;
 
     // SOAP documents as the device writes them.
     static std::string SoapResponse(const std::string& method, const std::string& inner);
@@ -133,13 +177,20 @@ private:
     void HandleSoap(const httplib::Request& req, httplib::Response& res);
     void Record(const std::string& scheme, const std::string& call, const httplib::Request& req);
     void Stall();
+    void InstallG1(httplib::Server& server, const std::string& scheme);
+    void InstallTransfer();
+    // Answers an injected fault for `call`; false when none applies.
+    bool Faulted(const std::string& call, httplib::Response& res);
+    std::string DataUrl(const std::string& pid) const;
 
     Options m_options;
     std::unique_ptr<SelfSignedCert> m_cert;
     std::unique_ptr<TestServer> m_http;
     std::unique_ptr<TestServer> m_https;
+    std::unique_ptr<TestServer> m_g1;
     int m_httpPort = -1;
     int m_httpsPort = -1;
+    int m_g1Port = -1;
 
     mutable std::mutex m_mutex;
     std::condition_variable m_released;
@@ -156,6 +207,18 @@ private:
     std::vector<JournalEntry> m_journal;                            // guarded by m_mutex
     int m_sessions = 0;                                             // guarded by m_mutex
     std::set<std::string> m_liveSessions;                           // guarded by m_mutex
+    std::string m_csv;                                              // guarded by m_mutex
+    std::string m_lockedBy;                                         // guarded by m_mutex
+    bool m_busy = false;                                            // guarded by m_mutex
+    int m_reboots = 0;                                              // guarded by m_mutex
+    struct Process {
+        bool import = false;
+        int polls = 0;
+        bool done = false;
+        std::optional<std::string> received;  // the CSV posted to an import's data URL
+    };
+    std::map<std::string, Process> m_processes;  // guarded by m_mutex
+    int m_processCount = 0;                      // guarded by m_mutex
 };
 
 }  // namespace glx::test
