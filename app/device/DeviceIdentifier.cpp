@@ -54,37 +54,46 @@ MachineTypeResult DeviceIdentifier::GetMachineType(const std::string& host, cons
             GLX_ERR("Failed to identify machine type. Status code: %d.", resp.status);
             return Failed(GENERAL_FAILURE);
         }
-        auto [info, parseErr] = UtilJson::LoadFromString(resp.body);
-        if (parseErr) {
-            GLX_ERR("Failed to identify machine type. Invalid json data.");
-            return Failed(INTERNAL_ERROR);
-        }
-        if (!info.is_object() || !info.contains(DeviceConst::KEY_DEVICE_DESCRIPTION) ||
-            !info.contains(DeviceConst::KEY_PLOTTER) || !info[DeviceConst::KEY_DEVICE_DESCRIPTION].is_object() ||
-            !info[DeviceConst::KEY_PLOTTER].is_object()) {
-            GLX_ERR("Failed to identify machine type. The device information lacks %s or %s.",
-                    DeviceConst::KEY_DEVICE_DESCRIPTION, DeviceConst::KEY_PLOTTER);
-            return Failed(INTERNAL_ERROR);
-        }
-        MachineTypeResult out;
-        out.machineType = info[DeviceConst::KEY_DEVICE_DESCRIPTION].contains(DeviceConst::KEY_PAPER_SIZE_TYPE)
-                              ? Common::ZANDOR_VERSION_G2
-                              : Common::ZANDOR_VERSION_G1;
-        const nlohmann::json& plotter = info[DeviceConst::KEY_PLOTTER];
-        if (plotter.contains(DeviceConst::KEY_COLOR_SUPPORTED)) {
-            const nlohmann::json& colour = plotter[DeviceConst::KEY_COLOR_SUPPORTED];
-            if (colour.is_string()) {
-                out.color = colour.get<std::string>();
-            } else if (!colour.is_null()) {
-                out.color = colour.dump();
-            }
-        }
+        MachineTypeResult out = ReadDeviceInfo(resp.body);
+        if (out.error) return out;
         GLX_DBG("Machine type of %s: %s, colour: %s.", *address, *out.machineType, out.color.value_or("unknown"));
         return out;
     } catch (...) {
         GLX_ERR("Failed to identify machine type: %s", UtilDebug::GetExceptionMsg());
         return Failed(INTERNAL_ERROR);
     }
+}
+
+MachineTypeResult DeviceIdentifier::ReadDeviceInfo(std::string_view body) try {
+    auto [info, parseErr] = UtilJson::LoadFromString(body);
+    if (parseErr) {
+        GLX_ERR("Failed to identify machine type. Invalid json data.");
+        return Failed(INTERNAL_ERROR);
+    }
+    if (!info.is_object() || !info.contains(DeviceConst::KEY_DEVICE_DESCRIPTION) ||
+        !info.contains(DeviceConst::KEY_PLOTTER) || !info[DeviceConst::KEY_DEVICE_DESCRIPTION].is_object() ||
+        !info[DeviceConst::KEY_PLOTTER].is_object()) {
+        GLX_ERR("Failed to identify machine type. The device information lacks %s or %s.",
+                DeviceConst::KEY_DEVICE_DESCRIPTION, DeviceConst::KEY_PLOTTER);
+        return Failed(INTERNAL_ERROR);
+    }
+    MachineTypeResult out;
+    out.machineType = info[DeviceConst::KEY_DEVICE_DESCRIPTION].contains(DeviceConst::KEY_PAPER_SIZE_TYPE)
+                          ? Common::ZANDOR_VERSION_G2
+                          : Common::ZANDOR_VERSION_G1;
+    const nlohmann::json& plotter = info[DeviceConst::KEY_PLOTTER];
+    if (plotter.contains(DeviceConst::KEY_COLOR_SUPPORTED)) {
+        const nlohmann::json& colour = plotter[DeviceConst::KEY_COLOR_SUPPORTED];
+        if (colour.is_string()) {
+            out.color = colour.get<std::string>();
+        } else if (!colour.is_null()) {
+            out.color = colour.dump();
+        }
+    }
+    return out;
+} catch (...) {
+    GLX_ERR("Failed to identify machine type: %s", UtilDebug::GetExceptionMsg());
+    return Failed(INTERNAL_ERROR);
 }
 
 std::string DeviceIdentifier::GetPanelType(const std::string& host, const std::string& userName,
@@ -107,27 +116,37 @@ std::string DeviceIdentifier::GetPanelType(const std::string& host, const std::s
             GLX_ERR("Failed. Server replied with: %d.", resp->status);
             return panelType;
         }
-        auto [doc, parseErr] = XmlSimple::ParseString(resp->body);
-        if (parseErr) return panelType;
-        const nlohmann::json* node = &doc;
-        for (const char* name :
-             {DeviceConst::XML_ENTRY, DeviceConst::XML_COMPONENT_SYSTEM_INFO, DeviceConst::XML_DISPLAY_KIND}) {
-            if (!node->is_object() || !node->contains(name)) {
-                GLX_WRN("The system information of %s names no display kind.", *address);
-                return panelType;
-            }
-            node = &(*node)[name];
-        }
-        if (!node->is_string()) return panelType;
-        const std::string kind = node->get<std::string>();
-        for (const auto& [type, display] : Common::PANEL_STR_MAP) {
-            if (display == kind) panelType = std::string(type);
-        }
-        GLX_DBG("Panel type of %s: %s (display kind \"%s\").", *address, panelType, UtilDebug::EscapeControl(kind));
+        panelType = ReadPanelType(resp->body);
+        GLX_DBG("Panel type of %s: %s.", *address, panelType);
     } catch (...) {
         GLX_ERR("Failed to read the panel type: %s", UtilDebug::GetExceptionMsg());
     }
     return panelType;
+}
+
+std::string DeviceIdentifier::ReadPanelType(std::string_view body) try {
+    std::string panelType = Common::PANEL_TYPE_DEFAULT;
+    auto [doc, parseErr] = XmlSimple::ParseString(body);
+    if (parseErr) return panelType;
+    const nlohmann::json* node = &doc;
+    for (const char* name :
+         {DeviceConst::XML_ENTRY, DeviceConst::XML_COMPONENT_SYSTEM_INFO, DeviceConst::XML_DISPLAY_KIND}) {
+        if (!node->is_object() || !node->contains(name)) {
+            GLX_WRN("The system information names no display kind.");
+            return panelType;
+        }
+        node = &(*node)[name];
+    }
+    if (!node->is_string()) return panelType;
+    const std::string kind = node->get<std::string>();
+    for (const auto& [type, display] : Common::PANEL_STR_MAP) {
+        if (display == kind) panelType = std::string(type);
+    }
+    GLX_DBG("Display kind \"%s\" is panel type %s.", UtilDebug::EscapeControl(kind), panelType);
+    return panelType;
+} catch (...) {
+    GLX_ERR("Failed to read the panel type: %s", UtilDebug::GetExceptionMsg());
+    return Common::PANEL_TYPE_DEFAULT;
 }
 
 }  // namespace glx

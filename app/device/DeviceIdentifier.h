@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "ConfigManagerNames.h"  // MachineTypeResult
 
@@ -27,6 +28,11 @@ public:
                                             const std::string& password, const std::string& accessToken);
     // "G2" or "G2.5"; "G2" whenever the device does not answer clearly. Never fails.
     static std::string GetPanelType(const std::string& host, const std::string& userName, const std::string& password);
+
+    // The readers of the two replies: the device information JSON (machine type and colour,
+    // or internal_error) and the system information XML (the panel type, "G2" when unclear).
+    static MachineTypeResult ReadDeviceInfo(std::string_view body);
+    static std::string ReadPanelType(std::string_view body);
 };
 
 }  // namespace glx

@@ -168,6 +168,35 @@ std::optional<std::string> SoapClient::ReadFault(std::string_view reply) {
     return Format("%s: %s.", faultString->get<std::string>(), code->get<std::string>());
 }
 
+SoapResult SoapClient::ReadReply(const std::string& method, std::string_view reply) try {
+    auto [doc, parseErr] = XmlSimple::ParseString(reply);
+    if (parseErr) return {std::nullopt, WordRef(INTERNAL_ERROR)};
+    if (reply.size() <= REPLY_DUMP_LIMIT) {
+        DumpOptions dump;
+        dump.mask_key = SecretKeys();
+        dump.max_length = 4096;
+        UtilDebug::Dump(doc, dump, "SOAP reply");
+    }
+    const nlohmann::json* node = Child(doc, DeviceConst::SOAP_REPLY_ENVELOPE);
+    if (node) node = Child(*node, DeviceConst::SOAP_REPLY_BODY);
+    if (node) node = Child(*node, DeviceConst::SOAP_REPLY_PREFIX + method + DeviceConst::SOAP_REPLY_SUFFIX);
+    if (!node) {
+        GLX_ERR("Calling to API \"%s\": the reply holds no response of the method.", method);
+        return {std::nullopt, WordRef(INTERNAL_ERROR)};
+    }
+    // An empty response element is a response without values.
+    if (node->is_string() && node->get<std::string>().find_first_not_of(" \t\r\n") == std::string::npos)
+        return {nlohmann::json::object(), std::nullopt};
+    if (!node->is_object()) {
+        GLX_ERR("Calling to API \"%s\": the response of the method holds text only.", method);
+        return {std::nullopt, WordRef(INTERNAL_ERROR)};
+    }
+    return {*node, std::nullopt};
+} catch (...) {
+    GLX_ERR("Failed in reading the reply of API \"%s\": %s", method, UtilDebug::GetExceptionMsg());
+    return {std::nullopt, WordRef(INTERNAL_ERROR)};
+}
+
 void SoapClient::StartSession(std::string_view server) {
     const std::string host = UtilNetwork::ExtractHostIP(server);
     auto [address, err] = DeviceAccess::IsAddressFormatValid(host, false);
@@ -251,29 +280,10 @@ SoapResult SoapClient::Call(const std::string& method, const SoapArgs& args) {
             if (m_onFailure) m_onFailure(DeviceConst::FERROR_COMMUNICATION_FAILED);
             return {std::nullopt, WordRef(GENERAL_FAILURE)};
         }
-        auto [doc, parseErr] = XmlSimple::ParseString(resp.body);
-        if (parseErr) return {std::nullopt, WordRef(INTERNAL_ERROR)};
-        // A reply of many thousand elements would flood the log line by line.
-        if (resp.body.size() <= REPLY_DUMP_LIMIT) {
-            UtilDebug::Dump(doc, dump, "SOAP reply");
-        } else {
-            GLX_DBG("SOAP reply of %d bytes.", resp.body.size());
-        }
-        const nlohmann::json* node = Child(doc, DeviceConst::SOAP_REPLY_ENVELOPE);
-        if (node) node = Child(*node, DeviceConst::SOAP_REPLY_BODY);
-        if (node) node = Child(*node, DeviceConst::SOAP_REPLY_PREFIX + method + DeviceConst::SOAP_REPLY_SUFFIX);
-        if (!node) {
-            GLX_ERR("Calling to API \"%s\": the reply holds no response of the method.", method);
-            return {std::nullopt, WordRef(INTERNAL_ERROR)};
-        }
-        // An empty response element is a response without values.
-        if (node->is_string() && node->get<std::string>().find_first_not_of(" \t\r\n") == std::string::npos)
-            return {nlohmann::json::object(), std::nullopt};
-        if (!node->is_object()) {
-            GLX_ERR("Calling to API \"%s\": the response of the method holds text only.", method);
-            return {std::nullopt, WordRef(INTERNAL_ERROR)};
-        }
-        return {*node, std::nullopt};
+        // A reply of many thousand elements would flood the log line by line (ReadReply dumps
+        // the smaller ones).
+        if (resp.body.size() > REPLY_DUMP_LIMIT) GLX_DBG("SOAP reply of %d bytes.", resp.body.size());
+        return ReadReply(method, resp.body);
     } catch (...) {
         GLX_ERR("Failed in calling to API \"%s\": %s", method, UtilDebug::GetExceptionMsg());
         return {std::nullopt, WordRef(INTERNAL_ERROR)};

@@ -56,6 +56,9 @@ public:
     static std::string SoapAction(const std::string& method);
     // Text with & < > " ' as entity references.
     static std::string EscapeXml(std::string_view text);
+    // The response map of `method` from a status-200 reply: (map, null), or (null,
+    // internal_error) for a reply that is not XML or holds no response of the method.
+    static SoapResult ReadReply(const std::string& method, std::string_view reply);
     // "faultstring: errorCode." of a fault reply; the parser's message when the reply is not
     // XML; null when it is XML without those elements.
     static std::optional<std::string> ReadFault(std::string_view reply);

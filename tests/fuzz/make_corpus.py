@@ -301,6 +301,40 @@ def main():
           b"Value %05d of %-8s is %.2f%% %c %s|%x|%p|%5.3s|%lld|%r %")
     write("format", "stray.bin", bytes([2]) + bytes([1]) + struct.pack(">Q", 2**64 - 1) + bytes([7]) +
           "50 % off, %d%%, %s, %q, %.9999f, %999d, %-0#+5.2e".encode())
+
+    # Device replies: reader byte (0 SOAP reply, 1 SOAP fault, 2 system information, 3 device
+    # information), the method name as a short piece, then the body.
+    env = 'xmlns:s="http://schemas.xmlsoap.org/soap/envelope/"'
+
+    def reply(pick, method, body):
+        m = method.encode()
+        return bytes([pick, len(m)]) + m + body.encode()
+
+    def soap(method, inner):
+        return ('<?xml version="1.0" encoding="UTF-8"?><s:Envelope %s><s:Body><tns:%sResponse>%s'
+                '</tns:%sResponse></s:Body></s:Envelope>' % (env, method, inner, method))
+
+    item = "<item><propName>progress</propName><propVal>%s</propVal></item>"
+    write("device_replies", "poll_progress.bin", reply(0, "isProcessCompleted", soap(
+        "isProcessCompleted", "<returnValue>false</returnValue><options>%s%s</options>" % (item % "40", item % "41"))))
+    write("device_replies", "session.bin", reply(0, "startSession", soap("startSession", "<stringOut>SID-1</stringOut>")))
+    write("device_replies", "data_url.bin", reply(0, "getDownloadProcessUrl", soap(
+        "getDownloadProcessUrl", "<returnValue><dataUrl>https://10.0.0.7:443/dm/data/PID-1</dataUrl></returnValue>")))
+    write("device_replies", "entities.bin", reply(0, "startSession",
+        '<?xml version="1.0"?><!DOCTYPE s:Envelope [<!ENTITY a "aaaa"><!ENTITY b "&a;&a;&a;&a;">]>'
+        '<s:Envelope><s:Body><tns:startSessionResponse><stringOut>&b;</stringOut>'
+        '</tns:startSessionResponse></s:Body></s:Envelope>'))
+    write("device_replies", "fault.bin", reply(1, "", (
+        '<?xml version="1.0"?><s:Envelope %s><s:Body><s:Fault><faultcode>s:Server</faultcode>'
+        '<faultstring>Device is busy</faultstring><detail><dm:deviceError xmlns:dm="urn:x">'
+        '<errorCode>0x0301</errorCode></dm:deviceError></detail></s:Fault></s:Body></s:Envelope>') % env))
+    write("device_replies", "system_info.bin", reply(2, "",
+        '<?xml version="1.0" encoding="UTF-8"?><entry xmlns="http://www.w3.org/2005/Atom" '
+        'xmlns:component="urn:x"><component:componentSystemInfo><component:displayKind>HXPanelG2.5'
+        '</component:displayKind></component:componentSystemInfo></entry>'))
+    write("device_replies", "device_info.bin", reply(3, "", json.dumps(
+        {"deviceDescription": {"modelName": "MX", "paperSizeType": "A4"}, "plotter": {"colorSupported": True}})))
+    write("device_replies", "device_info_deep.bin", reply(3, "", "[" * 100 + "]" * 100))
     return 0
 
 
