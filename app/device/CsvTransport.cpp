@@ -550,10 +550,12 @@ CsvCallTable CSVTransporterG2::UploadTable(const std::string& csv, const std::st
 
     t[M_IS_COMPLETED] = PollCall(DeviceConst::IMPORT_OBJECT, M_REBOOT, M_TERMINATE);
 
-    // The device restarts after the reboot request, which ends the session and the lock.
+    // The device restarts after the reboot request, which ends the session and the lock. A
+    // device that refused to restart still holds both, so it gets the session's end.
     CsvCall& reboot = t[M_REBOOT];
     reboot.argList = SessionDevice();
     reboot.preVal = PRE_SESSION;
+    reboot.callOnError = M_TERMINATE;
 
     t[M_TERMINATE] = TerminateCall();
     return t;

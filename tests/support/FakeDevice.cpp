@@ -73,6 +73,8 @@ FakeDevice::FakeDevice(Options options) : m_options(std::move(options)) {
     Install(m_http->Server(), "http");
     Install(m_https->Server(), "https");
     InstallG1(m_g1->Server(), m_options.g1Tls ? "https" : "http");
+    // A TLS greeting on the plain service is no request line; give up on it soon.
+    m_g1->Server().set_read_timeout(1, 0);
 
     auto start = [&](TestServer& server, bool open, int port) {
         if (open) return server.Start(m_options.host, port);
