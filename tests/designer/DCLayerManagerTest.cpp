@@ -99,22 +99,32 @@ TEST_F(LayerManagerTest, AddRefusesATakenNameAndAMissingPicture) {
 
 TEST_F(LayerManagerTest, CreateByProfilePlacesSwitchesAndReturnsThePicture) {
     const PictureRef pic = Solid(4, 3, 0);
-    auto [bmp, err] = lm.CreateLayerByProfile({.name = "p", .bmp = pic, .is_on = true, .dest_x = 12, .dest_y = -5});
+    LayerProfile placed;
+    placed.name = "p";
+    placed.bmp = pic;
+    placed.is_on = true;
+    placed.dest_x = 12;
+    placed.dest_y = -5;
+    auto [bmp, err] = lm.CreateLayerByProfile(placed);
     EXPECT_FALSE(err);
     EXPECT_EQ(bmp, pic);
     EXPECT_EQ(lm.GetLayerRect("p").first, (ScreenRect{12, -5, 4, 3}));
     EXPECT_EQ(lm.IsLayerOn("p"), true);
 
     // A missing "is_on" counts as off; the creator is asked for the picture.
-    LayerProfile viaCreator{.name = "q", .creator = [] { return Solid(2, 2, 0); }};
+    LayerProfile viaCreator;
+    viaCreator.name = "q";
+    viaCreator.creator = [] { return Solid(2, 2, 0); };
     auto [made, err2] = lm.CreateLayerByProfile(viaCreator);
     EXPECT_FALSE(err2);
     ASSERT_TRUE(made);
     EXPECT_EQ(made->Size(), (ScreenSize{2, 2}));
     EXPECT_EQ(lm.IsLayerOn("q"), false);
 
-    EXPECT_EQ(lm.CreateLayerByProfile({.name = "p", .bmp = pic}).second, "Layer \"p\" already existed");
-    EXPECT_EQ(lm.CreateLayerByProfile({.name = "r"}).second, "No bmp found and not using resource.");
+    EXPECT_EQ(lm.CreateLayerByProfile(placed).second, "Layer \"p\" already existed");
+    LayerProfile empty;
+    empty.name = "r";
+    EXPECT_EQ(lm.CreateLayerByProfile(empty).second, "No bmp found and not using resource.");
 }
 
 TEST_F(LayerManagerTest, PushUpAndDownMoveOnePlaceOrToTheEnd) {
