@@ -41,6 +41,7 @@ inline constexpr const char* ERR_INVALID_ALPHA = "Invalid alpha value \"%d\"";
 inline constexpr const char* ERR_ALPHA_RECT_OUTSIDE = "Rect (%d, %d, %d, %d) out of the bmp size (%d, %d)";
 inline constexpr const char* ERR_MASK_SIZE = "bmp and mask bmp not in the same size";
 inline constexpr const char* ERR_TEXT_TOO_LONG = "Too long text to put in the rect.";
+inline constexpr const char* ERR_TEXT_SIZE = "Invalid text size (%d, %d)";
 // --- End of canvas layers -----------------------------------------------------------------------
 
 }  // namespace glx::designer
