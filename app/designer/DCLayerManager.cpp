@@ -328,9 +328,16 @@ void DCLayerManager::Paint(RgbaPicture& target, bool clearUncovered) const {
                 const Pixel* src = pic.Row(sy) + s0;
                 if (rc.opaque) {
                     CopySpan(dst, src, s1 - s0);
-                } else {
-                    BlendSpanOver(dst, src, s1 - s0);
+                    continue;
                 }
+                const int r0 = std::max(s0, rc.run_begin), r1 = std::min(s1, rc.run_end);
+                if (r0 >= r1) {
+                    BlendSpanOver(dst, src, s1 - s0);
+                    continue;
+                }
+                BlendSpanOver(dst, src, r0 - s0);
+                BlendConstOver(dst + (r0 - s0), rc.run_pixel, r1 - r0);
+                BlendSpanOver(dst + (r1 - s0), src + (r1 - s0), s1 - r1);
             }
         }
     }

@@ -1,5 +1,7 @@
 #include "PixelSpans.h"
 
+#include <algorithm>
+
 // Where the loader can pick a function version by processor, the blend also comes in an AVX2
 // build (twice the lanes); elsewhere the baseline vector code serves.
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
@@ -45,6 +47,43 @@ GLX_BLEND_CLONES void BlendSpanOver(Pixel* dst, const Pixel* src, int n) {
             return (v + (v >> 8)) >> 8;
         };
         dst[i] = MakePixel(ch(PixelR(s), PixelR(d)), ch(PixelG(s), PixelG(d)), ch(PixelB(s), PixelB(d)), 255);
+    }
+}
+
+GLX_BLEND_CLONES void BlendConstOver(Pixel* dst, Pixel p, int n) {
+    const unsigned a = PixelA(p), na = 255 - a;
+    if (a == 0) return;
+    if (a == 255) {
+        std::fill_n(dst, n, p);
+        return;
+    }
+    int i = 0;
+#if defined(__GNUC__)
+    using U32x8 = std::uint32_t __attribute__((vector_size(32)));
+    using U16x16 = std::uint16_t __attribute__((vector_size(32)));
+    const U32x8 lowBytes = U32x8{} + 0x00FF00FFu;
+    const U16x16 nav = U16x16{} + static_cast<std::uint16_t>(na);
+    // The source's share with the rounding half, worked out once for the whole span.
+    const U16x16 rbSrc = reinterpret_cast<U16x16>(U32x8{} + (((PixelR(p) * a + 128) | ((PixelB(p) * a + 128) << 16))));
+    const U16x16 gSrc = reinterpret_cast<U16x16>(U32x8{} + (PixelG(p) * a + 128));
+    for (; i + 8 <= n; i += 8) {
+        U32x8 d;
+        std::memcpy(&d, dst + i, 32);
+        U16x16 rb = reinterpret_cast<U16x16>(d & lowBytes) * nav + rbSrc;
+        U16x16 g = reinterpret_cast<U16x16>((d >> 8) & lowBytes) * nav + gSrc;
+        rb = (rb + (rb >> 8)) >> 8;
+        g = (g + (g >> 8)) >> 8;
+        const U32x8 r = (reinterpret_cast<U32x8>(rb) | (reinterpret_cast<U32x8>(g) << 8) | PIXEL_ALPHA_MASK);
+        std::memcpy(dst + i, &r, 32);
+    }
+#endif
+    for (; i < n; ++i) {
+        const Pixel d = dst[i];
+        auto ch = [&](unsigned sc, unsigned dc) {
+            const unsigned v = sc * a + dc * na + 128;
+            return (v + (v >> 8)) >> 8;
+        };
+        dst[i] = MakePixel(ch(PixelR(p), PixelR(d)), ch(PixelG(p), PixelG(d)), ch(PixelB(p), PixelB(d)), 255);
     }
 }
 

@@ -17,6 +17,9 @@ namespace glx::designer {
 // dst = src over dst for n pixels; the result is opaque (the canvas has no see-through pixels).
 void BlendSpanOver(Pixel* dst, const Pixel* src, int n);
 
+// dst = p over dst for n pixels, p the same for all of them.
+void BlendConstOver(Pixel* dst, Pixel p, int n);
+
 inline void CopySpan(Pixel* dst, const Pixel* src, int n) {
     std::memcpy(dst, src, static_cast<size_t>(n) * sizeof(Pixel));
 }

@@ -4,6 +4,11 @@
 
 namespace glx::designer {
 
+namespace {
+// Shorter runs are blended with their neighbours: splitting the span would cost more than it saves.
+constexpr int MIN_RUN = 16;
+}  // namespace
+
 RgbaPicture::RgbaPicture(int width, int height) : RgbaPicture(width, height, PIXEL_BLACK, false) {}
 
 RgbaPicture::RgbaPicture(int width, int height, Pixel fill, bool withAlpha)
@@ -91,6 +96,18 @@ const PictureCoverage& RgbaPicture::Coverage() const {
         bool opaque = true;
         for (int x = b; x < e && opaque; ++x) opaque = PixelA(row[x]) == 255;
         rc = {b, e, opaque};
+        if (!opaque) {
+            for (int x = b; x < e;) {
+                int r = x + 1;
+                while (r < e && row[r] == row[x]) ++r;
+                if (r - x >= MIN_RUN && r - x > rc.run_end - rc.run_begin) {
+                    rc.run_begin = x;
+                    rc.run_end = r;
+                    rc.run_pixel = row[x];
+                }
+                x = r;
+            }
+        }
         if (!(opaque && b == 0 && e == m_width)) allOpaque = false;
     }
     cov->opaque = allOpaque && !IsEmpty();

@@ -284,7 +284,9 @@ TEST_F(LayerManagerTest, FastPaintMatchesTheReferenceOnRandomStacks) {
         const int n = uni(1, 12);
         for (int i = 0; i < n; ++i) {
             const int w = uni(1, 200), h = uni(1, 120);
-            const int kind = uni(0, 3);  // opaque, uniform alpha, random alpha with clear border, no alpha channel
+            // Opaque, uniform alpha, random alpha with a clear border, no alpha channel, a flat
+            // see-through fill with specks (long runs of one value between other pixels).
+            const int kind = uni(0, 4);
             auto pic = std::make_shared<RgbaPicture>(
                 w, h, MakePixel(uni(0, 255), uni(0, 255), uni(0, 255), uni(0, 255)), kind != 0 && kind != 3);
             if (kind == 2) {
@@ -293,6 +295,11 @@ TEST_F(LayerManagerTest, FastPaintMatchesTheReferenceOnRandomStacks) {
                         const bool border = x < 2 || y < 2 || x >= w - 2;
                         pic->Set(x, y, MakePixel(uni(0, 255), uni(0, 255), uni(0, 255), border ? 0 : uni(0, 3) * 85));
                     }
+            }
+            if (kind == 4) {
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x)
+                        if (uni(0, 40) == 0) pic->Set(x, y, MakePixel(uni(0, 255), 0, uni(0, 255), uni(0, 255)));
             }
             const std::string name = "l" + std::to_string(i);
             ASSERT_FALSE(lm.AddLayer(name, pic));
