@@ -5,7 +5,9 @@
 // picture (off on G2.5), five balls and the current mark, the focus bars, 60 cell pictures and,
 // per item, icon background, icon and a two-line title, pages side by side with page 2 shown.
 // Targets: repaint <= 8 ms and <= 4 x the plain copy; a drag step (one item's three layers
-// moved, then a repaint) within the same bound.
+// moved, then a repaint) within the same bound. The full repaint is measured with nothing to
+// reuse; slides, drags and unchanged repaints start from the kept composite of the layers below
+// the lowest change.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -66,6 +68,7 @@ struct Scene {
     DCLayerManager lm{Common::LCD_WIDTH_G2, Common::LCD_HEIGHT_G2};
     RgbaPicture plain{Common::LCD_WIDTH_G2, Common::LCD_HEIGHT_G2};
     std::string dragged;
+    std::vector<std::string> moving;  // the layers that slide with the pages
 
     Scene() {
         using namespace Common;
@@ -107,6 +110,7 @@ struct Scene {
         lm.SetLayerVisibleRect(LAYER_FOCUS_BOTTOM, fc.width + 2 * g.frame_h, g.frame_v);
         lm.SetLayerVisibleRect(LAYER_FOCUS_LEFT, g.frame_h, fc.height + 2 * g.frame_v);
         lm.SetLayerVisibleRect(LAYER_FOCUS_RIGHT, g.frame_h, fc.height + 2 * g.frame_v);
+        const size_t firstMoving = lm.LayerCount() - 4;
 
         // Cells: every cell of every page holds an app (60 items on 5 x 12 cells).
         const PictureRef occupied = Art(IMG_ONE_R_GRID_G25.name);
@@ -135,6 +139,8 @@ struct Scene {
                     off + c.x, iy + icon->Height());
             }
         dragged = std::to_string(current * cells + 5);
+        const std::vector<std::string> all = lm.GetLayerNameList();
+        moving.assign(all.begin() + static_cast<std::ptrdiff_t>(firstMoving), all.end());
 
         // The plain copy's source: any canvas-sized picture.
         for (int y = 0; y < plain.Height(); ++y) {
@@ -161,16 +167,49 @@ void BM_PlainBlit(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainBlit)->Unit(benchmark::kMicrosecond);
 
+// Every layer composited anew: a layer at the bottom changes before each repaint, so nothing
+// painted before can be reused.
 void BM_FullRepaint(benchmark::State& state) {
     Scene& s = TheScene();
     state.counters["layers"] = static_cast<double>(s.lm.LayerCount());
     for (auto _ : state) {
+        s.lm.TurnOnLayer(LAYER_BACKGROUND);
         const RgbaPicture& out = s.lm.RePaint();
         benchmark::DoNotOptimize(out.Row(0));
         benchmark::ClobberMemory();
     }
 }
 BENCHMARK(BM_FullRepaint)->Unit(benchmark::kMicrosecond);
+
+// A repaint with nothing changed (the window's own paint requests).
+void BM_RepaintUnchanged(benchmark::State& state) {
+    Scene& s = TheScene();
+    for (auto _ : state) {
+        const RgbaPicture& out = s.lm.RePaint();
+        benchmark::DoNotOptimize(out.Row(0));
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_RepaintUnchanged)->Unit(benchmark::kMicrosecond);
+
+// One frame of a page slide: every layer but the fixed ones moves by a tenth of a page.
+void BM_PageSlideStep(benchmark::State& state) {
+    Scene& s = TheScene();
+    int dir = -205, step = 0;
+    for (auto _ : state) {
+        for (const std::string& n : s.moving) s.lm.AdjustLayerDstOffset(n, dir, 0);
+        if (++step == 5) {
+            step = 0;
+            dir = -dir;
+        }
+        const RgbaPicture& out = s.lm.RePaint();
+        benchmark::DoNotOptimize(out.Row(0));
+        benchmark::ClobberMemory();
+    }
+    for (; step > 0; --step)
+        for (const std::string& n : s.moving) s.lm.AdjustLayerDstOffset(n, -dir, 0);
+}
+BENCHMARK(BM_PageSlideStep)->Unit(benchmark::kMicrosecond);
 
 // The over-mask on top with one item above it, as while an item is dragged.
 void BM_DragStep(benchmark::State& state) {

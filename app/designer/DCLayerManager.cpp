@@ -1,6 +1,7 @@
 #include "DCLayerManager.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "PixelSpans.h"
 #include "ScreenNames.h"
@@ -23,6 +24,7 @@ struct Box {
 // bitmap, and the row bands of it not hidden under an opaque layer above.
 struct Job {
     const CanvasLayer* layer = nullptr;
+    size_t pos = 0;  // in the layer list
     Box box;
     int srcX = 0, srcY = 0;
     bool opaque = false;
@@ -64,7 +66,14 @@ DCLayerManager::DCLayerManager(int width, int height) {
 
 CanvasLayer* DCLayerManager::Find(std::string_view name) {
     const auto it = m_byName.find(name);
-    return it == m_byName.end() ? nullptr : it->second;
+    if (it == m_byName.end()) return nullptr;
+    Touch(PositionOf(it->second));
+    return it->second;
+}
+
+void DCLayerManager::Touch(size_t position) {
+    m_dirtyFrom = std::min(m_dirtyFrom, position);
+    if (position < m_cacheLen) m_cacheLen = 0;
 }
 
 const CanvasLayer* DCLayerManager::FindLayer(std::string_view name) const {
@@ -83,6 +92,7 @@ ErrorText DCLayerManager::ClearAllLayer(const std::optional<std::vector<std::str
     for (auto& layer : m_order) {
         if (keep && std::find(keep->begin(), keep->end(), layer->name) != keep->end()) kept.push_back(std::move(layer));
     }
+    Touch(0);
     m_order.swap(kept);
     m_byName.clear();
     for (auto& layer : m_order) m_byName.emplace(layer->name, layer.get());
@@ -113,6 +123,7 @@ std::pair<PictureRef, ErrorText> DCLayerManager::CreateLayerByProfile(const Laye
 ErrorText DCLayerManager::AddLayer(const std::string& name, PictureRef bitmap) {
     if (m_byName.contains(name)) return Format(ERR_LAYER_EXISTED, name);
     if (!bitmap || bitmap->IsEmpty()) return std::string(ERR_LAYER_NO_BMP);
+    Touch(m_order.size());
     auto layer = std::make_unique<CanvasLayer>();
     layer->name = name;
     layer->visible = bitmap->Size();
@@ -224,6 +235,7 @@ ErrorText DCLayerManager::PushLayerDown(std::string_view name, int delta) {
     if (!l) return NotExisted(name);
     const size_t at = PositionOf(l);
     if (at == 0) return std::nullopt;
+    Touch(delta == -1 ? 0 : at - 1);
     auto here = m_order.begin() + static_cast<std::ptrdiff_t>(at);
     if (delta == -1) {
         std::rotate(m_order.begin(), here, here + 1);
@@ -248,6 +260,9 @@ void DCLayerManager::ResizeCanvas(int width, int height) {
     m_order.clear();
     m_byName.clear();
     m_buffer = RgbaPicture(m_size.width, m_size.height);
+    m_cache = RgbaPicture();
+    m_cacheLen = 0;
+    m_dirtyFrom = 0;
 }
 
 std::optional<bool> DCLayerManager::IsLayerOn(std::string_view name) const {
@@ -257,25 +272,41 @@ std::optional<bool> DCLayerManager::IsLayerOn(std::string_view name) const {
 }
 
 void DCLayerManager::PaintTo(RgbaPicture& target) const {
-    Paint(target, false);
+    Paint(target, 0, false, nullptr, 0);
 }
 
 const RgbaPicture& DCLayerManager::RePaint() {
-    if (m_buffer.Width() != m_size.width || m_buffer.Height() != m_size.height)
-        m_buffer = RgbaPicture(m_size.width, m_size.height);
-    Paint(m_buffer, true);
+    if (m_buffer.Size() != m_size) m_buffer = RgbaPicture(m_size.width, m_size.height);
+    const size_t n = m_order.size();
+    size_t start = 0;
+    if (m_cacheLen > 0 && m_cache.Size() == m_buffer.Size() && !m_buffer.IsEmpty()) {
+        std::memcpy(m_buffer.MutableRow(0), m_cache.Row(0), m_cache.Pixels().size() * sizeof(Pixel));
+        start = m_cacheLen;
+    } else {
+        m_cacheLen = 0;
+    }
+    // Layers that settled since the last repaint join the kept composite.
+    const size_t snapAt = std::min(m_dirtyFrom, n);
+    if (snapAt > start) {
+        Paint(m_buffer, start, start == 0, &m_cache, snapAt);
+        m_cacheLen = snapAt;
+    } else {
+        Paint(m_buffer, start, start == 0, nullptr, 0);
+    }
+    m_dirtyFrom = n;
     return m_buffer;
 }
 
-void DCLayerManager::Paint(RgbaPicture& target, bool clearUncovered) const {
+void DCLayerManager::Paint(RgbaPicture& target, size_t start, bool clearUncovered, RgbaPicture* snapshot,
+                           size_t snapAt) const {
     const int tw = target.Width(), th = target.Height();
     if (tw <= 0 || th <= 0) return;
 
     // 1. Cull by rectangle: only layers that are on and reach into the target take part.
     std::vector<Job> jobs;
-    jobs.reserve(m_order.size());
-    for (const auto& up : m_order) {
-        const CanvasLayer& l = *up;
+    jobs.reserve(m_order.size() - std::min(start, m_order.size()));
+    for (size_t pos = start; pos < m_order.size(); ++pos) {
+        const CanvasLayer& l = *m_order[pos];
         if (!l.on || !l.bitmap) continue;
         const int w = std::min(l.visible.width, l.bitmap->Width() - l.src.x);
         const int h = std::min(l.visible.height, l.bitmap->Height() - l.src.y);
@@ -283,6 +314,7 @@ void DCLayerManager::Paint(RgbaPicture& target, bool clearUncovered) const {
         if (l.dest.x >= tw || l.dest.x + w <= 0 || l.dest.y >= th || l.dest.y + h <= 0) continue;
         Job j;
         j.layer = &l;
+        j.pos = pos;
         j.box = {std::max(l.dest.x, 0), std::max(l.dest.y, 0), std::min(l.dest.x + w, tw), std::min(l.dest.y + h, th)};
         j.srcX = l.src.x + (j.box.x0 - l.dest.x);
         j.srcY = l.src.y + (j.box.y0 - l.dest.y);
@@ -296,7 +328,13 @@ void DCLayerManager::Paint(RgbaPicture& target, bool clearUncovered) const {
     std::vector<Box> opaqueAbove;
     std::vector<Band> bands, allBands;
     std::vector<Band> scratch;
+    bool belowSnapshot = false;
     for (auto it = jobs.rbegin(); it != jobs.rend(); ++it) {
+        // The kept composite must not depend on layers above it, which may move away.
+        if (snapshot && !belowSnapshot && it->pos < snapAt) {
+            opaqueAbove.clear();
+            belowSnapshot = true;
+        }
         VisibleBands(it->box, opaqueAbove, bands);
         it->bandFirst = allBands.size();
         it->bandCount = bands.size();
@@ -304,7 +342,9 @@ void DCLayerManager::Paint(RgbaPicture& target, bool clearUncovered) const {
         if (it->opaque) opaqueAbove.push_back(it->box);
     }
 
-    // 3. The canvas rows no opaque layer covers whole start black.
+    // 3. The canvas rows no opaque layer covers whole start black (for the kept composite, no
+    // opaque layer below the snapshot).
+    if (snapshot && !belowSnapshot) opaqueAbove.clear();
     if (clearUncovered) {
         VisibleBands({0, 0, tw, th}, opaqueAbove, scratch);
         for (const Band& b : scratch)
@@ -312,7 +352,12 @@ void DCLayerManager::Paint(RgbaPicture& target, bool clearUncovered) const {
     }
 
     // 4. Bottom to top, row by row, only the part of each row the picture does not leave clear.
+    bool snapped = false;
     for (const Job& j : jobs) {
+        if (snapshot && !snapped && j.pos >= snapAt) {
+            *snapshot = target;
+            snapped = true;
+        }
         const RgbaPicture& pic = *j.layer->bitmap;
         const PictureCoverage& cov = pic.Coverage();
         const int spanW = j.box.x1 - j.box.x0;
@@ -341,6 +386,7 @@ void DCLayerManager::Paint(RgbaPicture& target, bool clearUncovered) const {
             }
         }
     }
+    if (snapshot && !snapped) *snapshot = target;
 }
 
 }  // namespace glx::designer

@@ -96,18 +96,32 @@ public:
     // Paints every layer that is on, bottom to top, over what `target` holds.
     void PaintTo(RgbaPicture& target) const;
     // The immediate repaint: the canvas buffer cleared to black (where no opaque layer covers
-    // it anyway) with every layer painted over it.
+    // it anyway) with every layer painted over it. A picture handed to a layer must not change
+    // afterwards (UpdateLayer replaces it): the repaint reuses what it painted from it.
     const RgbaPicture& RePaint();
     // The picture of the last repaint.
     const RgbaPicture& Buffer() const { return m_buffer; }
 
 private:
+    // Finds a layer that is about to change and marks its place in the list changed.
     CanvasLayer* Find(std::string_view name);
     size_t PositionOf(const CanvasLayer* layer) const;
-    void Paint(RgbaPicture& target, bool clearUncovered) const;
+    void Touch(size_t position);
+    // Paints the layers from list position `start` on. With `snapshot`, the picture as it stands
+    // once every layer below position `snapAt` is painted goes there; lower layers are then
+    // painted whole even where a layer at or above `snapAt` hides them.
+    void Paint(RgbaPicture& target, size_t start, bool clearUncovered, RgbaPicture* snapshot, size_t snapAt) const;
 
     ScreenSize m_size;
     RgbaPicture m_buffer;
+    // The layers that stayed as they were at the last repaint are usually the ones that stay so
+    // at the next (the fixed chrome under sliding pages, everything under a dragged item), so the
+    // composite of those bottom layers is kept and a repaint starts from it. `m_cacheLen` bottom
+    // layers are in `m_cache` (0: none); `m_dirtyFrom` is the lowest list position changed since
+    // the last repaint.
+    RgbaPicture m_cache;
+    size_t m_cacheLen = 0;
+    size_t m_dirtyFrom = 0;
     std::vector<std::unique_ptr<CanvasLayer>> m_order;  // bottom first
     struct NameHash {
         using is_transparent = void;

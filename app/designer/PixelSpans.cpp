@@ -22,22 +22,37 @@ GLX_BLEND_CLONES void BlendSpanOver(Pixel* dst, const Pixel* src, int n) {
     const U32x8 lowBytes = U32x8{} + 0x00FF00FFu;
     const U16x16 full = U16x16{} + 255;
     const U16x16 half = U16x16{} + 128;
-    for (; i + 8 <= n; i += 8) {
-        U32x8 s, d;
-        std::memcpy(&s, src + i, 32);
-        std::memcpy(&d, dst + i, 32);
-        const U32x8 a32 = s >> 24;
-        const U16x16 a = reinterpret_cast<U16x16>(a32 | (a32 << 16));
-        const U16x16 na = full - a;
-        U16x16 rb = reinterpret_cast<U16x16>(s & lowBytes) * a + reinterpret_cast<U16x16>(d & lowBytes) * na + half;
-        U16x16 ga = reinterpret_cast<U16x16>((s >> 8) & lowBytes) * a +
-                    reinterpret_cast<U16x16>((d >> 8) & lowBytes) * na + half;
-        // (v + v / 256) / 256 is round(x / 255) exactly for v = x + 128, x <= 255 * 255.
-        rb = (rb + (rb >> 8)) >> 8;
-        ga = (ga + (ga >> 8)) >> 8;
-        const U32x8 r = reinterpret_cast<U32x8>(rb) | (reinterpret_cast<U32x8>(ga) << 8) | PIXEL_ALPHA_MASK;
-        std::memcpy(dst + i, &r, 32);
+    // One step of eight pixels; a macro, so that every build of the function inlines it.
+#define GLX_BLEND8(DST, SRC)                                                                                         \
+    do {                                                                                                             \
+        U32x8 s, d;                                                                                                  \
+        std::memcpy(&s, (SRC), 32);                                                                                  \
+        std::memcpy(&d, (DST), 32);                                                                                  \
+        const U32x8 a32 = s >> 24;                                                                                   \
+        const U16x16 a = reinterpret_cast<U16x16>(a32 | (a32 << 16));                                                \
+        const U16x16 na = full - a;                                                                                  \
+        U16x16 rb = reinterpret_cast<U16x16>(s & lowBytes) * a + reinterpret_cast<U16x16>(d & lowBytes) * na + half; \
+        U16x16 ga = reinterpret_cast<U16x16>((s >> 8) & lowBytes) * a +                                              \
+                    reinterpret_cast<U16x16>((d >> 8) & lowBytes) * na + half;                                       \
+        /* (v + v / 256) / 256 is round(x / 255) exactly for v = x + 128, x <= 255 * 255. */                         \
+        rb = (rb + (rb >> 8)) >> 8;                                                                                  \
+        ga = (ga + (ga >> 8)) >> 8;                                                                                  \
+        const U32x8 r = reinterpret_cast<U32x8>(rb) | (reinterpret_cast<U32x8>(ga) << 8) | PIXEL_ALPHA_MASK;         \
+        std::memcpy((DST), &r, 32);                                                                                  \
+    } while (false)
+    for (; i + 8 <= n; i += 8) GLX_BLEND8(dst + i, src + i);
+    // A row's last few pixels go through the same lanes, padded with see-through pixels: per-pixel
+    // code for them would cost as much as the rest of a short row.
+    if (i < n) {
+        Pixel ts[8] = {}, td[8] = {};
+        const size_t bytes = static_cast<size_t>(n - i) * sizeof(Pixel);
+        std::memcpy(ts, src + i, bytes);
+        std::memcpy(td, dst + i, bytes);
+        GLX_BLEND8(td, ts);
+        std::memcpy(dst + i, td, bytes);
+        return;
     }
+#undef GLX_BLEND8
 #endif
     for (; i < n; ++i) {
         const Pixel s = src[i], d = dst[i];

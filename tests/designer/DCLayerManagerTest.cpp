@@ -1,6 +1,7 @@
 // The layered canvas: its operations and texts, and painted pixels at computed coordinates.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 
@@ -311,6 +312,76 @@ TEST_F(LayerManagerTest, FastPaintMatchesTheReferenceOnRandomStacks) {
         const RgbaPicture want = ReferencePaint(lm, tw, th);
         const RgbaPicture& got = lm.RePaint();
         ASSERT_EQ(got.Size(), want.Size());
+        for (int y = 0; y < th; ++y)
+            for (int x = 0; x < tw; ++x) ASSERT_EQ(got.At(x, y), want.At(x, y)) << "at " << x << ", " << y;
+    }
+}
+
+// A repaint starts from the kept composite of the layers that did not change: any change to a
+// layer inside it, or to the list order, must show at the next repaint.
+TEST_F(LayerManagerTest, RepaintsAfterEveryKindOfChangeMatchTheReference) {
+    std::mt19937 rng(4711);
+    auto uni = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const int tw = 120, th = 80;
+    lm.ResizeCanvas(tw, th);
+    auto picture = [&] {
+        const int w = uni(5, 130), h = uni(5, 90);
+        auto pic = std::make_shared<RgbaPicture>(w, h, MakePixel(uni(0, 255), uni(0, 255), uni(0, 255), uni(0, 255)),
+                                                 uni(0, 2) != 0);
+        if (uni(0, 1)) pic->FillRect({uni(0, w), uni(0, h), uni(1, w), uni(1, h)}, MakePixel(uni(0, 255), 9, 9, 255));
+        return pic;
+    };
+    std::vector<std::string> names;
+    for (int i = 0; i < 10; ++i) {
+        names.push_back("l" + std::to_string(i));
+        ASSERT_FALSE(lm.AddLayer(names.back(), picture()));
+        lm.SetLayerDstOffset(names.back(), uni(-60, tw), uni(-40, th));
+    }
+    int added = 10;
+    for (int step = 0; step < 300; ++step) {
+        SCOPED_TRACE(step);
+        const int repeats = uni(0, 2);  // several changes between repaints, or none
+        for (int r = 0; r < repeats; ++r) {
+            const std::string& name = names[static_cast<size_t>(uni(0, static_cast<int>(names.size()) - 1))];
+            switch (uni(0, 9)) {
+                case 0:
+                    lm.AdjustLayerDstOffset(name, uni(-20, 20), uni(-20, 20));
+                    break;
+                case 1:
+                    lm.TurnOffLayer(name);
+                    break;
+                case 2:
+                    lm.TurnOnLayer(name);
+                    break;
+                case 3:
+                    lm.PushLayerUp(name, uni(0, 1) ? -1 : 1);
+                    break;
+                case 4:
+                    lm.PushLayerDown(name, uni(0, 1) ? -1 : 1);
+                    break;
+                case 5:
+                    lm.UpdateLayer(name, picture(), uni(0, 1) == 1);
+                    break;
+                case 6:
+                    lm.SetLayerSrcOffset(name, uni(0, 10), uni(0, 10));
+                    break;
+                case 7:
+                    lm.SetLayerVisibleRect(name, uni(0, 100), uni(0, 100));
+                    break;
+                case 8:
+                    if (names.size() > 3) {
+                        lm.DeleteLayer(name);
+                        names.erase(std::find(names.begin(), names.end(), name));
+                    }
+                    break;
+                default:
+                    names.push_back("l" + std::to_string(added++));
+                    lm.AddLayer(names.back(), picture());
+                    break;
+            }
+        }
+        const RgbaPicture want = ReferencePaint(lm, tw, th);
+        const RgbaPicture& got = lm.RePaint();
         for (int y = 0; y < th; ++y)
             for (int x = 0; x < tw; ++x) ASSERT_EQ(got.At(x, y), want.At(x, y)) << "at " << x << ", " << y;
     }
