@@ -45,7 +45,7 @@ PictureRef Wallpaper(int w, int h) {
     return pic;
 }
 
-// A title as the text helper leaves it: see-through except for glyph strokes with soft edges.
+// A title as the text drawing leaves it: see-through except for glyph strokes with soft edges.
 PictureRef Title(int w, int h, int seed) {
     auto pic = std::make_shared<RgbaPicture>(w, h, MakePixel(0, 0, 0, 0), true);
     std::mt19937 rng(static_cast<unsigned>(seed));

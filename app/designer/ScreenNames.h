@@ -36,7 +36,7 @@ inline constexpr const char* ERR_LAYER_EXISTED = "Layer \"%s\" already existed";
 inline constexpr const char* ERR_LAYER_NO_BMP = "No bmp found and not using resource.";
 inline constexpr const char* ERR_INVALID_SRC_OFFSET = "Invalid src offset (%d, %d), not in ([0~%d], [0~%d])";
 
-// Picture helper texts.
+// Picture operation texts.
 inline constexpr const char* ERR_INVALID_ALPHA = "Invalid alpha value \"%d\"";
 inline constexpr const char* ERR_ALPHA_RECT_OUTSIDE = "Rect (%d, %d, %d, %d) out of the bmp size (%d, %d)";
 inline constexpr const char* ERR_MASK_SIZE = "bmp and mask bmp not in the same size";

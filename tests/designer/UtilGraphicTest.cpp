@@ -1,4 +1,4 @@
-// Picture helpers: scaling rules and results, alpha by rectangle and mask, text in rectangles.
+// Picture operations: scaling rules and results, alpha by rectangle and mask, text in rectangles.
 #include <gtest/gtest.h>
 
 #include "PanelProfile.h"
