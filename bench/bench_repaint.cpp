@@ -195,9 +195,10 @@ BENCHMARK(BM_RepaintUnchanged)->Unit(benchmark::kMicrosecond);
 // One frame of a page slide: every layer but the fixed ones moves by a tenth of a page.
 void BM_PageSlideStep(benchmark::State& state) {
     Scene& s = TheScene();
-    int dir = -205, step = 0;
+    int dir = -205, step = 0, moved = 0;
     for (auto _ : state) {
         for (const std::string& n : s.moving) s.lm.AdjustLayerDstOffset(n, dir, 0);
+        moved += dir;
         if (++step == 5) {
             step = 0;
             dir = -dir;
@@ -206,8 +207,7 @@ void BM_PageSlideStep(benchmark::State& state) {
         benchmark::DoNotOptimize(out.Row(0));
         benchmark::ClobberMemory();
     }
-    for (; step > 0; --step)
-        for (const std::string& n : s.moving) s.lm.AdjustLayerDstOffset(n, -dir, 0);
+    for (const std::string& n : s.moving) s.lm.AdjustLayerDstOffset(n, -moved, 0);
 }
 BENCHMARK(BM_PageSlideStep)->Unit(benchmark::kMicrosecond);
 
