@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "DeviceConst.h"
 #include "ErrorInfo.h"
 #include "SoapClient.h"
 
@@ -33,9 +34,9 @@ using CsvDownloadResult = std::pair<std::optional<std::string>, ErrorInfo>;
 
 // Waits and limits of polled calls. Tests shorten them; the program uses the defaults.
 struct CsvTransportTiming {
-    std::chrono::milliseconds pollInterval{2000};
+    std::chrono::milliseconds pollInterval{DeviceConst::POLL_INTERVAL_MS};
     // A poll fails when the progress has not changed for longer than this.
-    std::chrono::milliseconds progressTimeout{std::chrono::seconds(360)};
+    std::chrono::milliseconds progressTimeout{std::chrono::seconds(DeviceConst::PROGRESS_TIMEOUT)};
 };
 
 // Told each progress value a polled call reads ("0" to "100").

@@ -481,7 +481,9 @@ TEST_F(DeviceTest, G2UploadFailuresNeverReadAsSuccess) {
         G2 g2;
         EXPECT_EQ(g2.Upload("127.0.0.1", "new data"), c.error);
         EXPECT_EQ(Methods(*device), c.methods);
-        if (c.call != FakeDevice::SoapCall("rebootDevice")) EXPECT_EQ(device->Csv(), before);
+        if (c.call != FakeDevice::SoapCall("rebootDevice")) {
+            EXPECT_EQ(device->Csv(), before);
+        }
         EXPECT_EQ(device->LockedBy(), "");
     }
 }
@@ -507,7 +509,9 @@ TEST_F(DeviceTest, G2StalledProgressTimesOutAndEndsTheSession) {
 }
 
 TEST_F(DeviceTest, G2DataUrlsTheProgramRefuses) {
-    auto other = std::make_unique<FakeDevice>(FakeDevice::Options{.host = "127.0.0.2"});
+    FakeDevice::Options elsewhereOptions;
+    elsewhereOptions.host = "127.0.0.2";
+    auto other = std::make_unique<FakeDevice>(elsewhereOptions);
     const std::string elsewhere = "https://127.0.0.2:" + std::to_string(other->HttpsPort()) + "/dm/data/PID-1";
     struct Case {
         std::string name;
@@ -642,7 +646,9 @@ TEST_F(DeviceTest, G1CredentialsNeverGoInTheClearToAServiceThatSpeaksTls) {
 }
 
 TEST_F(DeviceTest, G1AddressesThatCannotEnterAUrl) {
-    auto device = Device(FakeDevice::Options{.machineType = "G1"});
+    FakeDevice::Options o;
+    o.machineType = "G1";
+    auto device = Device(o);
     for (const std::string server :
          {"127.0.0.1/x?", "127.0.0.1:49101/../", "127.0.0.1:", "evil.example:49101", "127.0.0.1@x", ""}) {
         SCOPED_TRACE(server);

@@ -453,7 +453,7 @@ void FakeDevice::InstallTransfer() {
         if (!locked(args)) return fault("Device is not locked", "0x0302");
         if (args.value("objectId", std::string()) != object) return fault("Unknown object", "0x0303");
         const std::string pid = PROCESS_PREFIX + std::to_string(++m_processCount);
-        m_processes[pid] = Process{import};
+        m_processes[pid].import = import;
         if (!import) return {"<returnValue>" + pid + "</returnValue>", std::nullopt};
         return {"<returnValue>" + pid + "</returnValue><fileUrl><dataUrl>" + DataUrl(pid) + "</dataUrl></fileUrl>",
                 std::nullopt};

@@ -78,6 +78,8 @@ public:
             Reset,         // the status line and headers go out, then the connection is dropped
             Redirect,      // `status` (a 3xx) with Location `location`
         };
+        Fault() = default;
+        explicit Fault(Kind k, int s = 500) : kind(k), status(s) {}
         Kind kind = Kind::Status;
         int status = 500;
         std::string body;
