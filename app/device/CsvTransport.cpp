@@ -337,7 +337,8 @@ std::pair<std::optional<nlohmann::json>, ErrorInfo> CallEngine::Poll(const std::
             const long long from = WholeSeconds(clockStart - begin);
             const long long to = WholeSeconds(now - begin);
             GLX_ERR("Progress is timeout: from %d to %d.", from, to);
-            return {std::nullopt, WordRef(DeviceConst::CSV_PROGRESS_TIMEOUT, {std::to_string(from), std::to_string(to)})};
+            return {std::nullopt,
+                    WordRef(DeviceConst::CSV_PROGRESS_TIMEOUT, {std::to_string(from), std::to_string(to)})};
         }
     }
 }

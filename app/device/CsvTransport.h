@@ -66,9 +66,9 @@ protected:
     void ReportProgress(const std::string& percent) const;
 
     mutable std::mutex m_mutex;
-    Session m_session;         // guarded by m_mutex
+    Session m_session;           // guarded by m_mutex
     CsvProgressSink m_progress;  // guarded by m_mutex
-    std::mutex m_transfer;     // one transfer at a time
+    std::mutex m_transfer;       // one transfer at a time
 };
 
 // G1: the device's export/import service on its own port, credentials in the query.

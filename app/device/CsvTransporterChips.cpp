@@ -18,8 +18,8 @@ void ProvideTransport(ChipInterface& itf, Transporter& t,
                            }));
     itf.Provide(download, std::function<CsvDownloadResult(const std::vector<std::string>&)>(
                               [&t](const std::vector<std::string>& items) { return t.DownloadCSV(items); }));
-    itf.Provide(upload,
-                std::function<ErrorInfo(const std::string&)>([&t](const std::string& data) { return t.UploadCSV(data); }));
+    itf.Provide(upload, std::function<ErrorInfo(const std::string&)>(
+                            [&t](const std::string& data) { return t.UploadCSV(data); }));
 }
 
 }  // namespace

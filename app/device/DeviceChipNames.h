@@ -16,7 +16,6 @@ inline const Api<void(const std::string&)> API_SOAP_START_SESSION{"api_soap_star
 // (method name, arguments in request order) -> (response map, error info).
 inline const Api<SoapResult(const std::string&, const SoapArgs&)> API_SOAP_CALL{"api_soap_call"};
 
-
 inline constexpr const char* CHIP_ID_CSV_TRANSPORTER_G1 = "chip_csv_transporter_g1";
 inline constexpr const char* CHIP_ID_CSV_TRANSPORTER_G2 = "chip_csv_transporter_g2";
 

@@ -70,9 +70,9 @@ struct G2 {
     CSVTransporterG2 transporter;
 };
 
-const std::vector<std::string> DOWNLOAD_ALL{"startSession",          "lockDevice",   "getDownloadPreProcessUrl",
-                                            "isProcessCompleted",    "getDownloadProcessUrl", "unlockDevice",
-                                            "terminateSession"};
+const std::vector<std::string> DOWNLOAD_ALL{
+    "startSession",          "lockDevice",   "getDownloadPreProcessUrl", "isProcessCompleted",
+    "getDownloadProcessUrl", "unlockDevice", "terminateSession"};
 const std::vector<std::string> UPLOAD_ALL{"startSession", "lockDevice", "getUploadProcessUrl", "isProcessCompleted",
                                           "rebootDevice"};
 
@@ -136,7 +136,9 @@ TEST(CsvTransport, CompletionAndProgressOfAPollReply) {
          "50"},
         {"no returnValue", {{"options", {{"item", item50}}}}, false, "50"},
         {"empty reply", json::object(), false, std::nullopt},
-        {"item without propVal", {{"returnValue", "false"}, {"options", {{"item", {{"propName", "p"}}}}}}, false,
+        {"item without propVal",
+         {{"returnValue", "false"}, {"options", {{"item", {{"propName", "p"}}}}}},
+         false,
          std::nullopt},
         {"empty item list", {{"options", {{"item", json::array()}}}}, false, std::nullopt},
         {"not a map", json("true"), false, std::nullopt},
@@ -261,7 +263,11 @@ TEST(CsvCallEngine, APollEndsOnCompletionOnFailureOrWhenProgressStops) {
         std::vector<std::string> progress;
     };
     const std::vector<Case> cases = {
-        {"completes", {reply("false", "10"), reply("false", "60"), reply("True", "100")}, true, false, {},
+        {"completes",
+         {reply("false", "10"), reply("false", "60"), reply("True", "100")},
+         true,
+         false,
+         {},
          {"10", "60", "100"}},
         {"a moving progress never times out",
          {reply("false", "1"), reply("false", "2"), reply("false", "3"), reply("false", "4"), reply("true", "5")},
@@ -270,9 +276,17 @@ TEST(CsvCallEngine, APollEndsOnCompletionOnFailureOrWhenProgressStops) {
          {},
          {"1", "2", "3", "4", "5"}},
         {"a failed poll ends it", {reply("false", "10")}, true, true, GENERAL_FAILURE, {"10", "10"}},
-        {"progress stops", {reply("false", "10"), reply("false", "20")}, true, false,
-         DeviceConst::CSV_PROGRESS_TIMEOUT, {}},
-        {"replies without values count as unchanged", {json::object()}, true, false, DeviceConst::CSV_PROGRESS_TIMEOUT,
+        {"progress stops",
+         {reply("false", "10"), reply("false", "20")},
+         true,
+         false,
+         DeviceConst::CSV_PROGRESS_TIMEOUT,
+         {}},
+        {"replies without values count as unchanged",
+         {json::object()},
+         true,
+         false,
+         DeviceConst::CSV_PROGRESS_TIMEOUT,
          {}},
     };
     for (const Case& c : cases) {
@@ -377,15 +391,23 @@ TEST_F(DeviceTest, G2DownloadFailuresGetTheirCleanUpCalls) {
         size_t openSessions = 0;
     };
     const std::vector<Case> cases = {
-        {"session refused", FakeDevice::SoapCall("startSession"), SoapFault(), {"startSession"},
+        {"session refused",
+         FakeDevice::SoapCall("startSession"),
+         SoapFault(),
+         {"startSession"},
          WordRef(GENERAL_FAILURE)},
-        {"lock refused", FakeDevice::SoapCall("lockDevice"), SoapFault(),
-         {"startSession", "lockDevice", "terminateSession"}, WordRef(GENERAL_FAILURE)},
+        {"lock refused",
+         FakeDevice::SoapCall("lockDevice"),
+         SoapFault(),
+         {"startSession", "lockDevice", "terminateSession"},
+         WordRef(GENERAL_FAILURE)},
         {"export refused", FakeDevice::SoapCall("getDownloadPreProcessUrl"), SoapFault(), toUnlock,
          WordRef(GENERAL_FAILURE)},
         {"export answered with broken XML", FakeDevice::SoapCall("getDownloadPreProcessUrl"),
          FakeDevice::Fault{FakeDevice::Fault::Kind::MalformedXml}, toUnlock, WordRef(INTERNAL_ERROR)},
-        {"poll fails", FakeDevice::SoapCall("isProcessCompleted"), SoapFault(),
+        {"poll fails",
+         FakeDevice::SoapCall("isProcessCompleted"),
+         SoapFault(),
          {"startSession", "lockDevice", "getDownloadPreProcessUrl", "isProcessCompleted", "unlockDevice",
           "terminateSession"},
          WordRef(GENERAL_FAILURE)},
@@ -449,8 +471,7 @@ TEST_F(DeviceTest, G2UploadReplacesTheDeviceFileAndRestartsIt) {
 }
 
 TEST_F(DeviceTest, G2UploadFailuresNeverReadAsSuccess) {
-    const std::vector<std::string> toTerminate{"startSession", "lockDevice", "getUploadProcessUrl",
-                                               "terminateSession"};
+    const std::vector<std::string> toTerminate{"startSession", "lockDevice", "getUploadProcessUrl", "terminateSession"};
     struct Case {
         std::string name;
         std::string call;
@@ -459,16 +480,23 @@ TEST_F(DeviceTest, G2UploadFailuresNeverReadAsSuccess) {
         ErrorInfo error;
     };
     const std::vector<Case> cases = {
-        {"lock refused", FakeDevice::SoapCall("lockDevice"), SoapFault(),
-         {"startSession", "lockDevice", "terminateSession"}, WordRef(GENERAL_FAILURE)},
+        {"lock refused",
+         FakeDevice::SoapCall("lockDevice"),
+         SoapFault(),
+         {"startSession", "lockDevice", "terminateSession"},
+         WordRef(GENERAL_FAILURE)},
         {"import refused", FakeDevice::SoapCall("getUploadProcessUrl"), SoapFault(), toTerminate,
          WordRef(GENERAL_FAILURE)},
         {"data post 500", FakeDevice::CALL_CSV_DATA, Status(500), toTerminate, WordRef(GENERAL_FAILURE)},
         {"data post reset", FakeDevice::CALL_CSV_DATA, Reset(), toTerminate, WordRef(GENERAL_FAILURE)},
-        {"poll fails", FakeDevice::SoapCall("isProcessCompleted"), SoapFault(),
+        {"poll fails",
+         FakeDevice::SoapCall("isProcessCompleted"),
+         SoapFault(),
          {"startSession", "lockDevice", "getUploadProcessUrl", "isProcessCompleted", "terminateSession"},
          WordRef(GENERAL_FAILURE)},
-        {"reboot refused", FakeDevice::SoapCall("rebootDevice"), SoapFault(),
+        {"reboot refused",
+         FakeDevice::SoapCall("rebootDevice"),
+         SoapFault(),
          {"startSession", "lockDevice", "getUploadProcessUrl", "isProcessCompleted", "rebootDevice",
           "terminateSession"},
          WordRef(GENERAL_FAILURE)},
@@ -661,7 +689,8 @@ TEST_F(DeviceTest, G1AddressesThatCannotEnterAUrl) {
     EXPECT_TRUE(device->Journal().empty());
     CSVTransporterG1 g1;
     g1.StartSession("127.000.000.001:0049101", "u", "p");
-    EXPECT_EQ(g1.ServiceUrl("serverservice/export"), "http://127.0.0.1:49101/serverservice/export?username=u&password=p");
+    EXPECT_EQ(g1.ServiceUrl("serverservice/export"),
+              "http://127.0.0.1:49101/serverservice/export?username=u&password=p");
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -53,9 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             GLX_FUZZ_CHECK(r.machineType.has_value() != r.error.has_value(),
                            "device information gives a machine type or an error");
             if (r.machineType)
-                GLX_FUZZ_CHECK(*r.machineType == Common::ZANDOR_VERSION_G1 ||
-                                   *r.machineType == Common::ZANDOR_VERSION_G2,
-                               "the machine type is G1 or G2");
+                GLX_FUZZ_CHECK(
+                    *r.machineType == Common::ZANDOR_VERSION_G1 || *r.machineType == Common::ZANDOR_VERSION_G2,
+                    "the machine type is G1 or G2");
             break;
         }
     }

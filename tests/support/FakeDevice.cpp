@@ -100,7 +100,8 @@ FakeDevice::FakeDevice(Options options) : m_options(std::move(options)) {
     OnSoap("lockDevice", [this](const nlohmann::json& args) -> SoapAnswer {
         const std::string sid = args.value("sessionId", std::string());
         std::lock_guard<std::mutex> lk(m_mutex);
-        if (!m_liveSessions.count(sid)) return {{}, std::make_pair(std::string("Invalid session"), std::string("0x0102"))};
+        if (!m_liveSessions.count(sid))
+            return {{}, std::make_pair(std::string("Invalid session"), std::string("0x0102"))};
         if (m_busy || (!m_lockedBy.empty() && m_lockedBy != sid))
             return {{}, std::make_pair(std::string("Device is busy"), std::string("0x0301"))};
         m_lockedBy = sid;
@@ -244,8 +245,7 @@ bool FakeDevice::Faulted(const std::string& call, httplib::Response& res) {
         case Fault::Kind::Reset:
             // The headers promise a body that never comes: the connection drops mid-answer.
             res.status = 200;
-            res.set_content_provider(
-                1024, "text/plain", [](size_t, size_t, httplib::DataSink&) { return false; });
+            res.set_content_provider(1024, "text/plain", [](size_t, size_t, httplib::DataSink&) { return false; });
             break;
         case Fault::Kind::Redirect:
             res.status = f->status;
