@@ -28,7 +28,8 @@ winActionResult::winActionResult(wxWindow* parent, const std::string& title, con
     : ScrollMessageDialog(parent, title, false, DeferBuild{}),
       mixinChip(chipId),
       mixinMemoryOwner(chipId, {"window", "latest_save_dir"}) {
-    BuildWindow();
+    // The controls are built on the first report (EnsureBuilt): most sessions never show the
+    // window, and building them took a noticeable part of the start.
     Bind(wxEVT_CHILD_FOCUS, [this](wxChildFocusEvent& ev) {
         ev.Skip();
         Guarded([this] { m_showList.OnFocus(GetChipId()); });
@@ -104,7 +105,15 @@ void winActionResult::OnStartWorking() {
     if (const wxIcon* icon = ToIcon(m_getIcon())) SetIcon(*icon);
 }
 
+void winActionResult::EnsureBuilt() {
+    if (m_buildTried) return;
+    m_buildTried = true;
+    BuildWindow();
+    if (m_language) UpdateWording(*m_language);
+}
+
 void winActionResult::UpdateWording(const std::string& language) {
+    m_language = language;
     if (!m_getSetRes) return;
     auto text = [&](const char* set, const char* id) -> std::optional<std::string> {
         auto [table, err] = m_getSetRes(set, language);
@@ -174,12 +183,14 @@ void winActionResult::ReportResult(const std::string& result, const std::optiona
     if (!onGui) {
         // Export needs the user; a result that arrives from a worker is only shown.
         GetWindowRef().Post([this, result, titleText](wxWindow*) {
+            EnsureBuilt();
             SetTitle(wxString::FromUTF8(titleText()));
             if (m_enableChangeLang) m_enableChangeLang(GetChipId(), false);
             ShowResult(result, false);
         });
         return;
     }
+    EnsureBuilt();
     SetTitle(wxString::FromUTF8(titleText()));
     m_action = action;
     m_exportText = exportText.value_or("");
