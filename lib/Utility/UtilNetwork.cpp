@@ -609,7 +609,8 @@ HopOutcome PerformHop(const Hop& hop, const HttpRequest& req, long timeoutSec, c
         std::string v = StripLineBreaks(value);
         if (n.empty() || n.find(':') != std::string::npos || Lower(n) == "accept-encoding") continue;
         if (Lower(n) == "content-type") hasContentType = true;
-        std::string line = v.empty() ? n + ";" : n + ": " + v;
+        std::string line = std::move(n);
+        line += v.empty() ? ";" : ": " + v;
         e.headers = curl.slistAppend(e.headers, line.c_str());
     }
     // Bodies are plain bytes; the library's form content type would be a claim we never make.
