@@ -13,14 +13,13 @@
 #include "UtilFileSystem.h"
 #include "WindowPosSizeManager_ui.h"
 #include "WordingConst.h"
+#include "WordingNames.h"
 #include "WindowRef_ui.h"
 
 namespace glx {
 
 namespace {
 constexpr int BUTTON_HEIGHT = 23;
-const char* USER_CANCEL_SAVE = "user_cancel_save";
-const char* ACTION_RESULT_TITLE_ID = "_cmn_action_result_title";
 const char* DEFAULT_TITLE = "Action Result";
 }  // namespace
 
@@ -121,11 +120,11 @@ void winActionResult::UpdateWording(const std::string& language) {
         auto it = table->find(id);
         return it == table->end() ? std::nullopt : std::optional<std::string>(it->second);
     };
-    if (auto ok = text(WordingConst::COMMON, "_cmn_button_ok"); ok && GetOkButton())
+    if (auto ok = text(WordingConst::COMMON, WordingNameList::COMMON::_cmn_button_ok); ok && GetOkButton())
         GetOkButton()->SetLabel(wxString::FromUTF8(*ok));
-    if (auto ex = text(WordingConst::WIN_UPLOAD, "button_export"); ex && GetExportButton())
+    if (auto ex = text(WordingConst::WIN_UPLOAD, WordingNameList::WIN_UPLOAD::button_export); ex && GetExportButton())
         GetExportButton()->SetLabel(wxString::FromUTF8(*ex));
-    if (auto title = text(WordingConst::WIN_MAIN, "save_file_title")) m_saveTitle = *title;
+    if (auto title = text(WordingConst::WIN_MAIN, WordingNameList::WIN_MAIN::save_file_title)) m_saveTitle = *title;
 }
 
 void winActionResult::PrepareAnnounceMemory() {
@@ -176,7 +175,8 @@ void winActionResult::ReportResult(const std::string& result, const std::optiona
         if (m_getSetRes) {
             auto [table, err] = m_getSetRes(WordingConst::COMMON, std::nullopt);
             if (table)
-                if (auto it = table->find(ACTION_RESULT_TITLE_ID); it != table->end()) return it->second;
+                if (auto it = table->find(WordingNameList::COMMON::_cmn_action_result_title); it != table->end())
+                    return it->second;
         }
         return std::string(DEFAULT_TITLE);
     };
@@ -233,7 +233,7 @@ void winActionResult::ExportByButton() {
         if (button) button->Disable();
         auto cancelled = [&] {
             UtilDebug::DBG(Format(LOG_EXPORT_END, m_exportFileName));
-            if (m_reportStatus) m_reportStatus(WordRef(USER_CANCEL_SAVE));
+            if (m_reportStatus) m_reportStatus(WordRef(WordingNameList::MSG_STATUSBAR::user_cancel_save));
             if (button) button->Enable();
         };
 
