@@ -4,12 +4,12 @@
 # non-zero on any finding.
 #
 #   tools/clang-tidy.sh                 # every source file of the tree
-#   tools/clang-tidy.sh --changed       # what this branch changed against main (the test's run)
+#   tools/clang-tidy.sh --changed       # what this branch changed against main
 #   tools/clang-tidy.sh lib/Utility/*.cpp
 #   GLX_TIDY_JOBS=4 tools/clang-tidy.sh
 #
-# The whole tree takes about 10 s of CPU per file (most of it in the toolkit's headers), too
-# long for every test run; the test checks the branch's own changes.
+# The whole tree takes 2 to 20 s of CPU per file, most of it in the toolkit's headers: too
+# long for every test run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT="$PWD"
