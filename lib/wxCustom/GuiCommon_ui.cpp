@@ -25,9 +25,8 @@ void GuiCommon::PresetFont(wxWindow* window) {
     // the Windows font means. Outside Windows the toolkit finds the size for a pixel height by
     // trying point sizes against the display, which takes milliseconds: every window shares
     // the one font found once (made on the GUI thread, kept for the life of the process).
-    static const wxFont* const font =
-        new wxFont(wxSize(0, std::abs(WINDOW_FONT_PX_SIZE)), wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL,
-                   wxFONTWEIGHT_NORMAL, false, WINDOW_FONT_FACE_USED);
+    static const wxFont* const font = new wxFont(wxSize(0, std::abs(WINDOW_FONT_PX_SIZE)), wxFONTFAMILY_SWISS,
+                                                 wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, WINDOW_FONT_FACE_USED);
     window->SetFont(*font);
 }
 
