@@ -73,20 +73,28 @@ ErrorInfo CallView(const char* what, Fn&& fn) {
 
 const char* MoveName(PageMove move) {
     switch (move) {
-    case PageMove::First: return "1st";
-    case PageMove::Last: return "last";
-    case PageMove::Previous: return "previous";
-    case PageMove::Next: return "next";
+        case PageMove::First:
+            return "1st";
+        case PageMove::Last:
+            return "last";
+        case PageMove::Previous:
+            return "previous";
+        case PageMove::Next:
+            return "next";
     }
     return "";
 }
 
 const char* MoveAction(PageMove move) {
     switch (move) {
-    case PageMove::First: return "move item to first screen.";
-    case PageMove::Last: return "move item to last screen.";
-    case PageMove::Previous: return "move item to previous screen.";
-    case PageMove::Next: return "move item to next screen.";
+        case PageMove::First:
+            return "move item to first screen.";
+        case PageMove::Last:
+            return "move item to last screen.";
+        case PageMove::Previous:
+            return "move item to previous screen.";
+        case PageMove::Next:
+            return "move item to next screen.";
     }
     return "";
 }
@@ -247,7 +255,8 @@ std::optional<std::string> ScreenModel::BuildState(const GridRecord& grid, const
             if (item.span.rows != span->first || item.span.cols != span->second) item.loadedSpan = spanJson;
 
             const auto [row, col] = *pos;
-            if (row < 0 || col < 0 || col + item.span.cols - 1 >= shape.cols || row + item.span.rows - 1 >= shape.rows) {
+            if (row < 0 || col < 0 || col + item.span.cols - 1 >= shape.cols ||
+                row + item.span.rows - 1 >= shape.rows) {
                 GLX_WRN("Item %d at row %d, column %d with span %d x %d lies off the grid; its row is kept as it is.",
                         id, row, col, item.span.rows, item.span.cols);
                 keptIds.push_back(id);
@@ -407,14 +416,14 @@ std::optional<json> ScreenModel::GetCfgList() const {
             if (e.isSlave) continue;
             const ScreenItem& item = *FindItem(e.owner);
             const auto [row, col] = GetRowColByIndex(Grid(), item.position);
-            json cfg = {{IK_TYPE, item.type},
-                        {IK_SCR_ID, item.id},
-                        {IK_TEXT, OptTextJson(item.text)},
-                        {IK_ICON, OptTextJson(item.icon)},
-                        {IK_INTENT, OptTextJson(item.intent)},
-                        {IK_SPAN, item.loadedSpan.is_null() ? json::array({item.span.rows, item.span.cols})
-                                                            : item.loadedSpan},
-                        {IK_POS, json::array({row, col})}};
+            json cfg = {
+                {IK_TYPE, item.type},
+                {IK_SCR_ID, item.id},
+                {IK_TEXT, OptTextJson(item.text)},
+                {IK_ICON, OptTextJson(item.icon)},
+                {IK_INTENT, OptTextJson(item.intent)},
+                {IK_SPAN, item.loadedSpan.is_null() ? json::array({item.span.rows, item.span.cols}) : item.loadedSpan},
+                {IK_POS, json::array({row, col})}};
             if (item.type == ITEM_TYPE_WIDGET && item.widgetId) cfg[IK_WIDGET_ID] = *item.widgetId;
             if (item.type == ITEM_TYPE_SHORTCUT && item.browser) cfg[IK_BROWSER] = *item.browser;
             if (!item.iconType.is_null()) cfg[IK_ICON_TYPE] = item.iconType;
@@ -599,7 +608,8 @@ std::pair<std::optional<EditRequest>, ErrorInfo> ScreenModel::EditItem(int x, in
                 {AIK_ICON, OptTextJson(item->icon)},
                 {AIK_BROWSER, OptTextJson(item->browser)}};
     else
-        data = {{AIK_NAME, item->Title()}, {AIK_ICON, OptTextJson(item->icon)}, {AIK_INTENT, OptTextJson(item->intent)}};
+        data = {
+            {AIK_NAME, item->Title()}, {AIK_ICON, OptTextJson(item->icon)}, {AIK_INTENT, OptTextJson(item->intent)}};
     EditRequest req{item->type, {{"request", EDIT_REQUEST_EDIT}, {IK_POS, json::array({x, y})}, {"data", data}}};
     return {std::move(req), std::nullopt};
 }
@@ -668,10 +678,18 @@ ErrorInfo ScreenModel::MoveItemToPage(PageMove move, int x, int y) {
     const int last = ReachablePages() - 1;
     int target = 0;
     switch (move) {
-    case PageMove::First: target = 0; break;
-    case PageMove::Last: target = last; break;
-    case PageMove::Previous: target = current - 1; break;
-    case PageMove::Next: target = current + 1; break;
+        case PageMove::First:
+            target = 0;
+            break;
+        case PageMove::Last:
+            target = last;
+            break;
+        case PageMove::Previous:
+            target = current - 1;
+            break;
+        case PageMove::Next:
+            target = current + 1;
+            break;
     }
     const bool atStart = move == PageMove::First || move == PageMove::Previous;
     if ((atStart && current == 0) || (!atStart && current >= last)) return std::nullopt;

@@ -44,8 +44,8 @@ struct ScreenItem {
     std::optional<std::string> icon;    // work-area icon file; none for widgets and folders
     std::optional<std::string> intent;  // launch intent, or the widget provider
     ItemSpan span;
-    int position = 0;  // cell index of the top-left cell
-    ScreenRect rect;   // top-left cell on its page
+    int position = 0;         // cell index of the top-left cell
+    ScreenRect rect;          // top-left cell on its page
     std::vector<int> slaves;  // the other cells it covers, row-major
     std::string value;        // URL of a shortcut
     std::optional<std::int64_t> widgetId;
@@ -150,7 +150,7 @@ class ScreenModel {
 public:
     // What the model tells the parts around it.
     struct Notices {
-        std::function<void(const std::string&)> itemNotified;  // item-info text of the focused item
+        std::function<void(const std::string&)> itemNotified;    // item-info text of the focused item
         std::function<void(const ScreenRect&)> packageRendered;  // whole grid of a rendered configuration
     };
 

@@ -85,9 +85,12 @@ inline nlohmann::json ProfileJson(const char* version) {
 inline nlohmann::json ItemCfg(std::int64_t id, const char* type, int row, int col, int rows = 1, int cols = 1,
                               std::string intent = APP_INTENT, std::string text = "") {
     if (text.empty()) text = "Item " + std::to_string(id);
-    nlohmann::json item = {{"type", type},         {"screen_id", id},
-                           {"text", text},         {"icon", std::string("icon") + std::to_string(id) + ".png"},
-                           {"intent", intent},     {"position", nlohmann::json::array({row, col})},
+    nlohmann::json item = {{"type", type},
+                           {"screen_id", id},
+                           {"text", text},
+                           {"icon", std::string("icon") + std::to_string(id) + ".png"},
+                           {"intent", intent},
+                           {"position", nlohmann::json::array({row, col})},
                            {"span", nlohmann::json::array({rows, cols})}};
     if (std::string(type) == Common::ITEM_TYPE_WIDGET) {
         item["widget_id"] = id + 100;

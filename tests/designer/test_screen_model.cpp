@@ -52,8 +52,8 @@ TEST_F(ScreenModelTest, LoadBuildsFivePagesAndEndsOnTheMiddlePage) {
     json shortcut = ItemCfg(7, "shortcut", 2, 3, 1, 1, shortcutIntent);
     shortcut["browser"] = Common::BROWSER_TYPE_PANEL;
 
-    ScreenLoadResult r = model.Load(ProfileJson("G2"), Layout({{ItemCfg(3, "app", 0, 0), ItemCfg(9, "widget", 0, 1, 2, 1)},
-                                                               {shortcut}}));
+    ScreenLoadResult r = model.Load(ProfileJson("G2"),
+                                    Layout({{ItemCfg(3, "app", 0, 0), ItemCfg(9, "widget", 0, 1, 2, 1)}, {shortcut}}));
     ASSERT_FALSE(r.error);
     EXPECT_EQ(model.GetPageInfo(), std::make_pair(5, 2));
     EXPECT_EQ(r.nextItemId, 10);
@@ -66,8 +66,8 @@ TEST_F(ScreenModelTest, LoadBuildsFivePagesAndEndsOnTheMiddlePage) {
 
     // Canvas rebuilt at the profile's size, items drawn at their page's offset, then page 2.
     EXPECT_EQ(view.Starting("create"), (std::vector<std::string>{"create 3 @0", "create 9 @0", "create 7 @1024"}));
-    const std::vector<std::string> order = {"clear", "resize 1024x600", "basic 1024x600", "config G2",
-                                            "wallpaper", "create 3 @0", "switch 0>2", "finish"};
+    const std::vector<std::string> order = {"clear",     "resize 1024x600", "basic 1024x600", "config G2",
+                                            "wallpaper", "create 3 @0",     "switch 0>2",     "finish"};
     size_t at = 0;
     for (const auto& op : view.ops)
         if (at < order.size() && op == order[at]) ++at;
@@ -95,16 +95,24 @@ TEST_F(ScreenModelTest, RowsLeftOutAtLoadStillCount) {
         std::vector<std::int64_t> kept;
         std::int64_t nextId;
     } cases[] = {
-        {"two columns from the last column", Layout({{ItemCfg(1, "app", 0, 0), ItemCfg(40, "widget", 2, 3, 1, 2)}}),
-         {1}, {40}, 41},
+        {"two columns from the last column",
+         Layout({{ItemCfg(1, "app", 0, 0), ItemCfg(40, "widget", 2, 3, 1, 2)}}),
+         {1},
+         {40},
+         41},
         {"large app on the bottom row", Layout({{ItemCfg(5, "widget", 2, 0, 2, 1, LARGE_APP)}}), {}, {5}, 6},
         {"row beyond the grid", Layout({{ItemCfg(2, "app", 3, 0)}}), {}, {2}, 3},
         {"negative column", Layout({{ItemCfg(2, "app", 0, -1)}}), {}, {2}, 3},
-        {"two rows on one cell: the first stays", Layout({{ItemCfg(4, "app", 0, 0), ItemCfg(6, "app", 0, 0)}}),
-         {4}, {6}, 7},
+        {"two rows on one cell: the first stays",
+         Layout({{ItemCfg(4, "app", 0, 0), ItemCfg(6, "app", 0, 0)}}),
+         {4},
+         {6},
+         7},
         {"a widget reaching over an earlier item",
-         Layout({{ItemCfg(4, "app", 1, 0), ItemCfg(8, "widget", 0, 0, 2, 2), ItemCfg(2, "app", 0, 1)}}), {4, 2},
-         {8}, 9},
+         Layout({{ItemCfg(4, "app", 1, 0), ItemCfg(8, "widget", 0, 0, 2, 2), ItemCfg(2, "app", 0, 1)}}),
+         {4, 2},
+         {8},
+         9},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -120,7 +128,8 @@ TEST_F(ScreenModelTest, RowsLeftOutAtLoadStillCount) {
 }
 
 TEST_F(ScreenModelTest, SpanBelowOneCoversOneCellAndGoesBackUnchanged) {
-    ScreenLoadResult r = model.Load(ProfileJson("G2"), Layout({{ItemCfg(3, "widget", 0, 0, 0, 0), ItemCfg(4, "app", 0, 1)}}));
+    ScreenLoadResult r =
+        model.Load(ProfileJson("G2"), Layout({{ItemCfg(3, "widget", 0, 0, 0, 0), ItemCfg(4, "app", 0, 1)}}));
     ASSERT_FALSE(r.error);
     EXPECT_EQ(model.FindItem(3)->span, (ItemSpan{1, 1}));
     EXPECT_TRUE(model.Pages()[0].IsFree(4)) << "an empty span must not take or replace cells";
@@ -132,8 +141,8 @@ TEST_F(ScreenModelTest, EmptyLayoutGivesFiveEmptyPagesAndIdsFromTheFloor) {
     ASSERT_FALSE(r.error);
     EXPECT_EQ(model.GetPageInfo(), std::make_pair(5, 2));
     EXPECT_EQ(r.nextItemId, 1);
-    EXPECT_EQ(*model.GetCfgList(), json::array({json::array(), json::array(), json::array(), json::array(),
-                                                json::array()}));
+    EXPECT_EQ(*model.GetCfgList(),
+              json::array({json::array(), json::array(), json::array(), json::array(), json::array()}));
 
     // The largest id of the database may belong to a row outside the layout (a folder's app).
     r = model.Load(ProfileJson("G2"), Layout({{ItemCfg(7, "app", 0, 0)}}), 41);
@@ -196,12 +205,13 @@ TEST_F(ScreenModelTest, FailedLoadLeavesThePagesAsTheyWere) {
     } cases[] = {
         {"no profile", json(), Layout({{ItemCfg(20, "app", 0, 0)}})},
         {"no layout", ProfileJson("G2"), json()},
-        {"item without id", ProfileJson("G2"), json::array({{{"item_list", {{{"type", "app"}, {"position", {0, 0}}}}}}})},
+        {"item without id", ProfileJson("G2"),
+         json::array({{{"item_list", {{{"type", "app"}, {"position", {0, 0}}}}}}})},
         {"page that is no list", ProfileJson("G2"), json::array({{{"item_list", 3}}})},
         {"same id twice", ProfileJson("G2"), Layout({{ItemCfg(20, "app", 0, 0), ItemCfg(20, "app", 0, 1)}})},
         {"unknown item type", ProfileJson("G2"), Layout({{ItemCfg(20, "gadget", 0, 0)}})},
-        {"an item that cannot be drawn", ProfileJson("G2"), Layout({{ItemCfg(20, "app", 0, 0), ItemCfg(21, "app", 0, 1)}}),
-         21},
+        {"an item that cannot be drawn", ProfileJson("G2"),
+         Layout({{ItemCfg(20, "app", 0, 0), ItemCfg(21, "app", 0, 1)}}), 21},
         {"drawing that raises", ProfileJson("G2"), Layout({{ItemCfg(20, "app", 0, 0)}}), 20, true},
     };
     for (const Case& c : cases) {
@@ -223,10 +233,11 @@ TEST_F(ScreenModelTest, FailedLoadLeavesThePagesAsTheyWere) {
             EXPECT_EQ(view.Starting("create").back(), "create 3 @2048") << "the previous pages are drawn again";
 
         model.SetGridArray("4*3");
-        ASSERT_FALSE(model.Load(ProfileJson("G2"), Layout({{ItemCfg(1, "app", 0, 0), UserToolsCfg(2, 0, 1)},
-                                                           {},
-                                                           {ItemCfg(3, "app", 1, 1)}}))
-                         .error);
+        ASSERT_FALSE(
+            model
+                .Load(ProfileJson("G2"),
+                      Layout({{ItemCfg(1, "app", 0, 0), UserToolsCfg(2, 0, 1)}, {}, {ItemCfg(3, "app", 1, 1)}}))
+                .error);
         EXPECT_EQ(*model.GetCfgList(), before);
     }
 }
@@ -255,16 +266,24 @@ TEST_F(ScreenModelTest, AddPlacesOrRefuses) {
         {"2 x 2 widget with single free cells in different rows",
          {ItemCfg(1, "app", 0, 0), ItemCfg(2, "app", 0, 2), ItemCfg(3, "app", 1, 1), ItemCfg(4, "app", 1, 3),
           ItemCfg(5, "app", 2, 0), ItemCfg(6, "app", 2, 2)},
-         Widget(WIDGET_PROVIDER, 2, 2), {}, Popup::no_enough_space},
+         Widget(WIDGET_PROVIDER, 2, 2),
+         {},
+         Popup::no_enough_space},
         {"2 x 2 widget finds the first block", {ItemCfg(1, "app", 0, 0)}, Widget(WIDGET_PROVIDER, 2, 2), {}, {}, 1},
         {"large app dropped on the bottom row", {}, Widget(LARGE_APP, 1, 1), CellCentre(9), Popup::no_enough_space},
         {"large app dropped on the middle row", {}, Widget(LARGE_APP, 1, 1), CellCentre(5), {}, 5},
         {"point in the gap between cells", {}, App("A"), ScreenPoint{89 + 206 + 1, 100}, Popup::internal_error},
         {"point on an occupied cell", {ItemCfg(1, "app", 1, 1)}, App("A"), CellCentre(5), Popup::internal_error},
-        {"point on a free cell whose span is taken", {ItemCfg(1, "app", 2, 1)}, Widget(WIDGET_PROVIDER, 2, 1),
-         CellCentre(5), Popup::no_enough_space},
+        {"point on a free cell whose span is taken",
+         {ItemCfg(1, "app", 2, 1)},
+         Widget(WIDGET_PROVIDER, 2, 1),
+         CellCentre(5),
+         Popup::no_enough_space},
         {"widget of width 0", {}, Widget(WIDGET_PROVIDER, 1, 0), {}, Popup::no_enough_space},
-        {"widget of width 0 at a point", {ItemCfg(1, "app", 0, 0)}, Widget(WIDGET_PROVIDER, 1, 0), CellCentre(0),
+        {"widget of width 0 at a point",
+         {ItemCfg(1, "app", 0, 0)},
+         Widget(WIDGET_PROVIDER, 1, 0),
+         CellCentre(0),
          Popup::no_enough_space},
         {"widget taller than the grid", {}, Widget(WIDGET_PROVIDER, 4, 1), {}, Popup::no_enough_space},
     };
@@ -434,8 +453,9 @@ TEST_F(ScreenModelTest, RemoveFocusedItemAndUntitledItem) {
 }
 
 TEST_F(ScreenModelTest, ClearingKeepsReservedApps) {
-    LoadPages({{ItemCfg(10, "app", 0, 0)}, {}, {ItemCfg(1, "app", 0, 0), UserToolsCfg(2, 0, 1),
-                                                ItemCfg(3, "widget", 1, 0, 2, 2, WIDGET_PROVIDER)}});
+    LoadPages({{ItemCfg(10, "app", 0, 0)},
+               {},
+               {ItemCfg(1, "app", 0, 0), UserToolsCfg(2, 0, 1), ItemCfg(3, "widget", 1, 0, 2, 2, WIDGET_PROVIDER)}});
     user->AnswerConfirm(false);
     model.ClearScreen();
     EXPECT_EQ(StatusIds(), std::vector<std::string>{Status::user_cancel_clear_scr});
@@ -493,9 +513,12 @@ TEST_F(ScreenModelTest, PageMoves) {
         // Free cells 0, 2, 5, 7, 8 and 10: no two of them one above the other.
         pages[4] = {ItemCfg(400, "app", 0, 1), ItemCfg(401, "app", 0, 3), ItemCfg(402, "app", 1, 0),
                     ItemCfg(403, "app", 1, 2), ItemCfg(404, "app", 2, 1), ItemCfg(405, "app", 2, 3)};
-        if (c.page == 0) pages[0].back() = ItemCfg(7, "app", 2, 3);
-        else if (c.page == 4) pages[4] = {ItemCfg(7, "app", 0, 2)};
-        else pages[c.page].push_back(ItemCfg(7, "widget", 0, 2, 2, 1, WIDGET_PROVIDER));
+        if (c.page == 0)
+            pages[0].back() = ItemCfg(7, "app", 2, 3);
+        else if (c.page == 4)
+            pages[4] = {ItemCfg(7, "app", 0, 2)};
+        else
+            pages[c.page].push_back(ItemCfg(7, "widget", 0, 2, 2, 1, WIDGET_PROVIDER));
         LoadPages(pages, c.page);
         const ScreenPoint at = c.page == 0 ? CellCentre(11) : CellCentre(2);
         model.FocusItemAt(at.x, at.y);
@@ -546,24 +569,52 @@ TEST_F(ScreenModelTest, FocusWalk) {
     } cases[] = {
         {"no focus takes the lowest occupied cell", {ItemCfg(1, "app", 2, 2), ItemCfg(2, "app", 1, 3)}, -1, 0, 1, 7},
         {"right", {ItemCfg(1, "app", 0, 0), ItemCfg(2, "app", 0, 3)}, 0, 0, 1, 3},
-        {"right from the last cell wraps to the first", {ItemCfg(1, "app", 0, 0), ItemCfg(2, "app", 2, 3)}, 11, 0, 1,
+        {"right from the last cell wraps to the first",
+         {ItemCfg(1, "app", 0, 0), ItemCfg(2, "app", 2, 3)},
+         11,
+         0,
+         1,
          0},
-        {"left from the first cell wraps to the last", {ItemCfg(1, "app", 0, 0), ItemCfg(2, "app", 2, 3)}, 0, 0, -1,
+        {"left from the first cell wraps to the last",
+         {ItemCfg(1, "app", 0, 0), ItemCfg(2, "app", 2, 3)},
+         0,
+         0,
+         -1,
          11},
         {"only item stays focused", {ItemCfg(1, "app", 1, 1)}, 5, 1, 0, 5},
         {"only item, horizontal", {ItemCfg(1, "app", 1, 1)}, 5, 0, -1, 5},
         {"down to the cell below", {ItemCfg(1, "app", 0, 1), ItemCfg(2, "app", 1, 1)}, 1, 1, 0, 5},
         {"up on the top row wraps to the bottom row", {ItemCfg(1, "app", 0, 1), ItemCfg(2, "app", 2, 1)}, 1, -1, 0, 9},
         {"free cell below in column 2 or 3 searches leftwards from the row's end",
-         {ItemCfg(1, "app", 0, 2), ItemCfg(2, "app", 1, 0), ItemCfg(3, "app", 1, 1)}, 2, 1, 0, 5},
+         {ItemCfg(1, "app", 0, 2), ItemCfg(2, "app", 1, 0), ItemCfg(3, "app", 1, 1)},
+         2,
+         1,
+         0,
+         5},
         {"free cell below in column 0 or 1 searches rightwards from the row's start",
-         {ItemCfg(1, "app", 0, 1), ItemCfg(2, "app", 1, 2), ItemCfg(3, "app", 1, 3)}, 1, 1, 0, 6},
+         {ItemCfg(1, "app", 0, 1), ItemCfg(2, "app", 1, 2), ItemCfg(3, "app", 1, 3)},
+         1,
+         1,
+         0,
+         6},
         {"up from the top row, free bottom cell in column 3",
-         {ItemCfg(1, "app", 0, 3), ItemCfg(2, "app", 2, 0), ItemCfg(3, "app", 2, 1)}, 3, -1, 0, 9},
+         {ItemCfg(1, "app", 0, 3), ItemCfg(2, "app", 2, 0), ItemCfg(3, "app", 2, 1)},
+         3,
+         -1,
+         0,
+         9},
         {"a wide item is left over its own cells",
-         {ItemCfg(1, "widget", 0, 0, 1, 3, WIDGET_PROVIDER), ItemCfg(2, "app", 0, 3)}, 0, 0, 1, 3},
+         {ItemCfg(1, "widget", 0, 0, 1, 3, WIDGET_PROVIDER), ItemCfg(2, "app", 0, 3)},
+         0,
+         0,
+         1,
+         3},
         {"a tall item below is reached through its lower cell",
-         {ItemCfg(1, "app", 0, 1), ItemCfg(2, "widget", 1, 1, 2, 1, WIDGET_PROVIDER)}, 1, -1, 0, 5},
+         {ItemCfg(1, "app", 0, 1), ItemCfg(2, "widget", 1, 1, 2, 1, WIDGET_PROVIDER)},
+         1,
+         -1,
+         0,
+         5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -616,12 +667,9 @@ TEST_F(ScreenModelTest, ItemInfoTexts) {
         std::string intent;
         const char* text;
     } cases[] = {
-        {"app", APP_INTENT, "Anw: Scan"},
-        {"customapp", APP_INTENT, "Anw: Scan"},
-        {"widget", LARGE_APP, "Anw: Scan"},
-        {"widget", WIDGET_PROVIDER, "Widget: 3 x 2."},
-        {"shortcut", "", "Shortcut:<http://a>"},
-        {"folder", "", "Folder"},
+        {"app", APP_INTENT, "Anw: Scan"},        {"customapp", APP_INTENT, "Anw: Scan"},
+        {"widget", LARGE_APP, "Anw: Scan"},      {"widget", WIDGET_PROVIDER, "Widget: 3 x 2."},
+        {"shortcut", "", "Shortcut:<http://a>"}, {"folder", "", "Folder"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -647,10 +695,8 @@ TEST_F(ScreenModelTest, HitTestAndPageInfo) {
         bool inGrid, inItem, editable;
     } cases[] = {
         {CellCentre(8), true, true, false},  // the widget's lower cell
-        {CellCentre(1), true, true, true},
-        {CellCentre(3), true, false, false},
-        {{89 + 206 + 2, 100}, false, false, false},
-        {{5, 5}, false, false, false},
+        {CellCentre(1), true, true, true},          {CellCentre(3), true, false, false},
+        {{89 + 206 + 2, 100}, false, false, false}, {{5, 5}, false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Format("%d,%d", c.at.x, c.at.y));
@@ -673,19 +719,20 @@ TEST_F(ScreenModelTest, EditAndUpdateShortcutsAndCustomApps) {
     auto [req, err] = model.EditItem(p.x, p.y);
     ASSERT_TRUE(req);
     EXPECT_EQ(req->type, "shortcut");
-    EXPECT_EQ(req->args, (json{{"request", "edit"},
-                               {"position", {p.x, p.y}},
-                               {"data",
-                                {{"name", "Old"}, {"url", "http://old.example"}, {"icon", "icon2.png"},
-                                 {"browser", "Web Browser"}}}}));
+    EXPECT_EQ(
+        req->args,
+        (json{{"request", "edit"},
+              {"position", {p.x, p.y}},
+              {"data",
+               {{"name", "Old"}, {"url", "http://old.example"}, {"icon", "icon2.png"}, {"browser", "Web Browser"}}}}));
     const ScreenPoint ca = CellCentre(1);
     EXPECT_EQ(model.EditItem(ca.x, ca.y).first->args["data"],
               (json{{"name", "Item 3"}, {"icon", "icon3.png"}, {"intent", APP_INTENT}}));
     const ScreenPoint app = CellCentre(2);
     EXPECT_EQ(model.EditItem(app.x, app.y).second->id, Popup::internal_error);
 
-    ASSERT_FALSE(model.UpdateShortcut(p, {"New", "https://new.example", "n.png", "Web Browser",
-                                          "https://new.example#Intent;action=x;end"}));
+    ASSERT_FALSE(model.UpdateShortcut(
+        p, {"New", "https://new.example", "n.png", "Web Browser", "https://new.example#Intent;action=x;end"}));
     EXPECT_EQ(view.Starting("redraw"), std::vector<std::string>{"redraw 2 @0"});
     const json cfg = (*model.GetCfgList())[2][0];
     EXPECT_EQ(cfg["text"], "New");
