@@ -122,6 +122,8 @@ TEST_F(ScreenModelTest, RowsLeftOutAtLoadStillCount) {
         EXPECT_EQ(IdsOfPage(0), c.shown);
         EXPECT_EQ(r.keptIds, c.kept);
         EXPECT_EQ(r.nextItemId, c.nextId);
+        if (std::string(c.what) == "two columns from the last column")
+            EXPECT_EQ(model.NextWidgetId(), 141) << "the widget left out keeps its widget id on the device";
         EXPECT_EQ(model.GetPageInfo().first, 5);
         EXPECT_TRUE(log.Has("is kept as it is")) << "a skipped row leaves a warning";
     }
