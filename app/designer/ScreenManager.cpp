@@ -277,9 +277,8 @@ bool ScreenManager::DefineInterface(ChipInterface& itf) {
                }));
     itf.Handle(EVT_SCREEN_CLICKED_UP, "OnScreenClickedUp",
                std::function<void(const std::string&, int, int)>([this](const std::string& layer, int, int) {
-                   Guard("click up", [&] {
-                       m_model.ClickedUp(layer.empty() ? std::nullopt : std::optional<std::string>(layer));
-                   });
+                   Guard("click up",
+                         [&] { m_model.ClickedUp(layer.empty() ? std::nullopt : std::optional<std::string>(layer)); });
                }));
     itf.Handle(EVT_MOVE_ITEM_BEGAN, "OnMoveItemBegan",
                std::function<void(const std::string&, std::vector<std::string>&)>(
@@ -289,11 +288,12 @@ bool ScreenManager::DefineInterface(ChipInterface& itf) {
                            group.insert(group.end(), moving.begin(), moving.end());
                        });
                    }));
-    itf.Handle(EVT_MOVE_ITEM_ENDED, "OnMoveItemEnded", std::function<void(const std::string&)>([this](const std::string& layer) {
-                   Guard("drop item", [&] { m_model.DropItem(layer); });
+    itf.Handle(EVT_MOVE_ITEM_ENDED, "OnMoveItemEnded",
+               std::function<void(const std::string&)>(
+                   [this](const std::string& layer) { Guard("drop item", [&] { m_model.DropItem(layer); }); }));
+    itf.Handle(EVT_SCREEN_SLIDE_ENDED, "OnScreenSlideEnded", std::function<void(int)>([this](int delta) {
+                   Guard("slide end", [&] { m_model.FinishSlide(delta); });
                }));
-    itf.Handle(EVT_SCREEN_SLIDE_ENDED, "OnScreenSlideEnded",
-               std::function<void(int)>([this](int delta) { Guard("slide end", [&] { m_model.FinishSlide(delta); }); }));
 
     itf.Fires(EVT_NOTIFY_NEW_ITEM_ID)
         .Fires(EVT_NOTIFY_KEPT_ITEM_IDS)

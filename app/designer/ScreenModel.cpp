@@ -914,9 +914,8 @@ void ScreenModel::ClickedDown(int x, int y) {
 void ScreenModel::ClickedUp(const std::optional<std::string>& layer) {
     if (!layer || layer->rfind(designer::LAYER_BALL_, 0) != 0) return;
     const std::string index = layer->substr(std::string_view(designer::LAYER_BALL_).size());
-    if (index.empty() || index.size() > 2 || !std::all_of(index.begin(), index.end(), [](unsigned char c) {
-            return std::isdigit(c) != 0;
-        })) {
+    if (index.empty() || index.size() > 2 ||
+        !std::all_of(index.begin(), index.end(), [](unsigned char c) { return std::isdigit(c) != 0; })) {
         GLX_ERR("Unknown page ball \"%s\".", *layer);
         return;
     }

@@ -292,7 +292,7 @@ private:
     State m_state;
     std::optional<ScreenRect> m_focus;
     std::unordered_map<std::string, std::int64_t> m_layerItems;  // icon layer name -> item id
-    bool m_loaded = false;  // the pages shown are those of the configuration set
+    bool m_loaded = false;                                       // the pages shown are those of the configuration set
 };
 
 }  // namespace glx

@@ -5,8 +5,7 @@
 
 namespace glx::designer {
 
-mixinScreenMonitor::mixinScreenMonitor(DCLayerManager& canvas, DCCanvasDragger& dragger, Screen screen,
-                                       Threads threads)
+mixinScreenMonitor::mixinScreenMonitor(DCLayerManager& canvas, DCCanvasDragger& dragger, Screen screen, Threads threads)
     : m_canvas(canvas), m_dragger(dragger), m_screen(std::move(screen)), m_threads(std::move(threads)) {
     DCCanvasDragger::Callbacks cb;
     cb.okToDrag = [this](const std::string& layer, const MouseInput& ev) { return OkToDrag(layer, ev); };
@@ -92,7 +91,8 @@ void mixinScreenMonitor::DragBegin(const std::string& layer, const MouseInput& e
     m_dragger.SetMasterMove(false);
     const ScreenSize size = m_canvas.GetCanvasSize();
     m_dragger.SetLimitRect({0, 0, size.width, size.height});
-    m_dragger.SetGroup(GroupMode::Except, layer, m_screen.fixedLayers ? m_screen.fixedLayers() : std::vector<std::string>{});
+    m_dragger.SetGroup(GroupMode::Except, layer,
+                       m_screen.fixedLayers ? m_screen.fixedLayers() : std::vector<std::string>{});
     m_dragger.SetVerticalMove(false);
 }
 

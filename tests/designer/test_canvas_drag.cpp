@@ -245,15 +245,21 @@ protected:
         s.hitTest = [this](int, int) { return hit; };
         s.programList = [] {
             return json::array({{{"type", "app"}, {"intent", SCAN}, {"name", "Scan"}, {"icon", "scan.png"}},
-                                {{"type", "widget"}, {"intent", "com.example.clock,Clock"}, {"name", "Clock"},
-                                 {"icon", nullptr}, {"width", 2}, {"height", 1}}});
+                                {{"type", "widget"},
+                                 {"intent", "com.example.clock,Clock"},
+                                 {"name", "Clock"},
+                                 {"icon", nullptr},
+                                 {"width", 2},
+                                 {"height", 1}}});
         };
         s.addItem = [this](const json& r, const std::optional<ScreenPoint>&) -> ErrorInfo {
             added.push_back(r);
             return addError;
         };
         s.reportError = [this](const ErrorInfo& e) { errors.push_back(e ? e->id : "null"); };
-        s.reportStatus = [this](const WordRef& w) { statuses.push_back(w.id + ":" + (w.args.empty() ? "" : w.args[0])); };
+        s.reportStatus = [this](const WordRef& w) {
+            statuses.push_back(w.id + ":" + (w.args.empty() ? "" : w.args[0]));
+        };
         return mixinTextDropTarget(s);
     }
 
@@ -274,10 +280,14 @@ TEST_F(TextDropTest, DragOverCopiesOnlyOntoAFreeCellOfALoadedScreen) {
     } cases[] = {
         {"free cell", hit, false, DropAnswer::Copy},
         {"occupied cell", {{"screen_status", "loaded"}, {"in_grid", true}, {"in_item", true}}, false, DropAnswer::None},
-        {"gap between cells", {{"screen_status", "loaded"}, {"in_grid", false}, {"in_item", false}}, false,
+        {"gap between cells",
+         {{"screen_status", "loaded"}, {"in_grid", false}, {"in_item", false}},
+         false,
          DropAnswer::None},
         {"nothing loaded", json(), false, DropAnswer::None},
-        {"invalid screen", {{"screen_status", "invalid"}, {"in_grid", true}, {"in_item", false}}, false,
+        {"invalid screen",
+         {{"screen_status", "invalid"}, {"in_grid", true}, {"in_item", false}},
+         false,
          DropAnswer::None},
         {"while loading", hit, true, DropAnswer::None},
     };
@@ -290,7 +300,8 @@ TEST_F(TextDropTest, DragOverCopiesOnlyOntoAFreeCellOfALoadedScreen) {
 
 TEST_F(TextDropTest, OnlyProgramListEntriesAreAddedAndFromTheList) {
     // The item comes from the list entry, not from what was dropped.
-    EXPECT_TRUE(Target().OnDropText(5, 5, json({{"type", "app"}, {"intent", SCAN}, {"name", "Evil"}, {"icon", "/etc/x"}}).dump()));
+    EXPECT_TRUE(Target().OnDropText(
+        5, 5, json({{"type", "app"}, {"intent", SCAN}, {"name", "Evil"}, {"icon", "/etc/x"}}).dump()));
     ASSERT_EQ(added.size(), 1u);
     EXPECT_EQ(added[0]["name"], "Scan");
     EXPECT_EQ(added[0]["icon"], "scan.png");
@@ -301,7 +312,9 @@ TEST_F(TextDropTest, OnlyProgramListEntriesAreAddedAndFromTheList) {
     added.clear();
     const char* refused[] = {
         R"({"type": "app", "intent": "x#Intent;component=a/b;end", "name": "x"})",
-        R"({"type": "widget", "intent": ")" "#Intent;action=android.intent.action.MAIN;component=com.example.scan/.Main;end" R"("})",
+        R"({"type": "widget", "intent": ")"
+        "#Intent;action=android.intent.action.MAIN;component=com.example.scan/.Main;end"
+        R"("})",
         R"({"type": "shortcut", "intent": "x"})",
         R"({"intent": "x"})",
         "Dear dealer, hello",

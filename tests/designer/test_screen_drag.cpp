@@ -39,8 +39,12 @@ TEST_F(ScreenDragTest, DragAnswersDependOnLayerAndItems) {
     struct Case {
         const char* layer;
         bool ok;
-    } cases[] = {{"layer_item_ball_0", false}, {"layer_item_ball_4", false}, {"layer_mark_now", false},
-                 {"layer_background", true},   {"icon_1", true},             {"layer_item_grid", true}};
+    } cases[] = {{"layer_item_ball_0", false},
+                 {"layer_item_ball_4", false},
+                 {"layer_mark_now", false},
+                 {"layer_background", true},
+                 {"icon_1", true},
+                 {"layer_item_grid", true}};
     for (const Case& c : cases) EXPECT_EQ(model.IsDragOk(c.layer), c.ok) << c.layer;
 
     // The pivot is the first item's icon whatever the page; the drag layer the item under the point.
@@ -79,7 +83,7 @@ TEST_F(ScreenDragTest, ClickUpOnABallSwitchesPage) {
     struct Case {
         std::optional<std::string> layer;
         int page;  // current page afterwards
-    } cases[] = {{"layer_item_ball_3", 3}, {"layer_mark_now", 3},  {std::nullopt, 3}, {"icon_1", 3},
+    } cases[] = {{"layer_item_ball_3", 3}, {"layer_mark_now", 3},    {std::nullopt, 3},       {"icon_1", 3},
                  {"layer_item_ball_0", 0}, {"layer_item_ball_6", 0}, {"layer_item_ball_x", 0}};
     for (const Case& c : cases) {
         model.ClickedUp(c.layer);
@@ -93,8 +97,8 @@ TEST_F(ScreenDragTest, SlideEndSwitchesFromHalfAPageAndSnapsBackAtTheEnds) {
         int page;
         int delta;
         std::string op;
-    } cases[] = {{2, 511, "slideback 511"}, {2, 512, "switch 2>1"},    {2, -511, "slideback -511"},
-                 {2, -512, "switch 2>3"},   {0, 900, "slideback 900"}, {0, -600, "switch 0>1"},
+    } cases[] = {{2, 511, "slideback 511"},   {2, 512, "switch 2>1"},    {2, -511, "slideback -511"},
+                 {2, -512, "switch 2>3"},     {0, 900, "slideback 900"}, {0, -600, "switch 0>1"},
                  {4, -900, "slideback -900"}, {4, 600, "switch 4>3"}};
     for (const Case& c : cases) {
         LoadPages({{ItemCfg(1, "app", 0, 0)}, {}, {}, {}, {}, {}, {}}, c.page);
@@ -107,8 +111,10 @@ TEST_F(ScreenDragTest, SlideEndSwitchesFromHalfAPageAndSnapsBackAtTheEnds) {
 
 TEST_F(ScreenDragTest, LiftAsksTheViewAndDropFollowsTheSwapRules) {
     // Row 0: app 1, app 2, 2x1 widget 3 (cells 2 and 6); app 4 at cell 4.
-    LoadPages({{}, {}, {ItemCfg(1, "app", 0, 0), ItemCfg(2, "app", 0, 1), ItemCfg(3, "widget", 0, 2, 2, 1),
-                        ItemCfg(4, "app", 1, 0)}});
+    LoadPages({{},
+               {},
+               {ItemCfg(1, "app", 0, 0), ItemCfg(2, "app", 0, 1), ItemCfg(3, "widget", 0, 2, 2, 1),
+                ItemCfg(4, "app", 1, 0)}});
     EXPECT_EQ(model.LiftItem("icon_1"), (std::vector<std::string>{"bg_1", "text_1"}));
     EXPECT_EQ(view.ops, std::vector<std::string>{"lift 1"});
     EXPECT_TRUE(model.LiftItem("icon_77").empty());
@@ -130,8 +136,10 @@ TEST_F(ScreenDragTest, LiftAsksTheViewAndDropFollowsTheSwapRules) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        LoadPages({{}, {}, {ItemCfg(1, "app", 0, 0), ItemCfg(2, "app", 0, 1), ItemCfg(3, "widget", 0, 2, 2, 1),
-                            ItemCfg(4, "app", 1, 0)}});
+        LoadPages({{},
+                   {},
+                   {ItemCfg(1, "app", 0, 0), ItemCfg(2, "app", 0, 1), ItemCfg(3, "widget", 0, 2, 2, 1),
+                    ItemCfg(4, "app", 1, 0)}});
         EXPECT_EQ(Drop(c.id, c.icon), c.status);
         for (auto [id, cell] : c.cells) EXPECT_EQ(CellOf(id), cell) << "item " << id;
         // The dropped item lands (back) in place, focused, and the canvas is no longer dimmed.
@@ -153,8 +161,9 @@ TEST_F(ScreenDragTest, BigItemsSwapOnlyWhenTheyFitTheFreedArea) {
     EXPECT_TRUE(view.Has("animate 2 to 0 @0"));
 
     // Two widgets in the area: refused, and nothing moved.
-    LoadPages({{}, {}, {ItemCfg(1, "widget", 0, 0, 2, 2), ItemCfg(2, "widget", 0, 2, 2, 1),
-                        ItemCfg(3, "widget", 0, 3, 2, 1)}});
+    LoadPages({{},
+               {},
+               {ItemCfg(1, "widget", 0, 0, 2, 2), ItemCfg(2, "widget", 0, 2, 2, 1), ItemCfg(3, "widget", 0, 3, 2, 1)}});
     const json before = *model.GetCfgList();
     EXPECT_EQ(Drop(1, IconAt(2)), Status::can_not_move);
     EXPECT_EQ(*model.GetCfgList(), before);
