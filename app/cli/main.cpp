@@ -3,6 +3,7 @@
 //   glx-cli inspect FILE [--export-dir DIR] [--panel PROFILE]
 //   glx-cli convert IN OUT [--wallpaper PNG [--wallpaper-layout L]] [--notification KEY=VALUE]... [--panel PROFILE]
 //   [--force]
+//   glx-cli render FILE --out DIR [--page N] [--panel PROFILE]
 //
 // Exit status: 0 success, 1 failure (the English text of what failed on standard error), 2 usage.
 #include <algorithm>
@@ -27,7 +28,9 @@
 #include "ConsoleServices.h"
 #include "CsvFileSource.h"
 #include "PlainImage.h"
+#include "PageRender.h"
 #include "Platform.h"
+#include "ToolkitText_ui.h"
 #include "UtilDebug.h"
 #include "UtilEncryption.h"
 #include "UtilFileSystem.h"
@@ -83,6 +86,7 @@ const char* const MAIN_HELP =
     "                     preference CSV as JSON\n"
     "  convert IN OUT     convert between a save file (.DZN_CFG) and an SD-card\n"
     "                     preference CSV (.csv), optionally changing values\n"
+    "  render FILE        draw the home-screen pages of a configuration as PNG files\n"
     "\n"
     "Run \"glx-cli COMMAND --help\" for the options of a command.\n"
     "When a file is encrypted, the key is read from the first line of standard input.\n";
@@ -105,6 +109,25 @@ const char* const INSPECT_HELP =
     "  -h, --help         show this help\n"
     "\n"
     "An encrypted preference CSV asks for its key on the first line of standard input.\n";
+
+const char* const RENDER_HELP =
+    "Usage: glx-cli render FILE --out DIR [--page N] [--panel PROFILE]\n"
+    "\n"
+    "Draws the home-screen pages of FILE (a save file or an SD-card preference CSV)\n"
+    "as the designer shows them, at the panel's pixel size: chrome, wallpaper, icons,\n"
+    "titles and page balls (no focus frame). Writes DIR/pageN.png for pages 1 to 5\n"
+    "and DIR/render.json, which lists every drawn item with its page, top-left cell,\n"
+    "rectangle and the rectangles of its icon, icon background and title.\n"
+    "Titles are drawn with the system's fonts, which needs a display: without one,\n"
+    "run the command under xvfb-run.\n"
+    "\n"
+    "Options:\n"
+    "  --out DIR          the folder to write into (made when missing)\n"
+    "  --page N           only page N (1 to 5)\n"
+    "  --panel PROFILE    the screen profile of the device a preference CSV comes\n"
+    "                     from: G1, G2, G2_7inch, G2.5 or G25_7inch\n"
+    "  -v, --verbose      print the program's status messages on standard error\n"
+    "  -h, --help         show this help\n";
 
 const char* const CONVERT_HELP =
     "Usage: glx-cli convert IN OUT [OPTIONS]\n"
@@ -362,6 +385,54 @@ int Convert(const std::vector<std::string>& args) {
     return EXIT_OK;
 }
 
+int Render(const std::vector<std::string>& args) {
+    std::optional<std::string> file, outDir, panel;
+    std::optional<int> page;
+    bool verbose = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "-h" || a == "--help") {
+            std::fputs(RENDER_HELP, g_results);
+            return EXIT_OK;
+        } else if (a == "--out") {
+            if (++i >= args.size()) return Usage("--out needs a folder.", RENDER_HELP);
+            outDir = args[i];
+        } else if (a == "--page") {
+            if (++i >= args.size()) return Usage("--page needs a page number.", RENDER_HELP);
+            const std::string& n = args[i];
+            if (n.size() != 1 || n[0] < '1' || n[0] > '5') return Usage("--page takes 1 to 5.", RENDER_HELP);
+            page = n[0] - '0';
+        } else if (a == "--panel") {
+            if (++i >= args.size()) return Usage("--panel needs a profile name.", RENDER_HELP);
+            panel = args[i];
+        } else if (a == "-v" || a == "--verbose") {
+            verbose = true;
+        } else if (!a.empty() && a[0] == '-') {
+            return Usage("unknown option " + a + ".", RENDER_HELP);
+        } else if (!file) {
+            file = a;
+        } else {
+            return Usage("too many arguments.", RENDER_HELP);
+        }
+    }
+    if (!file) return Usage("no FILE given.", RENDER_HELP);
+    if (!outDir) return Usage("no --out folder given.", RENDER_HELP);
+    if (auto problem = PanelProblem(panel, *file)) return Usage(*problem, RENDER_HELP);
+
+    // The display is checked before the file is read, so a run without one fails at once.
+    glx::cli::ToolkitText text;
+    if (auto why = text.Start()) return Fail({*why});
+
+    CliSession session(g_keyInput, stderr);
+    session.Console().SetVerbose(verbose);
+    if (auto err = session.Boot()) return Fail({*err});
+    if (StepErrors e = session.Load(*file, false, panel); !e.empty()) return Fail(e);
+    if (auto mismatch = ProfileMismatch(panel, session.Value("profile"))) return Fail({*mismatch});
+    if (StepErrors e = glx::cli::RenderPages(session, text.Painter(), *outDir, page, stderr); !e.empty())
+        return Fail(e);
+    return EXIT_OK;
+}
+
 // The log stays with its user: a folder of the user's own, never a fixed name in the shared
 // temporary folder that another user could have put a link at.
 std::optional<std::string> LogFile() {
@@ -394,6 +465,7 @@ int main(int argc, char** argv) {
     try {
         if (command == "inspect") return Inspect(args);
         if (command == "convert") return Convert(args);
+        if (command == "render") return Render(args);
     } catch (const std::exception& ex) {
         std::fprintf(stderr, "internal error: %s\n", ex.what());
         return EXIT_FAILED;
