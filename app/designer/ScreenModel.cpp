@@ -234,6 +234,11 @@ std::optional<std::string> ScreenModel::BuildState(const GridRecord& grid, const
             const auto id = idIt->get<std::int64_t>();
             // A row left out below still holds its id: new rows must never take it.
             if (id >= out.nextItemId) out.nextItemId = id + 1;
+            // The same holds for widget ids: a widget left out stays on the device with its id.
+            auto widgetIdIt = cfg.find(IK_WIDGET_ID);
+            const bool hasWidgetId = widgetIdIt != cfg.end() && widgetIdIt->is_number_integer();
+            if (hasWidgetId && widgetIdIt->get<std::int64_t>() >= out.nextWidgetId)
+                out.nextWidgetId = widgetIdIt->get<std::int64_t>() + 1;
 
             ScreenItem item;
             item.id = id;
@@ -285,13 +290,7 @@ std::optional<std::string> ScreenModel::BuildState(const GridRecord& grid, const
                 if (!item.browser && item.intent) item.browser = GetBrowserTypeOfIntent(*item.intent);
                 if (item.browser && item.intent) item.value = ExtractURL(*item.browser, *item.intent);
             }
-            if (item.type == ITEM_TYPE_WIDGET) {
-                auto w = cfg.find(IK_WIDGET_ID);
-                if (w != cfg.end() && w->is_number_integer()) {
-                    item.widgetId = w->get<std::int64_t>();
-                    if (*item.widgetId >= out.nextWidgetId) out.nextWidgetId = *item.widgetId + 1;
-                }
-            }
+            if (item.type == ITEM_TYPE_WIDGET && hasWidgetId) item.widgetId = widgetIdIt->get<std::int64_t>();
             page.Put({item.position, id, false});
             for (int s : item.slaves) page.Put({s, id, true});
             out.items.push_back(std::move(item));

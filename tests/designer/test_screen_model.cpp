@@ -122,6 +122,9 @@ TEST_F(ScreenModelTest, RowsLeftOutAtLoadStillCount) {
         EXPECT_EQ(IdsOfPage(0), c.shown);
         EXPECT_EQ(r.keptIds, c.kept);
         EXPECT_EQ(r.nextItemId, c.nextId);
+        if (std::string(c.what) == "two columns from the last column") {
+            EXPECT_EQ(model.NextWidgetId(), 141) << "the widget left out keeps its widget id on the device";
+        }
         EXPECT_EQ(model.GetPageInfo().first, 5);
         EXPECT_TRUE(log.Has("is kept as it is")) << "a skipped row leaves a warning";
     }
@@ -229,8 +232,9 @@ TEST_F(ScreenModelTest, FailedLoadLeavesThePagesAsTheyWere) {
         EXPECT_EQ(model.GetPageInfo(), std::make_pair(5, 2));
         EXPECT_TRUE(model.FindItem(2) && model.FindItem(3) && !model.FindItem(20));
         EXPECT_FALSE(model.GetCfgList()) << "no partial or stale page list is submitted";
-        if (c.failDrawing != 0)
+        if (c.failDrawing != 0) {
             EXPECT_EQ(view.Starting("create").back(), "create 3 @2048") << "the previous pages are drawn again";
+        }
 
         model.SetGridArray("4*3");
         ASSERT_FALSE(
@@ -408,7 +412,9 @@ TEST_F(ScreenModelTest, RemoveAsksAndReports) {
         EXPECT_EQ(StatusIds(), c.statuses);
         EXPECT_EQ(model.FindItem(1) == nullptr, c.removed);
         EXPECT_TRUE(model.FindItem(2));
-        if (asks) EXPECT_EQ(user->Questions().at(0), WordRef(Popup::delete_app_confirm, {"Scan"}));
+        if (asks) {
+            EXPECT_EQ(user->Questions().at(0), WordRef(Popup::delete_app_confirm, {"Scan"}));
+        }
         if (c.removed) {
             EXPECT_TRUE(view.Has("delete 1"));
             EXPECT_TRUE(model.Pages()[2].IsFree(0));
