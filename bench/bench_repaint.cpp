@@ -79,7 +79,7 @@ public:
 };
 
 const std::array<std::string_view, 6> ICON_NAMES{"icon_quick_copy",  "icon_quick_scanner", "icon_quick_fax",
-                                                  "icon_web_browser", "icon_scan_to_me",    "unknown"};
+                                                 "icon_web_browser", "icon_scan_to_me",    "unknown"};
 
 // Five pages of twelve apps each, every one with an icon of the store and a two-line title.
 json BenchLayout() {

@@ -100,12 +100,10 @@ StepErrors RenderPages(CliSession& session, designer::TextPainter& painter, cons
             const ScreenItem* item = model.FindItem(e.owner);
             if (!item) continue;
             const ScreenSize span = Common::GetSpanSize(look.profile.item_grid, item->span.rows, item->span.cols);
-            json entry = {{"page", p + 1},
-                          {"cell", item->position},
-                          {"id", item->id},
-                          {"type", item->type},
-                          {"title", item->Title()},
-                          {"rect", RectJson({item->rect.x, item->rect.y, span.width, span.height})}};
+            json entry = {
+                {"page", p + 1},          {"cell", item->position},
+                {"id", item->id},         {"type", item->type},
+                {"title", item->Title()}, {"rect", RectJson({item->rect.x, item->rect.y, span.width, span.height})}};
             const std::pair<const char*, std::string> layers[] = {
                 {"icon_rect", ScreenRenderer::IconLayerName(item->id)},
                 {"icon_bg_rect", ScreenRenderer::IconBgLayerName(item->id)},

@@ -420,7 +420,7 @@ int Render(const std::vector<std::string>& args) {
     if (auto problem = PanelProblem(panel, *file)) return Usage(*problem, RENDER_HELP);
 
     // The display is checked before the file is read, so a run without one fails at once.
-    glx::cli::ToolkitText text;
+    glx::designer::ToolkitText text;
     if (auto why = text.Start()) return Fail({*why});
 
     CliSession session(g_keyInput, stderr);

@@ -256,7 +256,8 @@ PictureRef ScreenRenderer::BuildPlaceholder(const ScreenItem& item) {
     const TextFont font{IsG25() ? ITEM_FONT_FACE_NAME_G25 : ITEM_FONT_FACE_NAME, ITEM_FONT_SIZE, false};
     const std::vector<std::string> lines{item.IsLargeApp() ? APP_NAME_HEADER : WIDGET_NAME_HEADER, item.Title()};
     const int lineH = m_painter.GetTextSize(lines.front(), font).height;
-    const int block = static_cast<int>(lines.size()) * lineH + (static_cast<int>(lines.size()) - 1) * WIDGET_LINE_MARGIN;
+    const int block =
+        static_cast<int>(lines.size()) * lineH + (static_cast<int>(lines.size()) - 1) * WIDGET_LINE_MARGIN;
     int y = (pic.Height() - block) / 2;
     std::vector<TextRun> runs;
     for (const std::string& line : lines) {
@@ -283,7 +284,9 @@ PictureRef ScreenRenderer::BuildTitle(const ScreenItem& item, int iconHeight) {
     const int gapCap = g25 ? 0 : -1;
     const std::string text = item.Title();
     auto [pic, err] = UtilGraphic::CreateMLineAlphaText(m_painter, text, font, w, h, colour, 255, 0, true, gapCap);
-    if (err) std::tie(pic, err) = UtilGraphic::CreateMLineAlphaText(m_painter, text, font, w, h, colour, 255, 0, false, gapCap);
+    if (err)
+        std::tie(pic, err) =
+            UtilGraphic::CreateMLineAlphaText(m_painter, text, font, w, h, colour, 255, 0, false, gapCap);
     if (err) {
         GLX_WRN("Title of item %d does not fit its %d x %d area: %s", item.id, w, h, *err);
         std::tie(pic, err) = UtilGraphic::CreateAlphaText(m_painter, "...", font, colour);

@@ -12,7 +12,6 @@ using glx::test::FakeTextPainter;
 
 namespace {
 
-
 const TextFont FONT{"Tahoma", 14};
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The toolkit's text drawing for the command line, which otherwise runs without the toolkit.
+// The toolkit's text drawing for programs without a window (the command line's page pictures).
 //
 // Titles are drawn with the system's fonts, which the toolkit only reaches once it is started,
 // and on the desktops the program runs on that needs a display. The start is therefore made
@@ -11,7 +11,7 @@
 
 #include "TextPainter.h"
 
-namespace glx::cli {
+namespace glx::designer {
 
 class ToolkitText {
 public:
@@ -22,11 +22,11 @@ public:
 
     // Null on success, else the reason in one line.
     std::optional<std::string> Start();
-    designer::TextPainter& Painter() { return *m_painter; }
+    TextPainter& Painter() { return *m_painter; }
 
 private:
     bool m_started = false;
-    std::unique_ptr<designer::TextPainter> m_painter;
+    std::unique_ptr<TextPainter> m_painter;
 };
 
-}  // namespace glx::cli
+}  // namespace glx::designer

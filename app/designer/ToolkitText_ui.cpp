@@ -7,7 +7,7 @@
 
 #include "TextPainter_ui.h"
 
-namespace glx::cli {
+namespace glx::designer {
 
 ToolkitText::~ToolkitText() {
     m_painter.reset();
@@ -31,8 +31,8 @@ std::optional<std::string> ToolkitText::Start() {
     wxApp::SetInstance(new wxApp());
     if (!wxEntryStart(argc, argv)) return std::string(noDisplay);
     m_started = true;
-    m_painter = std::make_unique<designer::ToolkitTextPainter>();
+    m_painter = std::make_unique<ToolkitTextPainter>();
     return std::nullopt;
 }
 
-}  // namespace glx::cli
+}  // namespace glx::designer
