@@ -28,9 +28,12 @@
 #include "ConsoleServices.h"
 #include "CsvFileSource.h"
 #include "PlainImage.h"
-#include "PageRender.h"
 #include "Platform.h"
+#include "PlatformExec.h"
+#ifdef GLX_CLI_RENDERER
+#include "PageRender.h"
 #include "ToolkitText_ui.h"
+#endif
 #include "UtilDebug.h"
 #include "UtilEncryption.h"
 #include "UtilFileSystem.h"
@@ -385,6 +388,7 @@ int Convert(const std::vector<std::string>& args) {
     return EXIT_OK;
 }
 
+#ifdef GLX_CLI_RENDERER
 int Render(const std::vector<std::string>& args) {
     std::optional<std::string> file, outDir, panel;
     std::optional<int> page;
@@ -433,6 +437,24 @@ int Render(const std::vector<std::string>& args) {
     return EXIT_OK;
 }
 
+#else
+// The program that draws pages, beside this one: only it starts the toolkit.
+inline constexpr const char* RENDERER_PROGRAM = "glx-cli-render";
+
+int Render(int argc, char** argv) {
+    fs::path self = glx::UtilFileSystem::ToPath(glx::platform::GetExecutablePath());
+    fs::path helper = self.empty() ? fs::path(RENDERER_PROGRAM) : self.parent_path() / RENDERER_PROGRAM;
+#ifdef _WIN32
+    helper += ".exe";
+#endif
+    std::vector<std::string> args{RENDERER_PROGRAM};
+    args.insert(args.end(), argv + 1, argv + argc);
+    const int err = glx::platform::ReplaceProcess(glx::UtilFileSystem::FromPath(helper), args);
+    return Fail({"Cannot start the page renderer \"" + glx::UtilFileSystem::FromPath(helper) + "\" (" +
+                 std::strerror(err) + ")."});
+}
+#endif
+
 // The log stays with its user: a folder of the user's own, never a fixed name in the shared
 // temporary folder that another user could have put a link at.
 std::optional<std::string> LogFile() {
@@ -446,6 +468,10 @@ std::optional<std::string> LogFile() {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifndef GLX_CLI_RENDERER
+    // Before the log takes standard output: the renderer sets up its own.
+    if (argc > 1 && std::strcmp(argv[1], "render") == 0) return Render(argc, argv);
+#endif
     // The program logs on stdout; here the log goes to a file of the user's, and stdout keeps
     // only the tool's results. Without such a file there is no log.
     std::optional<std::string> logFile = LogFile();
@@ -465,7 +491,9 @@ int main(int argc, char** argv) {
     try {
         if (command == "inspect") return Inspect(args);
         if (command == "convert") return Convert(args);
+#ifdef GLX_CLI_RENDERER
         if (command == "render") return Render(args);
+#endif
     } catch (const std::exception& ex) {
         std::fprintf(stderr, "internal error: %s\n", ex.what());
         return EXIT_FAILED;
