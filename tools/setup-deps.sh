@@ -9,6 +9,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   xvfb xauth openssl fonts-noto-cjk
   clang-format  # the house formatting, checked by a test
+  clang-tidy    # the fault checks of .clang-tidy (tools/clang-tidy.sh)
   evilwm  # a small window manager for the start-up benchmark
 )
 

@@ -13,14 +13,13 @@
 #include "UtilFileSystem.h"
 #include "WindowPosSizeManager_ui.h"
 #include "WordingConst.h"
+#include "WordingNames.h"
 #include "WindowRef_ui.h"
 
 namespace glx {
 
 namespace {
 constexpr int BUTTON_HEIGHT = 23;
-const char* USER_CANCEL_SAVE = "user_cancel_save";
-const char* ACTION_RESULT_TITLE_ID = "_cmn_action_result_title";
 const char* DEFAULT_TITLE = "Action Result";
 }  // namespace
 
@@ -28,7 +27,8 @@ winActionResult::winActionResult(wxWindow* parent, const std::string& title, con
     : ScrollMessageDialog(parent, title, false, DeferBuild{}),
       mixinChip(chipId),
       mixinMemoryOwner(chipId, {"window", "latest_save_dir"}) {
-    BuildWindow();
+    // The controls are built on the first report (EnsureBuilt): most sessions never show the
+    // window, and building them took a noticeable part of the start.
     Bind(wxEVT_CHILD_FOCUS, [this](wxChildFocusEvent& ev) {
         ev.Skip();
         Guarded([this] { m_showList.OnFocus(GetChipId()); });
@@ -104,7 +104,15 @@ void winActionResult::OnStartWorking() {
     if (const wxIcon* icon = ToIcon(m_getIcon())) SetIcon(*icon);
 }
 
+void winActionResult::EnsureBuilt() {
+    if (m_buildTried) return;
+    m_buildTried = true;
+    BuildWindow();
+    if (m_language) UpdateWording(*m_language);
+}
+
 void winActionResult::UpdateWording(const std::string& language) {
+    m_language = language;
     if (!m_getSetRes) return;
     auto text = [&](const char* set, const char* id) -> std::optional<std::string> {
         auto [table, err] = m_getSetRes(set, language);
@@ -112,11 +120,11 @@ void winActionResult::UpdateWording(const std::string& language) {
         auto it = table->find(id);
         return it == table->end() ? std::nullopt : std::optional<std::string>(it->second);
     };
-    if (auto ok = text(WordingConst::COMMON, "_cmn_button_ok"); ok && GetOkButton())
+    if (auto ok = text(WordingConst::COMMON, WordingNameList::COMMON::_cmn_button_ok); ok && GetOkButton())
         GetOkButton()->SetLabel(wxString::FromUTF8(*ok));
-    if (auto ex = text(WordingConst::WIN_UPLOAD, "button_export"); ex && GetExportButton())
+    if (auto ex = text(WordingConst::WIN_UPLOAD, WordingNameList::WIN_UPLOAD::button_export); ex && GetExportButton())
         GetExportButton()->SetLabel(wxString::FromUTF8(*ex));
-    if (auto title = text(WordingConst::WIN_MAIN, "save_file_title")) m_saveTitle = *title;
+    if (auto title = text(WordingConst::WIN_MAIN, WordingNameList::WIN_MAIN::save_file_title)) m_saveTitle = *title;
 }
 
 void winActionResult::PrepareAnnounceMemory() {
@@ -167,19 +175,22 @@ void winActionResult::ReportResult(const std::string& result, const std::optiona
         if (m_getSetRes) {
             auto [table, err] = m_getSetRes(WordingConst::COMMON, std::nullopt);
             if (table)
-                if (auto it = table->find(ACTION_RESULT_TITLE_ID); it != table->end()) return it->second;
+                if (auto it = table->find(WordingNameList::COMMON::_cmn_action_result_title); it != table->end())
+                    return it->second;
         }
         return std::string(DEFAULT_TITLE);
     };
     if (!onGui) {
         // Export needs the user; a result that arrives from a worker is only shown.
         GetWindowRef().Post([this, result, titleText](wxWindow*) {
+            EnsureBuilt();
             SetTitle(wxString::FromUTF8(titleText()));
             if (m_enableChangeLang) m_enableChangeLang(GetChipId(), false);
             ShowResult(result, false);
         });
         return;
     }
+    EnsureBuilt();
     SetTitle(wxString::FromUTF8(titleText()));
     m_action = action;
     m_exportText = exportText.value_or("");
@@ -222,7 +233,7 @@ void winActionResult::ExportByButton() {
         if (button) button->Disable();
         auto cancelled = [&] {
             UtilDebug::DBG(Format(LOG_EXPORT_END, m_exportFileName));
-            if (m_reportStatus) m_reportStatus(WordRef(USER_CANCEL_SAVE));
+            if (m_reportStatus) m_reportStatus(WordRef(WordingNameList::MSG_STATUSBAR::user_cancel_save));
             if (button) button->Enable();
         };
 

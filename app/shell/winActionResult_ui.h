@@ -2,6 +2,7 @@
 // upload, install and uninstall, offers to export the per-device result lines to a text file.
 //
 // A modeless frame made once and reused; each report replaces text, title and export state.
+// Its controls are built on the first report; chip, APIs and memory values exist from boot.
 // Reports may come from worker threads; only the GUI thread touches the window.
 #pragma once
 
@@ -47,6 +48,8 @@ protected:
 private:
     void OnBootDone();
     void OnStartWorking();
+    // Builds the controls once, in the language last set.
+    void EnsureBuilt();
     void UpdateWording(const std::string& language);
     void ShowResult(const std::string& text, bool withExport);
     void AppendSaved(const std::string& fileName);
@@ -57,6 +60,8 @@ private:
     std::string m_exportText;
     std::string m_exportFileName;
     bool m_silent = false;
+    bool m_buildTried = false;
+    std::optional<std::string> m_language;  // the last language the texts were set for
     ShowListMember m_showList;
     std::string m_saveTitle = "Select the data file to save.";
     std::string m_lastSaveDir = ".";

@@ -39,8 +39,8 @@ template <typename... A>
 WindowEventRef WindowEvent(const Event<A...>& ev) {
     WindowEventRef ref;
     ref.name = ev.name();
-    std::string name = ev.name();
-    ref.hook = [name](const std::string& method, std::function<void(const ShowWindowArgs&)> fn) {
+    const std::string& name = ev.name();
+    ref.hook = [name](const std::string& method, const std::function<void(const ShowWindowArgs&)>& fn) {
         std::function<void(A...)> handler;
         if constexpr (sizeof...(A) == 1 && (std::is_same_v<std::decay_t<A>, ShowWindowArgs> && ...)) {
             handler = [fn](A... args) { fn(args...); };

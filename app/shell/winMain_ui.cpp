@@ -192,7 +192,7 @@ bool winMain::DefineInterface(ChipInterface& itf) {
     itf.Provide(API_IS_MAIN_GUI_THREAD, std::function<bool()>([] { return GuiThread::IsGuiThread(); }));
     itf.Provide(API_ENABLE_CHANGE_LANG, std::function<void(const std::string&, bool)>(
                                             [this](const std::string& id, bool on) { EnableChangeLang(id, on); }));
-    itf.Provide(API_GET_ICON, std::function<IconRef()>([this] { return m_hasIcon ? ToRef(&m_icon) : IconRef(); }));
+    itf.Provide(API_GET_ICON, std::function<IconRef()>([this] { return ToRef(WindowIcon()); }));
     itf.Provide(API_GET_SHOW_LIST, std::function<std::vector<std::string>()>([this] { return m_showList; }));
     itf.Provide(API_SET_SHOW_LIST, std::function<void(const std::vector<std::string>&)>(
                                        [this](const std::vector<std::string>& list) { m_showList = list; }));
@@ -447,10 +447,6 @@ void winMain::OnBootDone() {
 }
 
 void winMain::OnEverythingDone() {
-    // The icon is drawn into the program at build time; no icon file is written.
-    wxIconBundle icons = LoadProgramIcons();
-    if (icons.IsEmpty()) UtilDebug::WRN("Failed in loading the program icon; going on without it.");
-    SetProgramIcon(icons);
     m_pcId.Resume(NonEmptyText(GetMemItem("pc_id")));
     const std::uint32_t serial = platform::GetSystemVolumeSerial();
     if (serial == 0) UtilDebug::DBG("Incorrect serial number.");
@@ -507,6 +503,16 @@ void winMain::OnSellerDone(const std::string& seller) {
 void winMain::ShowMainWindow() {
     Show();
     Raise();
+    if (m_frameIconsSet) return;
+    // The icons are drawn into the program at build time (no icon file is written). They are
+    // decoded once the window is on its way to the screen: the window manager takes them
+    // whenever they come, and the start does not wait for them.
+    m_frameIconsSet = true;
+    CallAfter([this] {
+        wxIconBundle icons = LoadProgramIcons();
+        if (icons.IsEmpty()) UtilDebug::WRN("Failed in loading the program icon; going on without it.");
+        SetProgramIcon(icons);
+    });
 }
 
 std::string winMain::GetPcId() const {
@@ -516,8 +522,14 @@ std::string winMain::GetPcId() const {
 void winMain::SetProgramIcon(const wxIconBundle& icons) {
     if (icons.IsEmpty()) return;
     SetIcons(icons);
-    m_icon = icons.GetIcon(wxSize(32, 32), wxIconBundle::FALLBACK_NEAREST_LARGER);
-    m_hasIcon = m_icon.IsOk();
+}
+
+const wxIcon* winMain::WindowIcon() {
+    if (!m_iconDecoded) {
+        m_iconDecoded = true;
+        m_icon = LoadProgramIcon(WINDOW_ICON_SIZE);
+    }
+    return m_icon.IsOk() ? &m_icon : nullptr;
 }
 
 void winMain::RemoveCuMenus() {

@@ -58,6 +58,9 @@ inline constexpr int MAIN_WIN_MOUSE_POS_INDEX = 3;
 
 class winMain : public NormalFrame, public mixinChip, public mixinMemoryOwner {
 public:
+    // The size of the icon the other windows show (one of PROGRAM_ICON_SIZES).
+    static constexpr int WINDOW_ICON_SIZE = 32;
+
     winMain(const std::string& title, const std::vector<int>& statusWidths, const std::string& chipId,
             winMainOptions options = {});
     ~winMain() override;
@@ -82,9 +85,10 @@ public:
     DecryptKeyResult ConsultDecryptKey();
     ErrorInfo SaveDealerConfig(const std::string& setting, wxWindow* parent);
     std::string GetPcId() const;
-    // The program icon, shown by every window from then on; "api_get_icon"
-    // answers it.
+    // The program icon in every size, for the main window's frame.
     void SetProgramIcon(const wxIconBundle& icons);
+    // The icon "api_get_icon" answers for the other windows; decoded on the first request.
+    const wxIcon* WindowIcon();
 
     // ---- commands ----
     // A guider item or menu command of the command table: calls the bound window;
@@ -190,7 +194,8 @@ private:
     MainGuider::ModeSpec m_modeSpec;
     std::map<int, bool> m_guiderEnabled;
     wxIcon m_icon;
-    bool m_hasIcon = false;
+    bool m_iconDecoded = false;
+    bool m_frameIconsSet = false;
     bool m_closing = false;
     bool m_forceClose = false;
 

@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
+#include <mutex>
 #include <string_view>
+#include <vector>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -23,6 +25,7 @@
 #include <sys/stat.h>
 #else
 #include <cerrno>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
@@ -349,6 +352,64 @@ void PrepareHeapForLargeBuffers(size_t bytes) {
     std::free(probe);
 #else
     (void)bytes;
+#endif
+}
+
+namespace {
+// The names the libraries are installed under, most likely first.
+std::vector<const char*> LibraryNames(OnDemandLibrary which) {
+    switch (which) {
+#ifdef _WIN32
+        case OnDemandLibrary::Http:
+            return {"libcurl-x64.dll", "libcurl.dll"};
+        case OnDemandLibrary::Tls:
+            return {"libssl-3-x64.dll", "libssl-3.dll"};
+#else
+        // The interface versions the program is built against: curl 7 and 8 both answer to
+        // version 4, OpenSSL 3 to version 3.
+        case OnDemandLibrary::Http:
+            return {"libcurl.so.4"};
+        case OnDemandLibrary::Tls:
+            return {"libssl.so.3"};
+#endif
+    }
+    return {};
+}
+
+void* LoadFirstOf(OnDemandLibrary which, std::string& reason) {
+    for (const char* name : LibraryNames(which)) {
+#ifdef _WIN32
+        if (HMODULE h = LoadLibraryA(name)) return reinterpret_cast<void*>(h);
+        reason = std::string(name) + ": error " + std::to_string(GetLastError());
+#else
+        if (void* h = dlopen(name, RTLD_NOW | RTLD_LOCAL)) return h;
+        const char* text = dlerror();
+        reason = text ? text : name;
+#endif
+    }
+    return nullptr;
+}
+}  // namespace
+
+void* LoadOnDemandLibrary(OnDemandLibrary which, std::string* reason) {
+    struct Loaded {
+        std::once_flag once;
+        void* handle = nullptr;
+        std::string reason;
+    };
+    static Loaded loaded[2];
+    Loaded& l = loaded[static_cast<int>(which)];
+    std::call_once(l.once, [&] { l.handle = LoadFirstOf(which, l.reason); });
+    if (!l.handle && reason) *reason = l.reason;
+    return l.handle;
+}
+
+void* LibrarySymbol(void* library, const char* name) {
+    if (!library) return nullptr;
+#ifdef _WIN32
+    return reinterpret_cast<void*>(GetProcAddress(reinterpret_cast<HMODULE>(library), name));
+#else
+    return dlsym(library, name);
 #endif
 }
 

@@ -84,4 +84,16 @@ std::FILE* DetachStdoutForResults(const std::string& logFile);
 // Changes no result; does nothing where the C library has no such controls.
 void PrepareHeapForLargeBuffers(size_t bytes);
 
+// Libraries that only some sessions use, loaded on their first use instead of at start (the
+// HTTP library alone pulls in some thirty others, a large share of the start-up time).
+enum class OnDemandLibrary {
+    Http,  // the HTTP client library
+    Tls,   // the TLS library it is built on
+};
+// Loads the library once; later calls return the same handle. Null when the system cannot load
+// it; `reason` then receives the system's text.
+void* LoadOnDemandLibrary(OnDemandLibrary which, std::string* reason = nullptr);
+// The address of the function `name` that `library` exports, or null.
+void* LibrarySymbol(void* library, const char* name);
+
 }  // namespace glx::platform

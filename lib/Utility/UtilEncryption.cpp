@@ -66,10 +66,10 @@ std::optional<std::string> ResolveIv(std::string_view iv, std::string& out) {
 constexpr std::array<signed char, 256> kHexValue = [] {
     std::array<signed char, 256> t{};
     t.fill(-1);
-    for (int i = 0; i < 10; ++i) t[static_cast<size_t>('0' + i)] = static_cast<signed char>(i);
-    for (int i = 0; i < 6; ++i) {
-        t[static_cast<size_t>('a' + i)] = static_cast<signed char>(10 + i);
-        t[static_cast<size_t>('A' + i)] = static_cast<signed char>(10 + i);
+    for (size_t i = 0; i < 10; ++i) t['0' + i] = static_cast<signed char>(i);
+    for (size_t i = 0; i < 6; ++i) {
+        t['a' + i] = static_cast<signed char>(10 + i);
+        t['A' + i] = static_cast<signed char>(10 + i);
     }
     return t;
 }();

@@ -506,6 +506,7 @@ std::vector<std::string> UtilFileSystem::EnumSubFolders(const std::string& folde
     }
     std::sort(dirs.begin(), dirs.end());
     std::vector<std::string> out;
+    out.reserve(dirs.size());
     for (const fs::path& d : dirs) out.push_back(fullName ? FromPath(d) : FromPath(d.filename()));
     return out;
 }
@@ -913,6 +914,7 @@ std::vector<std::string> UtilFileSystem::TraverseFolderTree(const std::string& f
     }
     std::sort(files.begin(), files.end());
     std::vector<std::string> out;
+    out.reserve(files.size());
     for (const fs::path& f : files) out.push_back(FromPath(f));
     return out;
 }

@@ -1,7 +1,5 @@
 #include "UtilNetwork.h"
 
-#include <curl/curl.h>
-#include <openssl/ssl.h>
 #include <openssl/x509.h>
 
 #ifdef _WIN32
@@ -20,6 +18,7 @@
 #include <vector>
 
 #include "CertPinStore.h"
+#include "CurlLibrary.h"
 #include "UtilDebug.h"
 
 namespace glx {
@@ -54,20 +53,12 @@ bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
     return true;
 }
 
-void EnsureCurlInit() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        // A library built with several TLS backends must use the one the pin check is written for.
-        curl_global_sslset(CURLSSLBACKEND_OPENSSL, nullptr, nullptr);
-        curl_global_init(CURL_GLOBAL_DEFAULT);
-    });
-}
-
 // The pin check hands the library an OpenSSL verify callback; another backend would take the
 // context pointer for something else, so the check is only installed where it is OpenSSL's.
 bool TlsBackendTakesPinCheck() {
     static const bool openssl = [] {
-        const curl_version_info_data* v = curl_version_info(CURLVERSION_NOW);
+        const CurlLibrary& curl = Curl();
+        const curl_version_info_data* v = curl.versionInfo(CURLVERSION_NOW);
         if (!v || !v->ssl_version) return false;
         const std::string_view name = v->ssl_version;
         return name.starts_with("OpenSSL/") || name.starts_with("LibreSSL/") || name.starts_with("BoringSSL") ||
@@ -286,16 +277,17 @@ std::string_view Trim(std::string_view s) {
 // The absolute form of a Location header. The library's own redirect URL is not used: it
 // carries the request's credentials in its user-info part.
 std::string ResolveLocation(const std::string& base, const std::string& location) {
-    CURLU* u = curl_url();
+    const CurlLibrary& curl = Curl();
+    CURLU* u = curl.url();
     if (!u) return {};
     std::string out;
-    if (curl_url_set(u, CURLUPART_URL, base.c_str(), 0) == CURLUE_OK &&
-        curl_url_set(u, CURLUPART_URL, location.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK) {
+    if (curl.urlSet(u, CURLUPART_URL, base.c_str(), 0) == CURLUE_OK &&
+        curl.urlSet(u, CURLUPART_URL, location.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK) {
         char* text = nullptr;
-        if (curl_url_get(u, CURLUPART_URL, &text, 0) == CURLUE_OK && text) out = text;
-        curl_free(text);
+        if (curl.urlGet(u, CURLUPART_URL, &text, 0) == CURLUE_OK && text) out = text;
+        curl.free(text);
     }
-    curl_url_cleanup(u);
+    curl.urlCleanup(u);
     return out;
 }
 
@@ -360,7 +352,7 @@ int VerifyPinned(X509_STORE_CTX* ctx, void* arg) {
 CURLcode SslCtxSetup(CURL*, void* sslCtx, void* arg) {
     auto* t = static_cast<Transfer*>(arg);
     t->tcpUp = true;
-    if (t->pinned) SSL_CTX_set_cert_verify_callback(static_cast<SSL_CTX*>(sslCtx), VerifyPinned, arg);
+    if (t->pinned) Curl().sslCtxSetCertVerifyCallback(static_cast<SSL_CTX*>(sslCtx), VerifyPinned, arg);
     return CURLE_OK;
 }
 
@@ -467,11 +459,12 @@ HttpError::Kind ClassifyFailure(CURLcode rc, const Transfer& t) {
 }
 
 struct EasyHandle {
-    CURL* h = curl_easy_init();
+    const CurlLibrary& curl = Curl();
+    CURL* h = curl.easyInit();
     curl_slist* headers = nullptr;
     ~EasyHandle() {
-        if (headers) curl_slist_free_all(headers);
-        if (h) curl_easy_cleanup(h);
+        if (headers) curl.slistFreeAll(headers);
+        if (h) curl.easyCleanup(h);
     }
 };
 
@@ -519,6 +512,7 @@ HopOutcome PerformHop(const Hop& hop, const HttpRequest& req, long timeoutSec, c
         return out;
     }
     CURL* h = e.h;
+    const CurlLibrary& curl = e.curl;
     Transfer t;
     t.pinned = req.trust == HttpTrust::Pinned;
     t.hostPort = target->key;
@@ -534,95 +528,96 @@ HopOutcome PerformHop(const Hop& hop, const HttpRequest& req, long timeoutSec, c
     }
     char errBuf[CURL_ERROR_SIZE] = {0};
 
-    curl_easy_setopt(h, CURLOPT_URL, sendUrl.c_str());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errBuf);
+    curl.easySetopt(h, CURLOPT_URL, sendUrl.c_str());
+    curl.easySetopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl.easySetopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl.easySetopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    curl.easySetopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl.easySetopt(h, CURLOPT_ERRORBUFFER, errBuf);
     // A compressed reply could unpack to far more than the reply limit allows.
-    curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, static_cast<char*>(nullptr));
-    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(req.maxReplyBytes));
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, OnProgress);
-    curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, OnConnected);
-    curl_easy_setopt(h, CURLOPT_PREREQDATA, &t);
-    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, OnHeader);
-    curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, OnBody);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
+    curl.easySetopt(h, CURLOPT_ACCEPT_ENCODING, static_cast<char*>(nullptr));
+    curl.easySetopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(req.maxReplyBytes));
+    curl.easySetopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl.easySetopt(h, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    curl.easySetopt(h, CURLOPT_PREREQFUNCTION, OnConnected);
+    curl.easySetopt(h, CURLOPT_PREREQDATA, &t);
+    curl.easySetopt(h, CURLOPT_HEADERFUNCTION, OnHeader);
+    curl.easySetopt(h, CURLOPT_HEADERDATA, &t);
+    curl.easySetopt(h, CURLOPT_WRITEFUNCTION, OnBody);
+    curl.easySetopt(h, CURLOPT_WRITEDATA, &t);
 
     if (timeoutSec > 0) {
-        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, timeoutSec);
-        curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, timeoutSec);
+        curl.easySetopt(h, CURLOPT_CONNECTTIMEOUT, timeoutSec);
+        curl.easySetopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl.easySetopt(h, CURLOPT_LOW_SPEED_TIME, timeoutSec);
     } else {
         // Zero would mean the library's own 300 s; "no limit" leaves it to the system.
-        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, static_cast<long>(INT_MAX / 1000 - 1));
+        curl.easySetopt(h, CURLOPT_CONNECTTIMEOUT, static_cast<long>(INT_MAX / 1000 - 1));
     }
 
     // TLS: the peer is always verified; what "verified" means depends on whom we talk to.
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(h, CURLOPT_SSL_SESSIONID_CACHE, 0L);  // a resumed session would skip the pin check
+    curl.easySetopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl.easySetopt(h, CURLOPT_SSL_SESSIONID_CACHE, 0L);  // a resumed session would skip the pin check
     CURLcode ctxRc = CURLE_NOT_BUILT_IN;
-    if (TlsBackendTakesPinCheck()) ctxRc = curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, SslCtxSetup);
-    if (ctxRc == CURLE_OK) curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, &t);
+    if (TlsBackendTakesPinCheck()) ctxRc = curl.easySetopt(h, CURLOPT_SSL_CTX_FUNCTION, SslCtxSetup);
+    if (ctxRc == CURLE_OK) curl.easySetopt(h, CURLOPT_SSL_CTX_DATA, &t);
     if (t.store && ctxRc != CURLE_OK) {
         // Without the pin check the library would judge the device by the system's CAs.
         GLX_ERR("The TLS library cannot check device certificates (%s); no device HTTPS call is made.",
-                curl_easy_strerror(ctxRc));
+                curl.easyStrerror(ctxRc));
         out.error = HttpError{HttpError::Kind::Other, "Device certificates cannot be checked."};
         return out;
     }
     if (t.pinned) {
         // Devices have self-signed certificates issued to names nobody typed; the pin binds the
         // exact certificate to the address and port instead of a CA and a host name.
-        curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 0L);
-        curl_easy_setopt(h, CURLOPT_CAINFO, static_cast<char*>(nullptr));
-        curl_easy_setopt(h, CURLOPT_CAPATH, static_cast<char*>(nullptr));
+        curl.easySetopt(h, CURLOPT_SSL_VERIFYHOST, 0L);
+        curl.easySetopt(h, CURLOPT_CAINFO, static_cast<char*>(nullptr));
+        curl.easySetopt(h, CURLOPT_CAPATH, static_cast<char*>(nullptr));
         // Devices are on the LAN; credentials for them must not travel through a proxy.
-        curl_easy_setopt(h, CURLOPT_NOPROXY, "*");
+        curl.easySetopt(h, CURLOPT_NOPROXY, "*");
     } else {
-        curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+        curl.easySetopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
     }
 
     const std::string& method = hop.method;
     if (method == "GET") {
-        curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+        curl.easySetopt(h, CURLOPT_HTTPGET, 1L);
     } else if (hop.body || method == "POST" || method == "PUT") {
         const std::string& data = hop.body ? *hop.body : std::string();
-        curl_easy_setopt(h, CURLOPT_POST, 1L);
-        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(data.size()));
-        curl_easy_setopt(h, CURLOPT_POSTFIELDS, hop.body ? hop.body->data() : "");
-        if (method != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
+        curl.easySetopt(h, CURLOPT_POST, 1L);
+        curl.easySetopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(data.size()));
+        curl.easySetopt(h, CURLOPT_POSTFIELDS, hop.body ? hop.body->data() : "");
+        if (method != "POST") curl.easySetopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
     } else {
-        curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
-        curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
+        curl.easySetopt(h, CURLOPT_HTTPGET, 1L);
+        curl.easySetopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
     }
 
     if (req.auth) {
-        curl_easy_setopt(h, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
-        curl_easy_setopt(h, CURLOPT_USERNAME, req.auth->first.c_str());
-        curl_easy_setopt(h, CURLOPT_PASSWORD, req.auth->second.c_str());
+        curl.easySetopt(h, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
+        curl.easySetopt(h, CURLOPT_USERNAME, req.auth->first.c_str());
+        curl.easySetopt(h, CURLOPT_PASSWORD, req.auth->second.c_str());
     }
 
     // A device that does not know "100 Continue" would cost a second per request.
-    e.headers = curl_slist_append(e.headers, "Expect:");
-    e.headers = curl_slist_append(e.headers, "Accept-Encoding: identity");
+    e.headers = curl.slistAppend(e.headers, "Expect:");
+    e.headers = curl.slistAppend(e.headers, "Accept-Encoding: identity");
     bool hasContentType = false;
     for (const auto& [name, value] : req.headers) {
         std::string n = StripLineBreaks(name);
         std::string v = StripLineBreaks(value);
         if (n.empty() || n.find(':') != std::string::npos || Lower(n) == "accept-encoding") continue;
         if (Lower(n) == "content-type") hasContentType = true;
-        std::string line = v.empty() ? n + ";" : n + ": " + v;
-        e.headers = curl_slist_append(e.headers, line.c_str());
+        std::string line = std::move(n);
+        line += v.empty() ? ";" : ": " + v;
+        e.headers = curl.slistAppend(e.headers, line.c_str());
     }
     // Bodies are plain bytes; the library's form content type would be a claim we never make.
-    if (!hasContentType && hop.body) e.headers = curl_slist_append(e.headers, "Content-Type:");
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, e.headers);
+    if (!hasContentType && hop.body) e.headers = curl.slistAppend(e.headers, "Content-Type:");
+    curl.easySetopt(h, CURLOPT_HTTPHEADER, e.headers);
 
-    CURLcode rc = g_abort.load() ? CURLE_ABORTED_BY_CALLBACK : curl_easy_perform(h);
+    CURLcode rc = g_abort.load() ? CURLE_ABORTED_BY_CALLBACK : curl.easyPerform(h);
 
     if (t.newlyPinned) {
         GLX_WRN("Pinned the certificate of \"%s\" on first contact: %s.", t.hostPort, t.presented);
@@ -631,7 +626,7 @@ HopOutcome PerformHop(const Hop& hop, const HttpRequest& req, long timeoutSec, c
         HttpError err;
         err.kind = ClassifyFailure(rc, t);
         curl_off_t connectUs = 0;
-        curl_easy_getinfo(h, CURLINFO_CONNECT_TIME_T, &connectUs);
+        curl.easyGetinfo(h, CURLINFO_CONNECT_TIME_T, &connectUs);
         err.tcpConnected = t.tcpUp || t.connected || connectUs > 0;
         if (rc == CURLE_FILESIZE_EXCEEDED) t.tooLarge = true;
         if (err.kind == HttpError::Kind::PinStoreDamaged) {
@@ -661,14 +656,14 @@ HopOutcome PerformHop(const Hop& hop, const HttpRequest& req, long timeoutSec, c
         } else if (rc == CURLE_OPERATION_TIMEDOUT) {
             err.text = Format("HTTP %s timeout.", opName);
         } else {
-            err.text = errBuf[0] ? std::string(errBuf) : std::string(curl_easy_strerror(rc));
+            err.text = errBuf[0] ? std::string(errBuf) : std::string(curl.easyStrerror(rc));
         }
         out.error = std::move(err);
         return out;
     }
 
     long status = 0;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    curl.easyGetinfo(h, CURLINFO_RESPONSE_CODE, &status);
     if (IsRedirectStatus(static_cast<int>(status))) {
         auto loc = t.headers.find("location");
         if (loc != t.headers.end()) out.redirectUrl = ResolveLocation(sendUrl, loc->second);
@@ -707,7 +702,7 @@ HttpResult UtilNetwork::Send(const HttpRequest& req, Loc loc) {
     GLX_DBG("------HTTP OPERATION, caller: %s, timeout: %s.", UtilDebug::GetCallerName(loc),
             TimeoutText(req.timeoutMs));
     try {
-        EnsureCurlInit();
+        Curl();  // a missing library fails the request here
         const long timeoutSec = TimeoutSeconds(req.timeoutMs);
         const std::string method = [&] {
             std::string m = req.method;

@@ -22,10 +22,12 @@ const std::set<std::string>& GuiCommon::SimpleObjTypes() {
 void GuiCommon::PresetFont(wxWindow* window) {
     if (!window) return;
     // wx counts a pixel size as the character height, which is what the negative height of
-    // the Windows font means.
-    wxFont font(wxSize(0, std::abs(WINDOW_FONT_PX_SIZE)), wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL,
-                false, WINDOW_FONT_FACE_USED);
-    window->SetFont(font);
+    // the Windows font means. Outside Windows the toolkit finds the size for a pixel height by
+    // trying point sizes against the display, which takes milliseconds: every window shares
+    // the one font found once (made on the GUI thread, kept for the life of the process).
+    static const wxFont* const font = new wxFont(wxSize(0, std::abs(WINDOW_FONT_PX_SIZE)), wxFONTFAMILY_SWISS,
+                                                 wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, WINDOW_FONT_FACE_USED);
+    window->SetFont(*font);
 }
 
 GuiErrorInfo GuiCommon::ValidateText(std::string_view text, int maxLength, int maxLines, bool strict,

@@ -353,6 +353,17 @@ TEST_F(ActionResultTest, ExportAppendsTxtAndAsksBeforeReplacingAFileTheDialogNev
     EXPECT_EQ(services.langLocks.back(), std::string(CHIP_ID_ACTION_RESULT_WINDOW) + ":on");
 }
 
+TEST_F(ActionResultTest, ControlsComeWithTheFirstReportInTheLanguageChosenBefore) {
+    EXPECT_EQ(window->GetExportButton(), nullptr);
+    ASSERT_FALSE(wording.SwitchLanguage(WordingConst::LANG_GERMAN));
+    EXPECT_EQ(window->GetExportButton(), nullptr);
+
+    report("2 devices done", std::string("upload"), std::nullopt, std::string("a,OK"), false);
+    ASSERT_NE(window->GetExportButton(), nullptr);
+    EXPECT_EQ(window->GetExportButton()->GetLabel().utf8_string(), "Ergebnis exportieren");
+    EXPECT_EQ(Text(), "2 devices done");
+}
+
 TEST_F(ActionResultTest, SilentExportTakesTheNextFreeNumberAndWorkersGetNoExportButton) {
     test::WriteAll(dir / "Upload_result.txt", "old");
     test::WriteAll(dir / "Upload_result(3).txt", "old 3");
