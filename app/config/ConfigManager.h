@@ -34,6 +34,7 @@
 #include "BuiltinApps.h"
 #include "ConfigManagerNames.h"
 #include "ConfigResults.h"
+#include "PageRows.h"
 #include "WorkAreaNames.h"
 
 namespace glx {
@@ -92,13 +93,6 @@ public:
         Texts();
     };
 
-    // Result of turning layout rows into a page list.
-    struct PageListResult {
-        nlohmann::json pages;              // null on failure
-        std::optional<std::string> error;  // for the log and the release result
-        bool invalidItem = false;          // a row's item type is none the designer knows
-    };
-
     ConfigSet();
 
     Services& GetServices() { return m_svc; }
@@ -142,8 +136,10 @@ public:
     void OnWindowReady(const std::string& chipId, WindowRef window);
 
     // ---- Saving ---------------------------------------------------------------------------
-    // Submits the selected keys (all of DFT_MCD_LIST when null) for the request.
-    ErrorInfo Submit(const SubmitRequest& request, const std::optional<std::vector<std::string>>& keys = std::nullopt);
+    // Submits the selected keys (all of DFT_MCD_LIST when null) for the request; the answer holds
+    // every key's and every user item's outcome, failures the receiver reported included.
+    SubmitResult Submit(const SubmitRequest& request,
+                        const std::optional<std::vector<std::string>>& keys = std::nullopt);
     void ReportSubmitError(const std::string& key, const ErrorInfo& error);
     // One line per user item of the last submit, each starting with `prefix`.
     std::string SubmitReport(const std::string& prefix = "") const;
@@ -161,17 +157,6 @@ public:
     SaveResult SaveCardTo(const std::string& file);
     UploadResult UploadConfig(const HostInfo& host, const std::vector<std::string>& items, bool resave,
                               SubmitResultDetail* detail);
-
-    // ---- Conversions (plain functions of the data) ----------------------------------------
-    static PageListResult LayoutRowsToPageList(const nlohmann::json& rows);
-    // The designer's pages (screen configuration list) as layout rows; (null, reason) when an
-    // item misses a fixed attribute.
-    static std::pair<nlohmann::json, std::optional<std::string>> PageListToLayoutRows(const nlohmann::json& pages);
-    // The region of the first run of fully opaque pixels per row, from the first row having one
-    // down to the first row without; null when no pixel is fully opaque.
-    static std::optional<ScreenRect> FindOpaqueRegion(const PlainImage& image);
-    // The area (x, y, w, h) of the picture; null when it leaves the picture.
-    static ImageRef CropImage(const PlainImage& image, const ScreenRect& area);
 
 private:
     struct ReleaseRoute;

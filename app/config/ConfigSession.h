@@ -65,6 +65,12 @@ public:
     // or as an SD-card preference CSV.
     SaveResult SaveLocal(const std::string& path) { return Config().SaveLocalTo(path); }
     SaveResult SaveCard(const std::string& path) { return Config().SaveCardTo(path); }
+    // Submits the configuration set's values (the default keys when `keys` is null) through the
+    // parser to the receiver of the request's type, without the dialogs and reports of a save.
+    SubmitResult Submit(const SubmitRequest& request,
+                        const std::optional<std::vector<std::string>>& keys = std::nullopt) {
+        return Config().Submit(request, keys);
+    }
 
 private:
     void Wire();
