@@ -51,7 +51,7 @@ using IdentifyDeviceFn =
 // Embedded picture resource name -> picture; null when there is none.
 using EmbeddedImageFn = std::function<ImageRef(const std::string& resource)>;
 
-class ConfigSet {
+class ConfigSet : public CfgDataReceiver {
 public:
     // Everything the set calls. An empty function is a missing provider: logged, and the step
     // fails with internal_error (the save folder falls back to ".").
@@ -114,7 +114,7 @@ public:
     const IconMaps& GetIconMaps() const { return m_iconMaps; }
 
     // ---- Loading --------------------------------------------------------------------------
-    ErrorInfo ReleaseCfgData(const std::string& key, const CfgValue& value, const ErrorInfo& error);
+    ErrorInfo ReleaseCfgData(const std::string& key, const CfgValue& value, const ErrorInfo& error) override;
     void OnReleaseDataBegin(const DataSource& source, const std::vector<std::string>& items);
     void OnReleaseDataDone(const DataSource& source, const std::vector<std::string>& items);
 
@@ -140,7 +140,7 @@ public:
     // every key's and every user item's outcome, failures the receiver reported included.
     SubmitResult Submit(const SubmitRequest& request,
                         const std::optional<std::vector<std::string>>& keys = std::nullopt);
-    void ReportSubmitError(const std::string& key, const ErrorInfo& error);
+    void ReportSubmitError(const std::string& key, const ErrorInfo& error) override;
     // One line per user item of the last submit, each starting with `prefix`.
     std::string SubmitReport(const std::string& prefix = "") const;
     // The user items of the last submit with their outcome, in report order.

@@ -49,7 +49,8 @@ public:
     DataIOCardManager& CardFiles() { return m_card; }
     const PanelFacts& Facts() const { return *m_facts; }
 
-    // Reads the source and releases what it read.
+    // Reads the source and releases what it read. Loads, releases and submits answer for
+    // themselves: a part that throws makes them fail with internal_error, never an empty success.
     LoadResult Load(ConfigSource& source);
     // Releases a raw data set: the load of every source ends here. `items` empty: the user items
     // the set holds. With a non-empty `detail`, each released name's entry is and-ed with
@@ -68,19 +69,20 @@ public:
     // Submits the configuration set's values (the default keys when `keys` is null) through the
     // parser to the receiver of the request's type, without the dialogs and reports of a save.
     SubmitResult Submit(const SubmitRequest& request,
-                        const std::optional<std::vector<std::string>>& keys = std::nullopt) {
-        return Config().Submit(request, keys);
-    }
+                        const std::optional<std::vector<std::string>>& keys = std::nullopt);
 
 private:
     void Wire();
 
     std::shared_ptr<PanelFacts> m_facts = std::make_shared<PanelFacts>();
     DataSourceDaemon m_daemon;
+    DataSourceDaemonChip m_daemonChip{m_daemon};
     CSVPackerG1 m_g1;
     CSVPackerG2 m_g2;
     SQLiteManagerChip m_sqlite;
-    DataParser m_parser;
+    DataParser m_parser{m_daemon, CsvCodec{m_g1.Csv(), m_g1.KeyProvider()}, CsvCodec{m_g2.Csv(), m_g2.KeyProvider()},
+                        m_sqlite.Manager()};
+    DataParserChip m_parserChip{m_parser};
     ConfigManager m_config;
     DataIOLocalManager m_local;
     DataIOCardManager m_card;
