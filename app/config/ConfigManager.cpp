@@ -870,7 +870,17 @@ UploadResult ConfigSet::UploadConfig(const HostInfo& host, const std::vector<std
 
 // ---- The chip -----------------------------------------------------------------------------------
 
-ConfigManager::ConfigManager(const std::string& chipId) : mixinChip(chipId) {
+ConfigManager::ConfigManager(const std::string& chipId)
+    : mixinChip(chipId), m_own(std::make_unique<ConfigSet>()), m_set(*m_own) {
+    Announce();
+}
+
+ConfigManager::ConfigManager(ConfigSet& set, const std::string& chipId) : mixinChip(chipId), m_set(set) {
+    Announce();
+}
+
+// What the set announces goes out as the board's events.
+void ConfigManager::Announce() {
     ConfigSet::Services& svc = m_set.GetServices();
     svc.fireError = [this](const std::string& code, const std::vector<std::string>& names) {
         Fire(EVT_ERROR_HAPPENED, code, names);

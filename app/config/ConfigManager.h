@@ -9,7 +9,9 @@
 // and the per-key outcome becomes the user's report.
 //
 // `ConfigSet` holds all of that as plain code, reaching other parts only through its services;
-// `ConfigManager` is the chip that binds those services to the board and routes events to it.
+// the configuration session owns it and binds its services to the parser and the work area.
+// `ConfigManager` is the chip that provides its APIs and events on the board and binds the rest of
+// its services (the screen model, the windows) there.
 // Talks to: the data parser (release and submit), the work area's stores, the screen model, the
 // image previewer, the network and local I/O managers, the download window, the main window's
 // feedback APIs and the wording manager.
@@ -209,7 +211,11 @@ private:
 
 class ConfigManager : public mixinChip {
 public:
+    // On its own (tests of the chip alone): a configuration set of its own, reaching the parser
+    // and the work area over the board.
     explicit ConfigManager(const std::string& chipId = CHIP_ID_CONFIG_MANAGER);
+    // Over a configuration session's set.
+    explicit ConfigManager(ConfigSet& set, const std::string& chipId = CHIP_ID_CONFIG_MANAGER);
     bool DefineInterface(ChipInterface& itf) override;
 
     // The assembly's pieces that live outside the configuration core.
@@ -232,10 +238,12 @@ public:
 
 private:
     void RegisterWording();
+    void Announce();
 
     bool m_inSession = false;
 
-    ConfigSet m_set;
+    std::unique_ptr<ConfigSet> m_own;
+    ConfigSet& m_set;
     std::function<void(const std::string&, const WordingItemList&)> m_wordRegisterItem;
 };
 

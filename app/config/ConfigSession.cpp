@@ -23,7 +23,7 @@ std::vector<mixinChip*> ConfigSession::Chips() {
 void ConfigSession::Wire() {
     DataSourceDaemon& work = m_daemon;
     DataParser& parser = m_parser;
-    ConfigSet& set = m_config.GetConfigSet();
+    ConfigSet& set = m_set;
 
     work.ReleaseTo(&parser);
 

@@ -43,8 +43,8 @@ public:
     DataSourceDaemon& WorkArea() { return m_daemon; }
     DataParser& Parser() { return m_parser; }
     ConfigManager& ConfigChip() { return m_config; }
-    ConfigSet& Config() { return m_config.GetConfigSet(); }
-    const ConfigSet& Config() const { return const_cast<ConfigManager&>(m_config).GetConfigSet(); }
+    ConfigSet& Config() { return m_set; }
+    const ConfigSet& Config() const { return m_set; }
     DataIOLocalManager& LocalFiles() { return m_local; }
     DataIOCardManager& CardFiles() { return m_card; }
     const PanelFacts& Facts() const { return *m_facts; }
@@ -83,7 +83,8 @@ private:
     DataParser m_parser{m_daemon, CsvCodec{m_g1.Csv(), m_g1.KeyProvider()}, CsvCodec{m_g2.Csv(), m_g2.KeyProvider()},
                         m_sqlite.Manager()};
     DataParserChip m_parserChip{m_parser};
-    ConfigManager m_config;
+    ConfigSet m_set;
+    ConfigManager m_config{m_set};
     DataIOLocalManager m_local;
     DataIOCardManager m_card;
 };
