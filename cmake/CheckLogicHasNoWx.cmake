@@ -9,7 +9,7 @@ if(NOT SOURCE_DIR)
   message(FATAL_ERROR "SOURCE_DIR not given")
 endif()
 
-set(LOGIC_FOLDERS lib/Utility lib/Softchip app/Common app/model app/config app/cli app/designer)
+set(LOGIC_FOLDERS lib/Utility lib/Softchip app/Common app/model app/config app/cli app/designer app/device)
 # Folders that keep their windows beside their logic: only the files named *_ui.* may use the toolkit.
 set(MIXED_FOLDERS app/designer)
 # A toolkit class, macro or constant (wxWindow, wxID_ANY, wx_...) or a toolkit header.

@@ -1,4 +1,47 @@
 // Names of the home-screen designer shared by its model, its layers and its windows.
 #pragma once
 
-namespace glx::designer {}  // namespace glx::designer
+namespace glx::designer {
+
+// --- Canvas layers ------------------------------------------------------------------------------
+// Per-page, per-cell and per-item layers append numbers to the names ending in "_".
+inline constexpr const char* LAYER_BACKGROUND = "layer_background";
+inline constexpr const char* LAYER_WALLPAPER = "layer_wallpaper";
+inline constexpr const char* LAYER_OVERMASK = "layer_overmask";
+inline constexpr const char* LAYER_ITEM_GRID = "layer_item_grid";
+inline constexpr const char* LAYER_BALL_ = "layer_item_ball_";
+inline constexpr const char* LAYER_MARK_NOW = "layer_mark_now";
+inline constexpr const char* LAYER_FOCUS_TOP = "layer_focus_top";
+inline constexpr const char* LAYER_FOCUS_BOTTOM = "layer_focus_bottom";
+inline constexpr const char* LAYER_FOCUS_LEFT = "layer_focus_left";
+inline constexpr const char* LAYER_FOCUS_RIGHT = "layer_focus_right";
+inline constexpr const char* LAYER_GRID_ = "layer_grid_";
+inline constexpr const char* LAYER_ICON_BG_ = "layer_item_icon_bg_";
+inline constexpr const char* LAYER_ICON_ = "layer_item_icon_";
+inline constexpr const char* LAYER_TEXT_ = "layer_item_text_";
+// The layers that stay put while the pages slide (with the decorators, balls and current mark).
+inline constexpr const char* FIXED_LAYER_LIST[] = {LAYER_BACKGROUND, LAYER_WALLPAPER, LAYER_ITEM_GRID, LAYER_OVERMASK};
+
+// The two layers of an image preview box.
+inline constexpr const char* LAYER_PREVIEW_BACKGROUND = LAYER_BACKGROUND;
+inline constexpr const char* LAYER_PREVIEW = "layer_preview";
+
+// Placeholder lines of widgets (the item title follows them).
+inline constexpr const char* APP_NAME_HEADER = "--- App ---";
+inline constexpr const char* WIDGET_NAME_HEADER = "--- Widget ---";
+
+// Layer manager texts (log and caller texts, never shown to the user).
+inline constexpr const char* ERR_LAYER_NOT_EXISTED = "Layer \"%s\" not existed";
+inline constexpr const char* ERR_LAYER_EXISTED = "Layer \"%s\" already existed";
+inline constexpr const char* ERR_LAYER_NO_BMP = "No bmp found and not using resource.";
+inline constexpr const char* ERR_INVALID_SRC_OFFSET = "Invalid src offset (%d, %d), not in ([0~%d], [0~%d])";
+
+// Picture operation texts.
+inline constexpr const char* ERR_INVALID_ALPHA = "Invalid alpha value \"%d\"";
+inline constexpr const char* ERR_ALPHA_RECT_OUTSIDE = "Rect (%d, %d, %d, %d) out of the bmp size (%d, %d)";
+inline constexpr const char* ERR_MASK_SIZE = "bmp and mask bmp not in the same size";
+inline constexpr const char* ERR_TEXT_TOO_LONG = "Too long text to put in the rect.";
+inline constexpr const char* ERR_TEXT_SIZE = "Invalid text size (%d, %d)";
+// --- End of canvas layers -----------------------------------------------------------------------
+
+}  // namespace glx::designer

@@ -1,2 +1,0 @@
-// Keeps the designer library non-empty while its parts arrive.
-#include "ScreenNames.h"

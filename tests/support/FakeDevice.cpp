@@ -1,0 +1,328 @@
+#include "FakeDevice.h"
+
+#include <openssl/evp.h>
+
+#include <pugixml.hpp>
+
+#include "DeviceConst.h"
+#include "DevicePorts.h"
+
+namespace glx::test {
+
+namespace {
+
+std::string Base64(const std::string& text) {
+    std::string out(4 * ((text.size() + 2) / 3) + 1, '\0');
+    int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                            reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+    out.resize(static_cast<size_t>(n));
+    return out;
+}
+
+std::string_view LocalName(std::string_view qualified) {
+    size_t colon = qualified.find(':');
+    return colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
+}
+
+pugi::xml_node ChildByLocalName(const pugi::xml_node& node, std::string_view name) {
+    for (pugi::xml_node c : node.children()) {
+        if (c.type() == pugi::node_element && LocalName(c.name()) == name) return c;
+    }
+    return {};
+}
+
+pugi::xml_node FirstElement(const pugi::xml_node& node) {
+    for (pugi::xml_node c : node.children()) {
+        if (c.type() == pugi::node_element) return c;
+    }
+    return {};
+}
+
+nlohmann::json ArgValue(const pugi::xml_node& arg) {
+    const bool isArray = arg.attribute("soap-enc:arrayType") || ChildByLocalName(arg, "item");
+    if (!isArray) return arg.child_value();
+    nlohmann::json items = nlohmann::json::array();
+    for (pugi::xml_node item : arg.children("item")) {
+        if (FirstElement(item)) {
+            items.push_back({{"propName", item.child_value("propName")}, {"propVal", item.child_value("propVal")}});
+        } else {
+            items.push_back(item.child_value());
+        }
+    }
+    return items;
+}
+
+// Value of "NAME=value;" inside a credentials text.
+std::string CredentialField(const std::string& text, const std::string& name) {
+    const std::string key = name + "=";
+    size_t at = text.find(key);
+    if (at == std::string::npos) return {};
+    at += key.size();
+    size_t end = text.find(';', at);
+    return text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+}  // namespace
+
+FakeDevice::FakeDevice(Options options) : m_options(std::move(options)) {
+    m_cert = std::make_unique<SelfSignedCert>();
+    m_http = std::make_unique<TestServer>();
+    m_https = std::make_unique<TestServer>(*m_cert);
+    Install(m_http->Server(), "http");
+    Install(m_https->Server(), "https");
+
+    auto start = [&](TestServer& server, bool open, int port) {
+        if (open) return server.Start(m_options.host, port);
+        return port > 0 ? port : ClosedPort();
+    };
+    m_httpPort = start(*m_http, m_options.httpOpen, m_options.httpPort);
+    m_httpsPort = start(*m_https, m_options.httpsOpen, m_options.httpsPort);
+
+    // The session methods every transfer opens and closes with.
+    OnSoap(DeviceConst::SOAP_START_SESSION, [this](const nlohmann::json& args) -> SoapAnswer {
+        const std::string in = args.value("stringIn", std::string());
+        if (!m_options.user.empty() && (CredentialField(in, "UID") != Base64(m_options.user) ||
+                                        CredentialField(in, "PWD") != Base64(m_options.password))) {
+            return {{}, std::make_pair(std::string("Authentication failed"), std::string("0x0101"))};
+        }
+        std::lock_guard<std::mutex> lk(m_mutex);
+        const std::string sid = SESSION_PREFIX + std::to_string(++m_sessions);
+        m_liveSessions.insert(sid);
+        return {"<stringOut>" + sid + "</stringOut>", std::nullopt};
+    });
+    for (const char* method : {"lockDevice", "unlockDevice", "terminateSession"}) {
+        const bool closes = std::string_view(method) == "terminateSession";
+        OnSoap(method, [this, closes](const nlohmann::json& args) -> SoapAnswer {
+            const std::string sid = args.value("sessionId", std::string());
+            std::lock_guard<std::mutex> lk(m_mutex);
+            if (!m_liveSessions.count(sid))
+                return {{}, std::make_pair(std::string("Invalid session"), std::string("0x0102"))};
+            if (closes) m_liveSessions.erase(sid);
+            return {"<returnValue>true</returnValue>", std::nullopt};
+        });
+    }
+}
+
+FakeDevice::~FakeDevice() {
+    {
+        std::lock_guard<std::mutex> lk(m_mutex);
+        m_stopping = true;
+    }
+    m_released.notify_all();
+    m_http->Stop();
+    m_https->Stop();
+}
+
+void FakeDevice::RemapPorts() const {
+    DevicePorts::RemapForTest({{DeviceConst::HTTP_PORT, m_httpPort}, {DeviceConst::INSTALL_PORT_NO_VM, m_httpsPort}});
+}
+
+void FakeDevice::UndoRemap() {
+    DevicePorts::RemapForTest({});
+}
+
+void FakeDevice::OnHttp(const std::string& call, const std::string& method, const std::string& path,
+                        HttpHandler handler, bool onHttp, bool onHttps) {
+    std::lock_guard<std::mutex> lk(m_mutex);
+    m_routes[{method, path}] = Route{call, std::move(handler), onHttp, onHttps};
+}
+
+void FakeDevice::InjectFault(const std::string& call, Fault fault) {
+    std::lock_guard<std::mutex> lk(m_mutex);
+    m_faults[call] = std::move(fault);
+}
+
+void FakeDevice::ClearFaults() {
+    std::lock_guard<std::mutex> lk(m_mutex);
+    m_faults.clear();
+}
+
+void FakeDevice::OnSoap(const std::string& method, SoapMethod handler) {
+    std::lock_guard<std::mutex> lk(m_mutex);
+    m_soap[method] = std::move(handler);
+}
+
+std::vector<FakeDevice::JournalEntry> FakeDevice::Journal() const {
+    std::lock_guard<std::mutex> lk(m_mutex);
+    return m_journal;
+}
+
+std::vector<FakeDevice::JournalEntry> FakeDevice::Calls(const std::string& call) const {
+    std::vector<JournalEntry> out;
+    for (JournalEntry& e : Journal()) {
+        if (e.call == call) out.push_back(std::move(e));
+    }
+    return out;
+}
+
+size_t FakeDevice::PlainHits() const {
+    return m_http->Hits();
+}
+
+std::string FakeDevice::SoapResponse(const std::string& method, const std::string& inner) {
+    return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><s:Envelope xmlns:s=\"") +
+           DeviceConst::SOAP_ENVELOPE_NS + "\" xmlns:tns=\"" + DeviceConst::SOAP_DEVICE_MANAGEMENT_NS +
+           "\"><s:Body><tns:" + method + "Response>" + inner + "</tns:" + method + "Response></s:Body></s:Envelope>";
+}
+
+std::string FakeDevice::SoapFaultBody(const std::string& faultString, const std::string& errorCode) {
+    const std::string element = DeviceConst::SOAP_FAULT_ERROR_ELEMENT;
+    const std::string prefix = element.substr(0, element.find(':'));
+    return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><s:Envelope xmlns:s=\"") +
+           DeviceConst::SOAP_ENVELOPE_NS + "\"><s:Body><s:Fault><faultcode>s:Server</faultcode><faultstring>" +
+           faultString + "</faultstring><detail><" + element + " xmlns:" + prefix + "=\"" +
+           DeviceConst::SOAP_DEVICE_MANAGEMENT_NS + "\"><errorCode>" + errorCode + "</errorCode></" + element +
+           "></detail></s:Fault></s:Body></s:Envelope>";
+}
+
+std::optional<FakeDevice::Fault> FakeDevice::TakeFault(const std::string& call) {
+    std::lock_guard<std::mutex> lk(m_mutex);
+    auto it = m_faults.find(call);
+    if (it == m_faults.end()) return std::nullopt;
+    Fault f = it->second;
+    if (it->second.times > 0 && --it->second.times == 0) m_faults.erase(it);
+    return f;
+}
+
+bool FakeDevice::Authorised(const httplib::Request& req) const {
+    if (m_options.user.empty()) return true;
+    return req.get_header_value("Authorization") == "Basic " + Base64(m_options.user + ":" + m_options.password);
+}
+
+void FakeDevice::Record(const std::string& scheme, const std::string& call, const httplib::Request& req) {
+    std::lock_guard<std::mutex> lk(m_mutex);
+    m_journal.push_back({scheme, call, req.method, req.path, req.body, req.headers});
+}
+
+void FakeDevice::Stall() {
+    std::unique_lock<std::mutex> lk(m_mutex);
+    m_released.wait_for(lk, std::chrono::seconds(20), [this] { return m_stopping; });
+}
+
+void FakeDevice::Install(httplib::Server& server, const std::string& scheme) {
+    // Answers an injected fault; false when none applies.
+    auto faulted = [this](const std::string& call, httplib::Response& res) {
+        std::optional<Fault> f = TakeFault(call);
+        if (!f) return false;
+        switch (f->kind) {
+            case Fault::Kind::NoAnswer:
+                Stall();
+                res.status = 503;
+                break;
+            case Fault::Kind::Status:
+                res.status = f->status;
+                res.set_content(f->body, f->contentType);
+                break;
+            case Fault::Kind::SoapFault:
+                res.status = 500;
+                res.set_content(SoapFaultBody(f->faultString, f->errorCode), DeviceConst::SOAP_CONTENT_TYPE);
+                break;
+            case Fault::Kind::MalformedXml:
+                res.status = 200;
+                res.set_content("<?xml version=\"1.0\"?><s:Envelope><s:Body><unclosed>",
+                                DeviceConst::SOAP_CONTENT_TYPE);
+                break;
+        }
+        return true;
+    };
+
+    server.Get(std::string("/") + DeviceConst::DEVICE_INFO_URI,
+               [this, scheme, faulted](const httplib::Request& req, httplib::Response& res) {
+                   Record(scheme, CALL_DEVICE_INFO, req);
+                   if (faulted(CALL_DEVICE_INFO, res)) return;
+                   if (!Authorised(req) ||
+                       (!m_options.accessToken.empty() &&
+                        req.get_header_value(DeviceConst::ZANDOR_HTTP_TOKEN_HEADER) != m_options.accessToken)) {
+                       res.status = 401;
+                       return;
+                   }
+                   nlohmann::json description{{"modelName", "VELMO MX-4070"}};
+                   if (m_options.machineType != "G1") description["paperSizeType"] = "A4";
+                   nlohmann::json plotter{{"engineSpeed", 40}};
+                   if (m_options.color) plotter["colorSupported"] = *m_options.color;
+                   res.set_content(nlohmann::json{{"deviceDescription", description}, {"plotter", plotter}}.dump(),
+                                   "application/json");
+               });
+
+    if (scheme == "https") {
+        server.Get(std::string("/") + DeviceConst::DM_URI_SYSTEM_INFO,
+                   [this, scheme, faulted](const httplib::Request& req, httplib::Response& res) {
+                       Record(scheme, CALL_PANEL_KIND, req);
+                       if (faulted(CALL_PANEL_KIND, res)) return;
+                       if (!Authorised(req)) {
+                           res.status = 401;
+                           return;
+                       }
+                       if (req.get_header_value(DeviceConst::APK_REQUEST_HEADER) != DeviceConst::APK_REQUEST_ENABLE) {
+                           res.status = 400;
+                           return;
+                       }
+                       res.set_content(
+                           "<?xml version=\"1.0\" encoding=\"UTF-8\"?><entry xmlns=\"http://www.w3.org/2005/Atom\" "
+                           "xmlns:component=\"urn:velmo:glidex:component:1\"><id>urn:velmo:component:system</id>"
+                           "<component:componentSystemInfo><component:displayKind>" +
+                               m_options.displayKind +
+                               "</component:displayKind></component:componentSystemInfo></entry>",
+                           "application/atom+xml");
+                   });
+    }
+
+    server.Post(std::string("/") + DeviceConst::SERVICE_URI, [this, scheme, faulted](const httplib::Request& req,
+                                                                                     httplib::Response& res) {
+        pugi::xml_document doc;
+        pugi::xml_node call;
+        if (doc.load_buffer(req.body.data(), req.body.size())) {
+            pugi::xml_node body = ChildByLocalName(ChildByLocalName(doc, "Envelope"), "Body");
+            call = FirstElement(body);
+        }
+        const std::string method(call ? LocalName(call.name()) : std::string_view());
+        Record(scheme, call ? SoapCall(method) : std::string("soap:"), req);
+        if (call && faulted(SoapCall(method), res)) return;
+        auto fault = [&](const std::string& text, const std::string& code) {
+            res.status = 500;
+            res.set_content(SoapFaultBody(text, code), DeviceConst::SOAP_CONTENT_TYPE);
+        };
+        if (!call) return fault("Malformed request", "0x0001");
+        if (req.get_header_value("SOAPAction") != std::string(DeviceConst::SOAP_DEVICE_MANAGEMENT_NS) + "#" + method) {
+            return fault("SOAPAction does not name the method", "0x0002");
+        }
+        nlohmann::json args = nlohmann::json::object();
+        for (pugi::xml_node arg : call.children()) {
+            if (arg.type() == pugi::node_element) args[arg.name()] = ArgValue(arg);
+        }
+        SoapMethod handler;
+        {
+            std::lock_guard<std::mutex> lk(m_mutex);
+            auto it = m_soap.find(method);
+            if (it != m_soap.end()) handler = it->second;
+        }
+        if (!handler) return fault("Method not supported", "0x0003");
+        SoapAnswer answer = handler(args);
+        if (answer.fault) return fault(answer.fault->first, answer.fault->second);
+        res.set_content(SoapResponse(method, answer.inner), DeviceConst::SOAP_CONTENT_TYPE);
+    });
+
+    // Calls added with OnHttp; anything else is journaled and not found.
+    auto other = [this, scheme, faulted](const httplib::Request& req, httplib::Response& res) {
+        std::optional<Route> route;
+        {
+            std::lock_guard<std::mutex> lk(m_mutex);
+            auto it = m_routes.find({req.method, req.path});
+            if (it != m_routes.end() && (scheme == "https" ? it->second.onHttps : it->second.onHttp))
+                route = it->second;
+        }
+        Record(scheme, route ? route->call : std::string(), req);
+        if (!route) {
+            res.status = 404;
+            return;
+        }
+        if (faulted(route->call, res)) return;
+        route->handler(req, res);
+    };
+    server.Get(".*", other);
+    server.Post(".*", other);
+    server.Put(".*", other);
+    server.Delete(".*", other);
+}
+
+}  // namespace glx::test
