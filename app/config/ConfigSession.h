@@ -7,10 +7,14 @@
 // type. Both answer with the outcome of every item. The grid and panel type a load decides are
 // kept here once, and the parser and the configuration set read them from here.
 //
-// The chips stay what windows and other subsystems talk to: the session puts them on the board
-// (Chips()), where they provide the APIs and fire the events of the configuration core as thin
-// adapters over this object. What they need from outside the core (the user's services, the
-// wording, the screen model) still comes over the board.
+// Work area, parser and configuration set are plain objects: the work area hands released items
+// to the parser, the parser reads and writes through the work area, the codecs and the database
+// and hands values to the configuration set, all by plain calls. Each has a chip that windows
+// and other subsystems talk to: the session puts them on the board (Chips()), where they provide
+// the APIs and fire the events of the configuration core as thin adapters over these objects.
+// What the core needs from outside (the user's services, the wording, the screen model) still
+// comes over the board. The local-file and SD-card sources are still chips of their own that the
+// session joins to itself.
 #pragma once
 
 #include <memory>
