@@ -9,7 +9,10 @@ namespace glx::Common {
 
 namespace {
 
-constexpr std::string_view URL_KEY = "url=";
+// Every Panel Browser intent the format builds carries its URL as this extra, and the encoded
+// URL never holds a raw "url=" of its own; a bare "url=" also occurs inside plain web addresses
+// ("...?url=https://..."), which must not make a Web Browser link read as a Panel Browser one.
+constexpr std::string_view URL_KEY = ";S.url=";
 constexpr std::string_view URL_SCHEME_START = "http";
 constexpr std::string_view INTENT_END = ";end";
 constexpr std::string_view INTENT_MARK = "#Intent;";
@@ -37,7 +40,7 @@ std::optional<std::string_view> PanelBrowserUrl(std::string_view intent) {
     const size_t end = intent.size() - INTENT_END.size();
     const size_t minSpan = URL_KEY.size() + URL_SCHEME_START.size();
     if (end < minSpan) return std::nullopt;
-    // The last "url=" whose value starts with "http"; an earlier "url=" counts only when every
+    // The last ";S.url=" whose value starts with "http"; an earlier one counts only when every
     // later one is followed by something else.
     size_t k = RFindAtOrBefore(intent, URL_KEY, end - minSpan);
     while (k != std::string_view::npos) {

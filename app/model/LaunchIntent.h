@@ -27,7 +27,8 @@ namespace glx {
 
 // How a browser's intent carries its URL.
 enum class BrowserUrlPattern {
-    // The URL runs from the last "url=" followed by "http" to the ";end" that closes the intent.
+    // The URL runs from the last ";S.url=" followed by "http" to the ";end" that closes the
+    // intent.
     AfterLastUrlKey,
     // The intent starts with the URL ("http...") and the URL runs up to the last "#Intent;".
     BeforeLastIntent,

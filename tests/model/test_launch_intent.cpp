@@ -121,9 +121,12 @@ TEST(BrowserTable, IntentsOfOtherShapesAreNoShortcuts) {
         {"url value is no http address", "#Intent;component=a/.B;S.url=ftp%3A%2F%2Fa;end", "", ""},
         {"web intent without the intent mark", "http://example.com", "", ""},
         {"web intent not starting with the url", "x http://example.com#Intent;end", "", ""},
-        // The last "url=" followed by "http" wins; later "url=" keys with other values are skipped.
+        // The last ";S.url=" followed by "http" wins; later keys with other values are skipped.
         {"two url keys", "#Intent;S.url=http%3A%2F%2Fa;S.url=http%3A%2F%2Fb;end", "http://b", ""},
         {"later url key without http", "#Intent;S.url=http%3A%2F%2Fa;S.ref_url=x;end", "http://a;S.ref_url=x", ""},
+        // Only the extra the browser's format writes counts, not any "url=" in the text.
+        {"bare url key", "#Intent;component=a/.B;url=http%3A%2F%2Fa;end", "", ""},
+        {"other extra ending in url", "#Intent;S.ref_url=http%3A%2F%2Fa;end", "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -135,6 +138,24 @@ TEST(BrowserTable, IntentsOfOtherShapesAreNoShortcuts) {
     EXPECT_FALSE(GetBrowserType(LauncherRow{{"intent", nullptr}}).has_value());
     EXPECT_EQ(ExtractURL("Other Browser", WebIntent("http://a")), "");
     EXPECT_EQ(ConstructIntentURL("Other Browser", "%s#Intent;end", "http://a"), "");
+}
+
+TEST(BrowserTable, WebLinkWithUrlParameterStaysAWebBrowserShortcut) {
+    const std::string url = "http://a.example/?url=https://b.example";
+    const std::string intent = WebIntent(url);
+    EXPECT_EQ(ExtractURL(BROWSER_TYPE_PANEL, intent), "");
+    EXPECT_EQ(GetBrowserTypeOfIntent(intent), "Web Browser");
+    EXPECT_EQ(ExtractURL(BROWSER_TYPE_WEB, intent), url);
+
+    // Panel Browser intents built by the program still read back unchanged, also when their
+    // address carries a "url=" parameter or a "#Intent;" of its own.
+    for (const char* panelUrl : {"http://a.example/?url=https://b.example", "https://x.example/S.url=http;end",
+                                 "http://c.example/#Intent;end"}) {
+        SCOPED_TRACE(panelUrl);
+        const std::string built = PanelIntent(panelUrl);
+        EXPECT_EQ(GetBrowserTypeOfIntent(built), "Panel Browser");
+        EXPECT_EQ(ExtractURL(BROWSER_TYPE_PANEL, built), panelUrl);
+    }
 }
 
 TEST(UrlCheck, RulesInOrder) {
