@@ -1,37 +1,47 @@
 // The designer canvas's full repaint against one plain copy of a canvas-sized picture.
 //
-// The layer set is the one a five-page G2.5 configuration with 60 items and a wallpaper gives,
-// built straight from layers: background, wallpaper, over-mask (off), both banners, the grid
-// picture (off on G2.5), five balls and the current mark, the focus bars, 60 cell pictures and,
-// per item, icon background, icon and a two-line title, pages side by side with page 2 shown.
-// Targets: repaint <= 8 ms and <= 4 x the plain copy; a drag step (one item's three layers
-// moved, then a repaint) within the same bound. The full repaint is measured with nothing to
-// reuse; slides, drags and unchanged repaints start from the kept composite of the layers below
-// the lowest change.
+// The layer set is the one the screen model and its renderer build for a five-page G2.5
+// configuration with 60 items and a wallpaper: background, wallpaper, over-mask (off), both
+// banners, the grid picture (off on G2.5), five balls and the current mark, the focus bars, 60
+// cell pictures and, per item, icon background, icon and a two-line title, pages side by side
+// with page 2 shown. Titles come from a fixed-pitch painter with soft glyph edges, so no display
+// is needed. Targets: repaint <= 8 ms and <= 4 x the plain copy; a drag step (one item's three
+// layers moved, then a repaint) within the same bound; load and first paint <= 1 s. The full
+// repaint is measured with nothing to reuse; slides, drags and unchanged repaints start from the
+// kept composite of the layers below the lowest change.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <random>
 #include <stdexcept>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "Artwork.h"
 #include "DCLayerManager.h"
 #include "PanelProfile.h"
 #include "PlainImage.h"
+#include "ScreenModel.h"
 #include "ScreenNames.h"
+#include "ScreenRenderer.h"
+#include "UtilGraphic.h"
 
 using namespace glx;
 using namespace glx::designer;
+using json = nlohmann::json;
 
 namespace {
 
-PictureRef Art(std::string_view name) {
+ImageRef ArtImage(std::string_view name) {
     const std::string* png = FindArtwork(name);
     if (!png) throw std::runtime_error("no artwork " + std::string(name));
     auto [img, err] = UtilPng::Decode(*png);
     if (!img) throw std::runtime_error(err.value_or("decode"));
-    return RgbaPicture::FromPlain(*img);
+    return img;
 }
 
 // A photo-like opaque wallpaper: every pixel different, so nothing compresses it away.
@@ -45,102 +55,109 @@ PictureRef Wallpaper(int w, int h) {
     return pic;
 }
 
-// A title as the text drawing leaves it: see-through except for glyph strokes with soft edges.
-PictureRef Title(int w, int h, int seed) {
-    auto pic = std::make_shared<RgbaPicture>(w, h, MakePixel(0, 0, 0, 0), true);
-    std::mt19937 rng(static_cast<unsigned>(seed));
-    const int lineH = 17;
-    for (int line = 0; line < 2 && (line + 1) * lineH <= h; ++line) {
-        const int chars = 8 + static_cast<int>(rng() % 10);
-        const int x0 = (w - chars * 9) / 2;
-        for (int c = 0; c < chars; ++c)
-            for (int y = 3; y < 14; ++y)
-                for (int x = 1; x < 7; ++x) {
-                    if (rng() % 3 == 0) continue;
-                    const unsigned a = (x == 1 || x == 6) ? 96 : 255;
-                    pic->Set(x0 + c * 9 + x, line * lineH + y, MakePixel(0, 0, 0, a));
-                }
+// Fixed pitch, 8 x 17 per character: a glyph is a block with a soft column at each side, so the
+// titles are see-through with smoothed strokes, as the toolkit's text leaves them.
+class BenchTextPainter : public TextPainter {
+public:
+    ScreenSize GetTextSize(const std::string& text, const TextFont&) override {
+        return {static_cast<int>(UtilGraphic::SplitCharacters(text).size()) * 8, 17};
     }
-    return pic;
+    void DrawText(RgbaPicture& target, const std::vector<TextRun>& runs, const TextFont&, Rgb colour) override {
+        for (const TextRun& run : runs) {
+            int x = run.x;
+            for (const std::string& ch : UtilGraphic::SplitCharacters(run.text)) {
+                if (ch != " ") {
+                    target.FillRect({x + 2, run.y + 3, 4, 11}, MakePixel(colour));
+                    const Pixel soft = MakePixel(colour.r / 2 + 64, colour.g / 2 + 64, colour.b / 2 + 64);
+                    target.FillRect({x + 1, run.y + 3, 1, 11}, soft);
+                    target.FillRect({x + 6, run.y + 3, 1, 11}, soft);
+                }
+                x += 8;
+            }
+        }
+    }
+};
+
+const std::array<std::string_view, 6> ICON_NAMES{"icon_quick_copy",  "icon_quick_scanner", "icon_quick_fax",
+                                                 "icon_web_browser", "icon_scan_to_me",    "unknown"};
+
+// Five pages of twelve apps each, every one with an icon of the store and a two-line title.
+json BenchLayout() {
+    json pages = json::array();
+    int id = 1;
+    for (int p = 0; p < Common::MAX_SCREEN_COUNT; ++p) {
+        json items = json::array();
+        for (int i = 0; i < Common::LCD_GRID_ROWS * Common::LCD_GRID_COLS; ++i, ++id) {
+            items.push_back({{"type", "app"},
+                             {"screen_id", id},
+                             {"text", "Application number " + std::to_string(id)},
+                             {"icon", std::string(ICON_NAMES[static_cast<size_t>(id) % ICON_NAMES.size()])},
+                             {"intent", "#Intent;component=com.example.app" + std::to_string(id) + "/.Main;end"},
+                             {"position", json::array({i / Common::LCD_GRID_COLS, i % Common::LCD_GRID_COLS})},
+                             {"span", json::array({1, 1})}});
+        }
+        pages.push_back({{"item_list", items}});
+    }
+    return pages;
 }
 
+// The pictures the work area would hand out.
+struct BenchStore {
+    std::map<std::string, ImageRef> icons;
+    ImageRef wallpaper;
+    BenchStore() {
+        for (std::string_view n : ICON_NAMES) icons[std::string(n)] = ArtImage(n);
+        const ScreenSize page = Common::FindScreenProfile(Common::ZANDOR_VERSION_G25)->virtual_size;
+        wallpaper = std::make_shared<PlainImage>(Wallpaper(page.width, page.height)->ToPlain());
+    }
+    RendererSources Sources() const {
+        RendererSources s;
+        s.loadIcon = [this](const std::string& name) -> ImageResult { return {icons.at(name), std::nullopt}; };
+        s.loadWallpaper = [this](const std::string&) -> ImageResult { return {wallpaper, std::nullopt}; };
+        s.wallpaperConfig = [] {
+            return json{{"filename", "wallpaper.png"},
+                        {"layout", "stretch"},
+                        {"scope", json::array({0, Common::LCD_V_OFFSET_G25, 1024, 520})}};
+        };
+        return s;
+    }
+};
+
+// A model and renderer with the benchmark configuration loaded, page 2 shown.
+struct Designer {
+    BenchTextPainter painter;
+    ScreenRenderer renderer;
+    ScreenModel model{renderer};
+    explicit Designer(const BenchStore& store) : renderer(painter, store.Sources()) {
+        renderer.SetFrameWait(nullptr);
+        model.Boot();
+        model.SetPanelType(Common::PANEL_TYPE_G25);
+        model.SetGridArray(Common::GRID_ARRAY_COL4_ROW3);
+        const json profile = Common::ScreenProfileToJson(*Common::FindScreenProfile(Common::ZANDOR_VERSION_G25));
+        if (ScreenLoadResult r = model.Load(profile, BenchLayout()); r.error)
+            throw std::runtime_error("load: " + r.error->id);
+    }
+};
+
 struct Scene {
-    DCLayerManager lm{Common::LCD_WIDTH_G2, Common::LCD_HEIGHT_G2};
+    BenchStore store;
+    Designer designer{store};
+    DCLayerManager& lm = designer.renderer.Canvas();
     RgbaPicture plain{Common::LCD_WIDTH_G2, Common::LCD_HEIGHT_G2};
-    std::string dragged;
+    std::int64_t dragged = 0;
     std::vector<std::string> moving;  // the layers that slide with the pages
 
     Scene() {
         using namespace Common;
-        const ScreenProfile& prof = *FindScreenProfile(ZANDOR_VERSION_G25);
-        const GridRecord& g = prof.item_grid;
-        const int pageW = prof.virtual_size.width;
-        const int current = MAX_SCREEN_COUNT / 2;
-        auto add = [&](const std::string& name, PictureRef pic, int x, int y, bool on = true) {
-            if (lm.AddLayer(name, std::move(pic)) || lm.SetLayerDstOffset(name, x, y))
-                throw std::runtime_error("layer " + name);
-            if (!on) lm.TurnOffLayer(name);
-        };
-        add(LAYER_BACKGROUND, std::make_shared<RgbaPicture>(1024, 600, MakePixel(BACKGROUND_COLOR), false), 0, 0);
-        add(LAYER_WALLPAPER, Wallpaper(prof.virtual_size.width, prof.virtual_size.height), 0, LCD_V_OFFSET_G25);
-        add(LAYER_OVERMASK, std::make_shared<RgbaPicture>(1024, 600, MakePixel(0, 0, 0, OVERMASK_ALPHA), true), 0, 0,
-            false);
-        for (const Decorator& d : prof.decorator)
-            add(LAYER_DECORATOR_ + d.name, Art(d.image.name), d.pos.x,
-                d.pos.y == DECORATOR_ALIGN_BOTTOM ? prof.virtual_size.height - d.image.height : d.pos.y);
-        add(LAYER_ITEM_GRID, Art(IMG_GRID_G25.name), g.left, g.top, false);
-        const PictureRef ballOff = Art(IMG_BALL_OFF.name);
-        for (int i = 0; i < MAX_SCREEN_COUNT; ++i) {
-            const ScreenPoint p = GetPageBallPosition(prof, i, PANEL_TYPE_G25);
-            add(LAYER_BALL_ + std::to_string(i), ballOff, p.x, p.y, i != current);
-        }
-        const ScreenPoint mark = GetPageBallPosition(prof, current, PANEL_TYPE_G25);
-        add(LAYER_MARK_NOW, Art(IMG_BALL_ON.name), mark.x, mark.y);
-        const ScreenRect whole = GetWholeGridRect(g);
-        const Pixel focus = MakePixel(FOCUS_FRAME_COLOR);
-        const PictureRef barH = std::make_shared<RgbaPicture>(whole.width + 2 * g.frame_h, g.frame_v, focus, false);
-        const PictureRef barV = std::make_shared<RgbaPicture>(g.frame_h, whole.height + 2 * g.frame_v, focus, false);
+        const GridRecord& g = FindScreenProfile(ZANDOR_VERSION_G25)->item_grid;
         // The focus frame around cell 5 of the shown page.
         const ScreenRect fc = GetCellRect(g, 5);
-        add(LAYER_FOCUS_TOP, barH, fc.x - g.frame_h, fc.y - g.frame_v);
-        add(LAYER_FOCUS_BOTTOM, barH, fc.x - g.frame_h, fc.y + fc.height);
-        add(LAYER_FOCUS_LEFT, barV, fc.x - g.frame_h, fc.y - g.frame_v);
-        add(LAYER_FOCUS_RIGHT, barV, fc.x + fc.width, fc.y - g.frame_v);
-        lm.SetLayerVisibleRect(LAYER_FOCUS_TOP, fc.width + 2 * g.frame_h, g.frame_v);
-        lm.SetLayerVisibleRect(LAYER_FOCUS_BOTTOM, fc.width + 2 * g.frame_h, g.frame_v);
-        lm.SetLayerVisibleRect(LAYER_FOCUS_LEFT, g.frame_h, fc.height + 2 * g.frame_v);
-        lm.SetLayerVisibleRect(LAYER_FOCUS_RIGHT, g.frame_h, fc.height + 2 * g.frame_v);
-        const size_t firstMoving = lm.LayerCount() - 4;
-
-        // Cells: every cell of every page holds an app (60 items on 5 x 12 cells).
-        const PictureRef occupied = Art(IMG_ONE_R_GRID_G25.name);
-        const PictureRef iconBg = Art(IMG_ICON_BG_G25.name);
-        const std::array<std::string_view, 6> icons{"icon_quick_copy",  "icon_quick_scanner", "icon_quick_fax",
-                                                    "icon_web_browser", "icon_scan_to_me",    "unknown"};
-        std::vector<PictureRef> iconPics;
-        for (std::string_view n : icons) iconPics.push_back(Art(n));
-        const int cells = g.rows * g.cols;
-        for (int p = 0; p < MAX_SCREEN_COUNT; ++p)
-            for (int i = 0; i < cells; ++i) {
-                const ScreenRect c = GetCellRect(g, i);
-                add(LAYER_GRID_ + std::to_string(p) + "_" + std::to_string(i), occupied, (p - current) * pageW + c.x,
-                    c.y);
-            }
-        int id = 0;
-        for (int p = 0; p < MAX_SCREEN_COUNT; ++p)
-            for (int i = 0; i < cells; ++i, ++id) {
-                const ScreenRect c = GetCellRect(g, i);
-                const int off = (p - current) * pageW;
-                const PictureRef& icon = iconPics[static_cast<size_t>(id) % iconPics.size()];
-                const int iy = c.y + ICON_TOP_MARGIN;
-                add(LAYER_ICON_BG_ + std::to_string(id), iconBg, off + c.x, c.y);
-                add(LAYER_ICON_ + std::to_string(id), icon, off + c.x + (c.width - icon->Width()) / 2, iy);
-                add(LAYER_TEXT_ + std::to_string(id), Title(c.width, c.height - icon->Height() - ICON_TOP_MARGIN, id),
-                    off + c.x, iy + icon->Height());
-            }
-        dragged = std::to_string(current * cells + 5);
-        const std::vector<std::string> all = lm.GetLayerNameList();
-        moving.assign(all.begin() + static_cast<std::ptrdiff_t>(firstMoving), all.end());
+        designer.model.FocusItemAt(fc.x + fc.width / 2, fc.y + fc.height / 2);
+        const ScreenItem* item = designer.model.ItemAtPoint(fc.x + fc.width / 2, fc.y + fc.height / 2);
+        if (!item) throw std::runtime_error("no item in cell 5");
+        dragged = item->id;
+        for (const std::string& n : lm.GetLayerNameList())
+            if (!designer.renderer.FixedLayers().contains(n)) moving.push_back(n);
 
         // The plain copy's source: any canvas-sized picture.
         for (int y = 0; y < plain.Height(); ++y) {
@@ -216,7 +233,8 @@ void BM_DragStep(benchmark::State& state) {
     Scene& s = TheScene();
     s.lm.PushLayerUp(LAYER_OVERMASK, -1);
     s.lm.TurnOnLayer(LAYER_OVERMASK);
-    const std::string names[3] = {LAYER_ICON_BG_ + s.dragged, LAYER_ICON_ + s.dragged, LAYER_TEXT_ + s.dragged};
+    const std::string names[3] = {ScreenRenderer::IconBgLayerName(s.dragged), ScreenRenderer::IconLayerName(s.dragged),
+                                  ScreenRenderer::TextLayerName(s.dragged)};
     for (const std::string& n : names) s.lm.PushLayerUp(n, -1);
     int dir = 1, step = 0;
     for (auto _ : state) {
@@ -233,6 +251,17 @@ void BM_DragStep(benchmark::State& state) {
     s.lm.PushLayerDown(LAYER_OVERMASK, -1);
 }
 BENCHMARK(BM_DragStep)->Unit(benchmark::kMicrosecond);
+
+// A load from the configuration's records to the first repaint: pictures decoded by the
+// store, every layer built, the middle page shown.
+void BM_LoadAndFirstPaint(benchmark::State& state) {
+    const BenchStore& store = TheScene().store;
+    for (auto _ : state) {
+        Designer d(store);
+        benchmark::DoNotOptimize(d.renderer.Canvas().Buffer().Row(0));
+    }
+}
+BENCHMARK(BM_LoadAndFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 //   glx-cli inspect FILE [--export-dir DIR] [--panel PROFILE]
 //   glx-cli convert IN OUT [--wallpaper PNG [--wallpaper-layout L]] [--notification KEY=VALUE]... [--panel PROFILE]
 //   [--force]
+//   glx-cli render FILE --out DIR [--page N] [--panel PROFILE]
 //
 // Exit status: 0 success, 1 failure (the English text of what failed on standard error), 2 usage.
 #include <algorithm>
@@ -28,6 +29,11 @@
 #include "CsvFileSource.h"
 #include "PlainImage.h"
 #include "Platform.h"
+#include "PlatformExec.h"
+#ifdef GLX_CLI_RENDERER
+#include "PageRender.h"
+#include "ToolkitText_ui.h"
+#endif
 #include "UtilDebug.h"
 #include "UtilEncryption.h"
 #include "UtilFileSystem.h"
@@ -83,6 +89,7 @@ const char* const MAIN_HELP =
     "                     preference CSV as JSON\n"
     "  convert IN OUT     convert between a save file (.DZN_CFG) and an SD-card\n"
     "                     preference CSV (.csv), optionally changing values\n"
+    "  render FILE        draw the home-screen pages of a configuration as PNG files\n"
     "\n"
     "Run \"glx-cli COMMAND --help\" for the options of a command.\n"
     "When a file is encrypted, the key is read from the first line of standard input.\n";
@@ -105,6 +112,25 @@ const char* const INSPECT_HELP =
     "  -h, --help         show this help\n"
     "\n"
     "An encrypted preference CSV asks for its key on the first line of standard input.\n";
+
+const char* const RENDER_HELP =
+    "Usage: glx-cli render FILE --out DIR [--page N] [--panel PROFILE]\n"
+    "\n"
+    "Draws the home-screen pages of FILE (a save file or an SD-card preference CSV)\n"
+    "as the designer shows them, at the panel's pixel size: chrome, wallpaper, icons,\n"
+    "titles and page balls (no focus frame). Writes DIR/pageN.png for pages 1 to 5\n"
+    "and DIR/render.json, which lists every drawn item with its page, top-left cell,\n"
+    "rectangle and the rectangles of its icon, icon background and title.\n"
+    "Titles are drawn with the system's fonts, which needs a display: without one,\n"
+    "run the command under xvfb-run.\n"
+    "\n"
+    "Options:\n"
+    "  --out DIR          the folder to write into (made when missing)\n"
+    "  --page N           only page N (1 to 5)\n"
+    "  --panel PROFILE    the screen profile of the device a preference CSV comes\n"
+    "                     from: G1, G2, G2_7inch, G2.5 or G25_7inch\n"
+    "  -v, --verbose      print the program's status messages on standard error\n"
+    "  -h, --help         show this help\n";
 
 const char* const CONVERT_HELP =
     "Usage: glx-cli convert IN OUT [OPTIONS]\n"
@@ -362,6 +388,73 @@ int Convert(const std::vector<std::string>& args) {
     return EXIT_OK;
 }
 
+#ifdef GLX_CLI_RENDERER
+int Render(const std::vector<std::string>& args) {
+    std::optional<std::string> file, outDir, panel;
+    std::optional<int> page;
+    bool verbose = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "-h" || a == "--help") {
+            std::fputs(RENDER_HELP, g_results);
+            return EXIT_OK;
+        } else if (a == "--out") {
+            if (++i >= args.size()) return Usage("--out needs a folder.", RENDER_HELP);
+            outDir = args[i];
+        } else if (a == "--page") {
+            if (++i >= args.size()) return Usage("--page needs a page number.", RENDER_HELP);
+            const std::string& n = args[i];
+            if (n.size() != 1 || n[0] < '1' || n[0] > '5') return Usage("--page takes 1 to 5.", RENDER_HELP);
+            page = n[0] - '0';
+        } else if (a == "--panel") {
+            if (++i >= args.size()) return Usage("--panel needs a profile name.", RENDER_HELP);
+            panel = args[i];
+        } else if (a == "-v" || a == "--verbose") {
+            verbose = true;
+        } else if (!a.empty() && a[0] == '-') {
+            return Usage("unknown option " + a + ".", RENDER_HELP);
+        } else if (!file) {
+            file = a;
+        } else {
+            return Usage("too many arguments.", RENDER_HELP);
+        }
+    }
+    if (!file) return Usage("no FILE given.", RENDER_HELP);
+    if (!outDir) return Usage("no --out folder given.", RENDER_HELP);
+    if (auto problem = PanelProblem(panel, *file)) return Usage(*problem, RENDER_HELP);
+
+    // The display is checked before the file is read, so a run without one fails at once.
+    glx::designer::ToolkitText text;
+    if (auto why = text.Start()) return Fail({*why});
+
+    CliSession session(g_keyInput, stderr);
+    session.Console().SetVerbose(verbose);
+    if (auto err = session.Boot()) return Fail({*err});
+    if (StepErrors e = session.Load(*file, false, panel); !e.empty()) return Fail(e);
+    if (auto mismatch = ProfileMismatch(panel, session.Value("profile"))) return Fail({*mismatch});
+    if (StepErrors e = glx::cli::RenderPages(session, text.Painter(), *outDir, page, stderr); !e.empty())
+        return Fail(e);
+    return EXIT_OK;
+}
+
+#else
+// The program that draws pages, beside this one: only it starts the toolkit.
+inline constexpr const char* RENDERER_PROGRAM = "glx-cli-render";
+
+int Render(int argc, char** argv) {
+    fs::path self = glx::UtilFileSystem::ToPath(glx::platform::GetExecutablePath());
+    fs::path helper = self.empty() ? fs::path(RENDERER_PROGRAM) : self.parent_path() / RENDERER_PROGRAM;
+#ifdef _WIN32
+    helper += ".exe";
+#endif
+    std::vector<std::string> args{RENDERER_PROGRAM};
+    args.insert(args.end(), argv + 1, argv + argc);
+    const int err = glx::platform::ReplaceProcess(glx::UtilFileSystem::FromPath(helper), args);
+    return Fail({"Cannot start the page renderer \"" + glx::UtilFileSystem::FromPath(helper) + "\" (" +
+                 std::strerror(err) + ")."});
+}
+#endif
+
 // The log stays with its user: a folder of the user's own, never a fixed name in the shared
 // temporary folder that another user could have put a link at.
 std::optional<std::string> LogFile() {
@@ -375,6 +468,10 @@ std::optional<std::string> LogFile() {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifndef GLX_CLI_RENDERER
+    // Before the log takes standard output: the renderer sets up its own.
+    if (argc > 1 && std::strcmp(argv[1], "render") == 0) return Render(argc, argv);
+#endif
     // The program logs on stdout; here the log goes to a file of the user's, and stdout keeps
     // only the tool's results. Without such a file there is no log.
     std::optional<std::string> logFile = LogFile();
@@ -394,6 +491,9 @@ int main(int argc, char** argv) {
     try {
         if (command == "inspect") return Inspect(args);
         if (command == "convert") return Convert(args);
+#ifdef GLX_CLI_RENDERER
+        if (command == "render") return Render(args);
+#endif
     } catch (const std::exception& ex) {
         std::fprintf(stderr, "internal error: %s\n", ex.what());
         return EXIT_FAILED;

@@ -125,9 +125,9 @@ json ProgramItem::ToJson() const {
             {"name", name},
             {"intent", intent},
             {"icon", OptJson(icon)},
-            {"iconType", OptJson(iconType)},
-            {"iconPackage", OptJson(iconPackage)},
-            {"iconResource", OptJson(iconResource)}};
+            {Common::DB_COL_ICON_TYPE, OptJson(iconType)},
+            {Common::DB_COL_ICON_PACKAGE, OptJson(iconPackage)},
+            {Common::DB_COL_ICON_RESOURCE, OptJson(iconResource)}};
 }
 
 json ProgramListResult::ToJson() const {

@@ -34,23 +34,10 @@ ErrorInfo Text(const std::string& text) {
     return WordRef(text);
 }
 
-std::optional<long long> IntOf(const json& obj, const char* key) {
-    if (!obj.is_object()) return std::nullopt;
-    auto it = obj.find(key);
-    if (it == obj.end() || !it->is_number_integer()) return std::nullopt;
-    return it->get<long long>();
-}
-
 json FieldOf(const json& obj, const char* key) {
     if (!obj.is_object()) return nullptr;
     auto it = obj.find(key);
     return it == obj.end() ? json() : *it;
-}
-
-// A pair [a, b] of integers.
-std::optional<std::pair<int, int>> PairOf(const json& v) {
-    if (!v.is_array() || v.size() != 2 || !v[0].is_number_integer() || !v[1].is_number_integer()) return std::nullopt;
-    return std::make_pair(v[0].get<int>(), v[1].get<int>());
 }
 
 std::optional<ScreenRect> RectOf(const json& v) {
@@ -96,16 +83,6 @@ bool FileExists(const std::string& path) {
     return std::filesystem::exists(UtilFileSystem::ToPath(path), ec);
 }
 
-// Database item type of a designer item type; -1 for an unknown one.
-long long DbTypeOf(const std::string& type) {
-    if (type == "app") return DB_ITEM_TYPE_APP;
-    if (type == "shortcut" || type == "customapp") return DB_ITEM_TYPE_SHORTCUT;
-    if (type == "folder") return DB_ITEM_TYPE_FOLDER;
-    if (type == "widget") return DB_ITEM_TYPE_WIDGET;
-    return -1;
-}
-
-constexpr const char* ICON_KEYS[] = {DB_COL_ICON_TYPE, DB_COL_ICON_PACKAGE, DB_COL_ICON_RESOURCE};
 // Beyond this a screen index is damage, not a page.
 constexpr long long MAX_PAGE_INDEX = 1024;
 // Size of the stand-in for an embedded picture the assembly did not supply.
@@ -378,7 +355,7 @@ void ConfigSet::ProcessHomeScreen() {
     StoreBuiltinIcons(ProgramList::CompleteLayoutRows(rows, m_iconMaps, m_widgets));
     Notify(ConfigNotice::PriorityConfigLoaded);
 
-    PageListResult pages = LayoutRowsToPageList(rows);
+    PageListResult pages = LayoutRowsToPageList(rows, ClassicAppIcons());
     if (pages.invalidItem) FireError(FERROR_INVALID_SCREEN_ITEM, {});
     if (pages.error) {
         GLX_ERR("Failed in making the page list: %s", *pages.error);
@@ -424,150 +401,7 @@ void ConfigSet::OnReleaseDataDone(const DataSource& source, const std::vector<st
     Notify(ConfigNotice::AllConfigLoaded);
 }
 
-// ---- Layout rows and pages ----------------------------------------------------------------------
-
-ConfigSet::PageListResult ConfigSet::LayoutRowsToPageList(const json& rows) {
-    PageListResult out;
-    if (!rows.is_array()) {
-        out.error = "The layout is not a list of rows.";
-        return out;
-    }
-    std::vector<std::pair<long long, json>> placed;
-    long long lastPage = -1;
-    for (const json& row : rows) {
-        const auto screen = IntOf(row, DB_COL_SCREEN);
-        const auto cellX = IntOf(row, DB_COL_CELL_X);
-        const auto cellY = IntOf(row, DB_COL_CELL_Y);
-        if (!screen || *screen < 0 || *screen > MAX_PAGE_INDEX || !cellX || !cellY) {
-            out.error = Format("Invalid position of layout row %s.", FieldOf(row, DB_COL_ID).dump());
-            return out;
-        }
-        json item = {
-            {"text", FieldOf(row, DB_COL_TITLE)},
-            {"intent", FieldOf(row, DB_COL_INTENT)},
-            {"position", json::array({*cellY, *cellX})},
-            {"screen_id", FieldOf(row, DB_COL_ID)},
-            {"span", json::array({IntOf(row, DB_COL_SPAN_Y).value_or(1), IntOf(row, DB_COL_SPAN_X).value_or(1)})},
-            {"icon", FieldOf(row, DB_COL_ICON)}};
-        for (const char* key : ICON_KEYS)
-            if (json v = FieldOf(row, key); !v.is_null()) item[key] = v;
-
-        const auto widgetId = IntOf(row, DB_COL_APP_WIDGET_ID);
-        if (widgetId && *widgetId != -1) {
-            item["type"] = "widget";
-            item["widget_id"] = *widgetId;
-        } else {
-            const long long type = IntOf(row, DB_COL_ITEM_TYPE).value_or(-1);
-            if (type == DB_ITEM_TYPE_APP) {
-                item["type"] = "app";
-            } else if (type == DB_ITEM_TYPE_SHORTCUT) {
-                if (auto browser = GetBrowserType(row)) {
-                    item["type"] = "shortcut";
-                    item["browser"] = *browser;
-                } else {
-                    item["type"] = IsCustomApp(row, ClassicAppIcons()) ? "customapp" : "app";
-                }
-            } else if (type == DB_ITEM_TYPE_FOLDER) {
-                item["type"] = "folder";
-            } else if (type == DB_ITEM_TYPE_WIDGET) {
-                item["type"] = "widget";
-            } else {
-                out.invalidItem = true;
-                out.error = Format(ERR_INVALID_DB_ITEM_TYPE_FMT, type);
-                return out;
-            }
-        }
-        lastPage = std::max(lastPage, *screen);
-        placed.emplace_back(*screen, std::move(item));
-    }
-    out.pages = json::array();
-    for (long long i = 0; i <= lastPage; ++i) out.pages.push_back({{"item_list", json::array()}});
-    for (auto& [page, item] : placed) out.pages[static_cast<size_t>(page)]["item_list"].push_back(std::move(item));
-    return out;
-}
-
-std::pair<json, std::optional<std::string>> ConfigSet::PageListToLayoutRows(const json& pages) {
-    if (!pages.is_array()) return {nullptr, "The screen configuration list is not a list."};
-    json rows = json::array();
-    for (size_t i = 0; i < pages.size(); ++i) {
-        const json& page = pages[i].is_object() ? FieldOf(pages[i], "item_list") : pages[i];
-        if (!page.is_array()) return {nullptr, Format("Page %d is not a list of items.", i)};
-        for (const json& item : page) {
-            const json type = FieldOf(item, "type");
-            const long long dbType = type.is_string() ? DbTypeOf(type.get<std::string>()) : -1;
-            const auto pos = PairOf(FieldOf(item, "position"));
-            const json spanJson = FieldOf(item, "span");
-            const auto span = spanJson.is_null() ? std::optional<std::pair<int, int>>({1, 1}) : PairOf(spanJson);
-            if (dbType < 0 || !pos || !span)
-                return {nullptr, Format("Item %s of page %d cannot be written.", FieldOf(item, "screen_id").dump(), i)};
-            json row = {{DB_COL_SCREEN, i},
-                        {DB_COL_CELL_X, pos->second},
-                        {DB_COL_CELL_Y, pos->first},
-                        {DB_COL_SPAN_X, span->second},
-                        {DB_COL_SPAN_Y, span->first},
-                        {DB_COL_TITLE, FieldOf(item, "text")},
-                        {DB_COL_ICON, FieldOf(item, "icon")},
-                        {DB_COL_ID, FieldOf(item, "screen_id")},
-                        {DB_COL_INTENT, FieldOf(item, "intent")},
-                        {DB_COL_ITEM_TYPE, dbType}};
-            for (const char* key : {DB_COL_ICON_TYPE, DB_COL_ICON_PACKAGE, DB_COL_ICON_RESOURCE, "browser"})
-                if (json v = FieldOf(item, key); !v.is_null()) row[key] = v;
-            if (dbType == DB_ITEM_TYPE_FOLDER) row[DB_COL_ICON] = nullptr;
-            if (dbType == DB_ITEM_TYPE_WIDGET) {
-                // Widgets keep their provider in the title column and have no intent.
-                row[DB_COL_APP_WIDGET_ID] = FieldOf(item, "widget_id");
-                row[DB_COL_TITLE] = FieldOf(item, "intent");
-                row[DB_COL_INTENT] = "";
-            }
-            rows.push_back(std::move(row));
-        }
-    }
-    return {std::move(rows), std::nullopt};
-}
-
 // ---- Wallpaper ----------------------------------------------------------------------------------
-
-std::optional<ScreenRect> ConfigSet::FindOpaqueRegion(const PlainImage& image) {
-    if (!image.IsValid()) return std::nullopt;
-    if (!image.HasAlpha()) return ScreenRect{0, 0, image.width, image.height};
-    std::optional<ScreenRect> region;
-    for (int y = 0; y < image.height; ++y) {
-        const unsigned char* row = &image.alpha[static_cast<size_t>(y) * static_cast<size_t>(image.width)];
-        int x = 0;
-        while (x < image.width && row[x] != 255) ++x;
-        if (x == image.width) {
-            if (region) break;
-            continue;
-        }
-        if (region) {
-            ++region->height;
-            continue;
-        }
-        int end = x;
-        while (end < image.width && row[end] == 255) ++end;
-        region = ScreenRect{x, y, end - x, 1};
-    }
-    return region;
-}
-
-ImageRef ConfigSet::CropImage(const PlainImage& image, const ScreenRect& area) {
-    if (!image.IsValid() || area.x < 0 || area.y < 0 || area.width <= 0 || area.height <= 0 ||
-        area.x + area.width > image.width || area.y + area.height > image.height)
-        return nullptr;
-    auto out = std::make_shared<PlainImage>();
-    out->width = area.width;
-    out->height = area.height;
-    out->rgb.resize(static_cast<size_t>(area.width) * static_cast<size_t>(area.height) * 3);
-    if (image.HasAlpha()) out->alpha.resize(static_cast<size_t>(area.width) * static_cast<size_t>(area.height));
-    for (int y = 0; y < area.height; ++y) {
-        const size_t src =
-            static_cast<size_t>(area.y + y) * static_cast<size_t>(image.width) + static_cast<size_t>(area.x);
-        const size_t dst = static_cast<size_t>(y) * static_cast<size_t>(area.width);
-        std::copy_n(&image.rgb[src * 3], static_cast<size_t>(area.width) * 3, &out->rgb[dst * 3]);
-        if (image.HasAlpha()) std::copy_n(&image.alpha[src], static_cast<size_t>(area.width), &out->alpha[dst]);
-    }
-    return out;
-}
 
 bool ConfigSet::MakeWallpaperConfig() {
     const auto profile = Profile();
@@ -646,27 +480,8 @@ std::pair<CfgValue, ErrorInfo> ConfigSet::MakeWallpaperValue(const SubmitRequest
         return {{}, perr ? perr : Internal()};
     }
 
-    const PlainImage& b = *info->bitmap;
     const int W = profile->virtual_size.width, H = profile->virtual_size.height;
-    const int copyW = std::min(scope->width, b.width), copyH = std::min(scope->height, b.height);
-    const int destX = info->destination.x, destY = info->destination.y - TopOffset();
-    auto page = std::make_shared<PlainImage>();
-    page->width = W;
-    page->height = H;
-    page->rgb.assign(static_cast<size_t>(W) * static_cast<size_t>(H) * 3, 0);
-    page->alpha.assign(static_cast<size_t>(W) * static_cast<size_t>(H), 0);
-    for (int y = 0; y < copyH; ++y) {
-        const int sy = info->source.y + y, dy = destY + y;
-        if (sy < 0 || sy >= b.height || dy < 0 || dy >= H) continue;
-        for (int x = 0; x < copyW; ++x) {
-            const int sx = info->source.x + x, dx = destX + x;
-            if (sx < 0 || sx >= b.width || dx < 0 || dx >= W) continue;
-            const size_t s = static_cast<size_t>(sy) * static_cast<size_t>(b.width) + static_cast<size_t>(sx);
-            const size_t d = static_cast<size_t>(dy) * static_cast<size_t>(W) + static_cast<size_t>(dx);
-            std::copy_n(&b.rgb[s * 3], 3, &page->rgb[d * 3]);
-            page->alpha[d] = 255;
-        }
-    }
+    ImageRef page = ComposePageImage(*info, *scope, W, H, TopOffset());
     return {CfgValue::Picture(page), std::nullopt};
 }
 
@@ -799,7 +614,17 @@ void ConfigSet::FireError(const std::string& code, const std::vector<std::string
 
 // ---- Submit -------------------------------------------------------------------------------------
 
-ErrorInfo ConfigSet::Submit(const SubmitRequest& request, const std::optional<std::vector<std::string>>& keys) {
+SubmitResult ConfigSet::Submit(const SubmitRequest& request, const std::optional<std::vector<std::string>>& keys) {
+    SubmitResult result;
+    // The answer is made when the submit ends, however it ends: the receivers report the
+    // failures of single keys while the submit runs.
+    auto answer = [this, &result](ErrorInfo error) {
+        result.error = std::move(error);
+        result.keys = m_submitList;
+        result.keyErrors = m_submitMap;
+        result.items = SubmitOutcome();
+        return std::move(result);
+    };
     m_submitList.clear();
     m_submitMap.clear();
     const std::vector<std::string> selected =
@@ -839,13 +664,13 @@ ErrorInfo ConfigSet::Submit(const SubmitRequest& request, const std::optional<st
 
     if (values.empty()) {
         GLX_WRN("Nothing to submit for \"%s\".", request.type);
-        return Internal();
+        return answer(Internal());
     }
     if (!m_svc.submitCfgData) {
         GLX_ERR("No data parser to submit to.");
-        return Internal();
+        return answer(Internal());
     }
-    return m_svc.submitCfgData(values, request, DFT_TEXT_ENCODING);
+    return answer(m_svc.submitCfgData(values, request, DFT_TEXT_ENCODING));
 }
 
 void ConfigSet::ReportSubmitError(const std::string& key, const ErrorInfo& error) {
@@ -940,14 +765,14 @@ SaveResult ConfigSet::SaveLocalTo(const std::string& chosen) try {
     }
 
     GLX_DBG("Saving the configuration to \"%s\".", path);
-    ErrorInfo err = Submit(SubmitRequest{DS_TYPE_LOCAL, {path}});
-    result.keyErrors = m_submitMap;
-    if (err) {
-        GLX_ERR("Failed in saving the configuration to \"%s\": %s.", path, err->id);
+    SubmitResult submitted = Submit(SubmitRequest{DS_TYPE_LOCAL, {path}});
+    result.keyErrors = std::move(submitted.keyErrors);
+    if (submitted.error) {
+        GLX_ERR("Failed in saving the configuration to \"%s\": %s.", path, submitted.error->id);
         result.error = WordRef(PopupIds::save_config_local_fail);
         return finish(WordRef(StatusIds::save_fail));
     }
-    result.items = SubmitOutcome();
+    result.items = std::move(submitted.items);
     finish(WordRef(StatusIds::data_saved));
     if (m_svc.reportResult)
         m_svc.reportResult(SubmitReport(), std::nullopt, m_texts.saveResultTitle, std::nullopt, false);
@@ -962,15 +787,15 @@ SaveResult ConfigSet::SaveLocalTo(const std::string& chosen) try {
 SaveResult ConfigSet::SaveCardTo(const std::string& file) try {
     SaveResult result;
     result.path = AbsolutePath(file);
-    if (ErrorInfo err = Submit(SubmitRequest{DS_TYPE_CARD, {result.path}})) {
+    SubmitResult submitted = Submit(SubmitRequest{DS_TYPE_CARD, {result.path}});
+    result.keyErrors = std::move(submitted.keyErrors);
+    if (submitted.error) {
         // The card source reports its own failures to the user.
-        GLX_ERR("Failed in saving the configuration to the card file \"%s\": %s.", result.path, err->id);
-        result.error = err;
-        result.keyErrors = m_submitMap;
+        GLX_ERR("Failed in saving the configuration to the card file \"%s\": %s.", result.path, submitted.error->id);
+        result.error = std::move(submitted.error);
         return result;
     }
-    result.keyErrors = m_submitMap;
-    result.items = SubmitOutcome();
+    result.items = std::move(submitted.items);
     result.status = WordRef(StatusIds::data_saved_to, {result.path});
     Status(result.status);
     if (m_svc.reportResult)
@@ -1023,7 +848,7 @@ UploadResult ConfigSet::UploadConfig(const HostInfo& host, const std::vector<std
             return {err, std::nullopt};
     } else {
         ErrorInfo err =
-            Submit(SubmitRequest{DS_TYPE_NETWORK, {host.address, host.user, host.password}}, UploadKeysOf(items));
+            Submit(SubmitRequest{DS_TYPE_NETWORK, {host.address, host.user, host.password}}, UploadKeysOf(items)).error;
         if (err) {
             Status(WordRef(StatusIds::data_upload_fail));
             return {err, std::nullopt};
@@ -1045,7 +870,17 @@ UploadResult ConfigSet::UploadConfig(const HostInfo& host, const std::vector<std
 
 // ---- The chip -----------------------------------------------------------------------------------
 
-ConfigManager::ConfigManager(const std::string& chipId) : mixinChip(chipId) {
+ConfigManager::ConfigManager(const std::string& chipId)
+    : mixinChip(chipId), m_own(std::make_unique<ConfigSet>()), m_set(*m_own) {
+    Announce();
+}
+
+ConfigManager::ConfigManager(ConfigSet& set, const std::string& chipId) : mixinChip(chipId), m_set(set) {
+    Announce();
+}
+
+// What the set announces goes out as the board's events.
+void ConfigManager::Announce() {
     ConfigSet::Services& svc = m_set.GetServices();
     svc.fireError = [this](const std::string& code, const std::vector<std::string>& names) {
         Fire(EVT_ERROR_HAPPENED, code, names);

@@ -9,7 +9,9 @@
 // and the per-key outcome becomes the user's report.
 //
 // `ConfigSet` holds all of that as plain code, reaching other parts only through its services;
-// `ConfigManager` is the chip that binds those services to the board and routes events to it.
+// the configuration session owns it and binds its services to the parser and the work area.
+// `ConfigManager` is the chip that provides its APIs and events on the board and binds the rest of
+// its services (the screen model, the windows) there.
 // Talks to: the data parser (release and submit), the work area's stores, the screen model, the
 // image previewer, the network and local I/O managers, the download window, the main window's
 // feedback APIs and the wording manager.
@@ -34,6 +36,7 @@
 #include "BuiltinApps.h"
 #include "ConfigManagerNames.h"
 #include "ConfigResults.h"
+#include "PageRows.h"
 #include "WorkAreaNames.h"
 
 namespace glx {
@@ -50,7 +53,7 @@ using IdentifyDeviceFn =
 // Embedded picture resource name -> picture; null when there is none.
 using EmbeddedImageFn = std::function<ImageRef(const std::string& resource)>;
 
-class ConfigSet {
+class ConfigSet : public CfgDataReceiver {
 public:
     // Everything the set calls. An empty function is a missing provider: logged, and the step
     // fails with internal_error (the save folder falls back to ".").
@@ -92,13 +95,6 @@ public:
         Texts();
     };
 
-    // Result of turning layout rows into a page list.
-    struct PageListResult {
-        nlohmann::json pages;              // null on failure
-        std::optional<std::string> error;  // for the log and the release result
-        bool invalidItem = false;          // a row's item type is none the designer knows
-    };
-
     ConfigSet();
 
     Services& GetServices() { return m_svc; }
@@ -120,7 +116,7 @@ public:
     const IconMaps& GetIconMaps() const { return m_iconMaps; }
 
     // ---- Loading --------------------------------------------------------------------------
-    ErrorInfo ReleaseCfgData(const std::string& key, const CfgValue& value, const ErrorInfo& error);
+    ErrorInfo ReleaseCfgData(const std::string& key, const CfgValue& value, const ErrorInfo& error) override;
     void OnReleaseDataBegin(const DataSource& source, const std::vector<std::string>& items);
     void OnReleaseDataDone(const DataSource& source, const std::vector<std::string>& items);
 
@@ -142,9 +138,11 @@ public:
     void OnWindowReady(const std::string& chipId, WindowRef window);
 
     // ---- Saving ---------------------------------------------------------------------------
-    // Submits the selected keys (all of DFT_MCD_LIST when null) for the request.
-    ErrorInfo Submit(const SubmitRequest& request, const std::optional<std::vector<std::string>>& keys = std::nullopt);
-    void ReportSubmitError(const std::string& key, const ErrorInfo& error);
+    // Submits the selected keys (all of DFT_MCD_LIST when null) for the request; the answer holds
+    // every key's and every user item's outcome, failures the receiver reported included.
+    SubmitResult Submit(const SubmitRequest& request,
+                        const std::optional<std::vector<std::string>>& keys = std::nullopt);
+    void ReportSubmitError(const std::string& key, const ErrorInfo& error) override;
     // One line per user item of the last submit, each starting with `prefix`.
     std::string SubmitReport(const std::string& prefix = "") const;
     // The user items of the last submit with their outcome, in report order.
@@ -161,17 +159,6 @@ public:
     SaveResult SaveCardTo(const std::string& file);
     UploadResult UploadConfig(const HostInfo& host, const std::vector<std::string>& items, bool resave,
                               SubmitResultDetail* detail);
-
-    // ---- Conversions (plain functions of the data) ----------------------------------------
-    static PageListResult LayoutRowsToPageList(const nlohmann::json& rows);
-    // The designer's pages (screen configuration list) as layout rows; (null, reason) when an
-    // item misses a fixed attribute.
-    static std::pair<nlohmann::json, std::optional<std::string>> PageListToLayoutRows(const nlohmann::json& pages);
-    // The region of the first run of fully opaque pixels per row, from the first row having one
-    // down to the first row without; null when no pixel is fully opaque.
-    static std::optional<ScreenRect> FindOpaqueRegion(const PlainImage& image);
-    // The area (x, y, w, h) of the picture; null when it leaves the picture.
-    static ImageRef CropImage(const PlainImage& image, const ScreenRect& area);
 
 private:
     struct ReleaseRoute;
@@ -224,7 +211,11 @@ private:
 
 class ConfigManager : public mixinChip {
 public:
+    // On its own (tests of the chip alone): a configuration set of its own, reaching the parser
+    // and the work area over the board.
     explicit ConfigManager(const std::string& chipId = CHIP_ID_CONFIG_MANAGER);
+    // Over a configuration session's set.
+    explicit ConfigManager(ConfigSet& set, const std::string& chipId = CHIP_ID_CONFIG_MANAGER);
     bool DefineInterface(ChipInterface& itf) override;
 
     // The assembly's pieces that live outside the configuration core.
@@ -247,10 +238,12 @@ public:
 
 private:
     void RegisterWording();
+    void Announce();
 
     bool m_inSession = false;
 
-    ConfigSet m_set;
+    std::unique_ptr<ConfigSet> m_own;
+    ConfigSet& m_set;
     std::function<void(const std::string&, const WordingItemList&)> m_wordRegisterItem;
 };
 

@@ -105,7 +105,6 @@ inline constexpr const char* FERROR_INVALID_SCREEN_ITEM = "ferror_invalid_screen
 inline constexpr const char* ERR_VALIDATING_FAILED = "Config data validating failed.";
 inline constexpr const char* ERR_RELEASING = "Releasing errors happened.";
 inline constexpr const char* ERR_NO_WALLPAPER_CONFIG = "No profile or wallpaper image to make wallpaper config.";
-inline constexpr const char* ERR_INVALID_DB_ITEM_TYPE_FMT = "Invalid DB item type %d.";
 
 }  // namespace Common
 

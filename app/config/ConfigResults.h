@@ -47,6 +47,28 @@ struct SavedItem {
     std::string text;  // its report text in the current language
 };
 
+// What a submit of the configuration set answers: the keys it took and each one's outcome, and
+// the outcome per user item as the save report shows it.
+struct SubmitResult {
+    // Nothing was handed over (no value to submit, no receiver), or the receiver failed as a whole.
+    ErrorInfo error;
+    // The configuration keys the submit took, in submit order.
+    std::vector<std::string> keys;
+    // Configuration key -> its failure; null for a key that went through.
+    std::map<std::string, ErrorInfo> keyErrors;
+    // The user items of the submit in report order.
+    std::vector<SavedItem> items;
+
+    bool Ok() const {
+        if (error || keys.empty()) return false;
+        for (const auto& [key, err] : keyErrors)
+            if (err) return false;
+        for (const SavedItem& i : items)
+            if (!i.ok) return false;
+        return true;
+    }
+};
+
 struct SaveResult {
     // The save as a whole failed (nothing written); null also for a save the user cancelled.
     ErrorInfo error;

@@ -15,79 +15,20 @@ ConfigSession::ConfigSession() {
 }
 
 std::vector<mixinChip*> ConfigSession::Chips() {
-    return {&m_daemon, &m_g1, &m_g2, &m_sqlite, &m_parser, &m_config, &m_local, &m_card};
+    return {&m_daemonChip, &m_g1, &m_g2, &m_sqlite, &m_parserChip, &m_config, &m_local, &m_card};
 }
-
-namespace {
-
-void BindCodec(DataParser::CodecApis& codec, CSVPacker& packer, bool notification) {
-    PrefCsv& csv = packer.Csv();
-    codec.load = [&csv, key = packer.KeyProvider()](CsvTextStream& stream, const CsvSectionMap& sections,
-                                                    const std::string& dataType) {
-        return csv.Load(stream, sections, dataType, key);
-    };
-    codec.flush = [&csv](const std::string& item) { return csv.Flush(item); };
-    codec.unpackWp = [&csv] { return csv.UnpackWallpaper(); };
-    codec.unpackLayout = [&csv] { return csv.UnpackLayout(); };
-    codec.packWp = [&csv](const std::string& png) { return csv.PackWallpaper(png); };
-    codec.packLayout = [&csv](const std::string& db) { return csv.PackLayout(db); };
-    if (!notification) return;
-    codec.unpackNotify = [&csv] { return csv.UnpackNotification(); };
-    codec.packNotify = [&csv](const NotifyConfig& config) { return csv.PackNotification(config); };
-}
-
-}  // namespace
 
 // Who calls whom inside the core. Everything else a part needs (the user's services, the wording,
 // the screen model, the wallpaper preview) comes over the board, bound by its chip.
 void ConfigSession::Wire() {
     DataSourceDaemon& work = m_daemon;
     DataParser& parser = m_parser;
-    ConfigSet& set = m_config.GetConfigSet();
-    SQLiteManager& db = m_sqlite.Manager();
+    ConfigSet& set = m_set;
 
-    work.ReleaseTo([&parser](const std::string& name, RawDataEntry entry, const DataSource& source) {
-        return parser.ReleaseRawData(name, std::move(entry), source);
-    });
+    work.ReleaseTo(&parser);
 
-    parser.JoinSession(m_facts);
-    DataParser::Services& p = parser.GetServices();
-    p.releaseCfgData = [&set](const std::string& key, const CfgValue& value, const ErrorInfo& error) {
-        return set.ReleaseCfgData(key, value, error);
-    };
-    p.reportSubmitError = [&set](const std::string& key, const ErrorInfo& error) { set.ReportSubmitError(key, error); };
-    p.submitRawData = [&work](const RawSubmitSet& data, const SubmitRequest& request) {
-        return work.SubmitRawData(data, request);
-    };
-    p.csvGetVersion = [](CsvTextStream& stream) { return PrefCsv::GetVersion(stream); };
-    BindCodec(p.g1, m_g1, false);
-    BindCodec(p.g2, m_g2, true);
-    p.saveTempFile = [&work](const std::string& name, const std::string& data, const std::optional<std::string>& sub) {
-        return work.SaveTempFile(name, data, sub);
-    };
-    p.loadTempFile = [&work](const std::string& name) { return work.LoadTempFile(name); };
-    p.unzipTempFile = [&work](const std::string& zip, const std::optional<std::string>& sub) {
-        return work.UnzipTempFile(zip, sub);
-    };
-    p.saveIconData = [&work](const std::string& name, const std::string& png) { return work.SaveIconData(name, png); };
-    p.loadIconData = [&work](const std::string& name) { return work.LoadIconData(name); };
-    p.saveWpImage = [&work](const ImageRef& image, const std::optional<std::string>& name) {
-        return work.SaveWpImage(image, name);
-    };
-    p.sqlmLoad = [&db](const std::string& file) { return db.LoadDatabase(file); };
-    p.sqlmClose = [&db] { return db.CloseDatabase(); };
-    p.sqlmEnumFields = [&db](const std::string& table) { return db.EnumFieldList(table); };
-    p.sqlmGetAllAsDict = [&db](const std::string& table, const SqlColumns& columns, int max) {
-        return db.GetAllAsDict(table, columns, max);
-    };
-    p.sqlmInsert = [&db](const std::string& table, const SqlRow& row, const SqlBlobColumns& blobs) {
-        return db.InsertOneRow(table, row, blobs);
-    };
-    p.sqlmUpdate = [&db](const std::string& table, const std::string& keyColumn, const SqlValue& key, const SqlRow& row,
-                         const SqlBlobColumns& blobs) { return db.UpdateOneRow(table, keyColumn, key, row, blobs); };
-    p.sqlmDelete = [&db](const std::string& table, const std::string& keyColumn, const SqlValue& key) {
-        return db.DeleteOneRow(table, keyColumn, key);
-    };
+    parser.UseFacts(m_facts);
+    parser.SendTo(&set);
 
     m_config.JoinSession(m_facts);
     ConfigSet::Services& c = set.GetServices();
@@ -107,7 +48,20 @@ void ConfigSession::Wire() {
     m_card.JoinSession(*this);
 }
 
-LoadResult ConfigSession::Load(ConfigSource& source) {
+namespace {
+
+// What a load answers when a part of the core threw: the load failed, whatever it released.
+LoadResult LoadFailed(const DataSource& source) {
+    GLX_ERR("Failed in loading from %s: %s", source.Describe(), UtilDebug::GetExceptionMsg());
+    LoadResult failed;
+    failed.error = WordRef(INTERNAL_ERROR);
+    failed.source = source;
+    return failed;
+}
+
+}  // namespace
+
+LoadResult ConfigSession::Load(ConfigSource& source) try {
     SourceData read = source.Read(*this);
     if (read.error) {
         LoadResult failed;
@@ -116,10 +70,12 @@ LoadResult ConfigSession::Load(ConfigSource& source) {
         return failed;
     }
     return Release(std::move(read.data), read.source, std::move(read.items));
+} catch (...) {
+    return LoadFailed(DataSource{});
 }
 
 LoadResult ConfigSession::Release(RawDataSet data, const DataSource& source, std::vector<std::string> items,
-                                  ReleaseResultDetail* detail) {
+                                  ReleaseResultDetail* detail) try {
     if (items.empty()) items = mixinDataIOManager::ItemsOf(data);
     GLX_DBG("Releasing %d raw data items from %s.", static_cast<int>(data.size()), source.Describe());
     ConfigSet& set = Config();
@@ -139,6 +95,18 @@ LoadResult ConfigSession::Release(RawDataSet data, const DataSource& source, std
     result.items = items;
     result.itemErrors = set.GetReleaseResult();
     return result;
+} catch (...) {
+    return LoadFailed(source);
+}
+
+SubmitResult ConfigSession::Submit(const SubmitRequest& request,
+                                   const std::optional<std::vector<std::string>>& keys) try {
+    return Config().Submit(request, keys);
+} catch (...) {
+    GLX_ERR("Failed in submitting to \"%s\": %s", request.type, UtilDebug::GetExceptionMsg());
+    SubmitResult failed;
+    failed.error = WordRef(INTERNAL_ERROR);
+    return failed;
 }
 
 void ConfigSession::DecideGrid(const std::string& grid) {

@@ -7,10 +7,14 @@
 // type. Both answer with the outcome of every item. The grid and panel type a load decides are
 // kept here once, and the parser and the configuration set read them from here.
 //
-// The chips stay what windows and other subsystems talk to: the session puts them on the board
-// (Chips()), where they provide the APIs and fire the events of the configuration core as thin
-// adapters over this object. What they need from outside the core (the user's services, the
-// wording, the screen model) still comes over the board.
+// Work area, parser and configuration set are plain objects: the work area hands released items
+// to the parser, the parser reads and writes through the work area, the codecs and the database
+// and hands values to the configuration set, all by plain calls. Each has a chip that windows
+// and other subsystems talk to: the session puts them on the board (Chips()), where they provide
+// the APIs and fire the events of the configuration core as thin adapters over these objects.
+// What the core needs from outside (the user's services, the wording, the screen model) still
+// comes over the board. The local-file and SD-card sources are still chips of their own that the
+// session joins to itself.
 #pragma once
 
 #include <memory>
@@ -43,13 +47,14 @@ public:
     DataSourceDaemon& WorkArea() { return m_daemon; }
     DataParser& Parser() { return m_parser; }
     ConfigManager& ConfigChip() { return m_config; }
-    ConfigSet& Config() { return m_config.GetConfigSet(); }
-    const ConfigSet& Config() const { return const_cast<ConfigManager&>(m_config).GetConfigSet(); }
+    ConfigSet& Config() { return m_set; }
+    const ConfigSet& Config() const { return m_set; }
     DataIOLocalManager& LocalFiles() { return m_local; }
     DataIOCardManager& CardFiles() { return m_card; }
     const PanelFacts& Facts() const { return *m_facts; }
 
-    // Reads the source and releases what it read.
+    // Reads the source and releases what it read. Loads, releases and submits answer for
+    // themselves: a part that throws makes them fail with internal_error, never an empty success.
     LoadResult Load(ConfigSource& source);
     // Releases a raw data set: the load of every source ends here. `items` empty: the user items
     // the set holds. With a non-empty `detail`, each released name's entry is and-ed with
@@ -65,17 +70,25 @@ public:
     // or as an SD-card preference CSV.
     SaveResult SaveLocal(const std::string& path) { return Config().SaveLocalTo(path); }
     SaveResult SaveCard(const std::string& path) { return Config().SaveCardTo(path); }
+    // Submits the configuration set's values (the default keys when `keys` is null) through the
+    // parser to the receiver of the request's type, without the dialogs and reports of a save.
+    SubmitResult Submit(const SubmitRequest& request,
+                        const std::optional<std::vector<std::string>>& keys = std::nullopt);
 
 private:
     void Wire();
 
     std::shared_ptr<PanelFacts> m_facts = std::make_shared<PanelFacts>();
     DataSourceDaemon m_daemon;
+    DataSourceDaemonChip m_daemonChip{m_daemon};
     CSVPackerG1 m_g1;
     CSVPackerG2 m_g2;
     SQLiteManagerChip m_sqlite;
-    DataParser m_parser;
-    ConfigManager m_config;
+    DataParser m_parser{m_daemon, CsvCodec{m_g1.Csv(), m_g1.KeyProvider()}, CsvCodec{m_g2.Csv(), m_g2.KeyProvider()},
+                        m_sqlite.Manager()};
+    DataParserChip m_parserChip{m_parser};
+    ConfigSet m_set;
+    ConfigManager m_config{m_set};
     DataIOLocalManager m_local;
     DataIOCardManager m_card;
 };

@@ -16,73 +16,8 @@
 
 namespace glx {
 
-DataParser::DataParser(const std::string& chipId) : mixinChip(chipId) {}
-
-bool DataParser::DefineInterface(ChipInterface& itf) {
-    itf.Provide(API_RELEASE_RAW_DATA, this, &DataParser::ReleaseRawData);
-    itf.Provide(API_EXTRACT_CSV_DATA, this, &DataParser::ExtractCsvData);
-    itf.Provide(API_GET_MACHINE_TYPE, std::function<std::string()>([this] { return GetMachineType(); }));
-    itf.Provide(API_SUBMIT_CFG_DATA, this, &DataParser::SubmitCfgData);
-
-    if (!m_inSession) {
-        // On its own (tests of the parser alone) its neighbours answer over the board; in a
-        // session they are bound directly.
-        itf.Consume(API_RELEASE_CFG_DATA, m_svc.releaseCfgData);
-        itf.Consume(API_REPORT_SUBMIT_ERROR, m_svc.reportSubmitError);
-        itf.Consume(API_SUBMIT_RAW_DATA, m_svc.submitRawData);
-
-        itf.Consume(API_CSV_GET_VERSION, m_svc.csvGetVersion);
-        itf.Consume(API_CSV_LOAD_DATA_G1, m_svc.g1.load);
-        itf.Consume(API_CSV_FLUSH_DATA_G1, m_svc.g1.flush);
-        itf.Consume(API_CSV_UNPACK_WP_G1, m_svc.g1.unpackWp);
-        itf.Consume(API_CSV_UNPACK_LAYOUT_G1, m_svc.g1.unpackLayout);
-        itf.Consume(API_CSV_PACK_WP_G1, m_svc.g1.packWp);
-        itf.Consume(API_CSV_PACK_LAYOUT_G1, m_svc.g1.packLayout);
-        itf.Consume(API_CSV_LOAD_DATA_G2, m_svc.g2.load);
-        itf.Consume(API_CSV_FLUSH_DATA_G2, m_svc.g2.flush);
-        itf.Consume(API_CSV_UNPACK_WP_G2, m_svc.g2.unpackWp);
-        itf.Consume(API_CSV_UNPACK_LAYOUT_G2, m_svc.g2.unpackLayout);
-        itf.Consume(API_CSV_PACK_WP_G2, m_svc.g2.packWp);
-        itf.Consume(API_CSV_PACK_LAYOUT_G2, m_svc.g2.packLayout);
-        itf.Consume(API_CSV_UNPACK_NOTIFICATION_CFG_G2, m_svc.g2.unpackNotify);
-        itf.Consume(API_CSV_PACK_NOTIFICATION_CFG_G2, m_svc.g2.packNotify);
-
-        itf.Consume(API_DS_SAVE_TEMP_FILE, m_svc.saveTempFile);
-        itf.Consume(API_DS_LOAD_TEMP_FILE, m_svc.loadTempFile);
-        itf.Consume(API_DS_UNZIP_TEMP_FILE, m_svc.unzipTempFile);
-        itf.Consume(API_DS_SAVE_ICON_DATA, m_svc.saveIconData);
-        itf.Consume(API_DS_LOAD_ICON_DATA, m_svc.loadIconData);
-        itf.Consume(API_DS_SAVE_WP_IMAGE, m_svc.saveWpImage);
-
-        itf.Consume(API_SQLM_LOAD_DATABASE, m_svc.sqlmLoad);
-        itf.Consume(API_SQLM_CLOSE_DATABASE, m_svc.sqlmClose);
-        itf.Consume(API_SQLM_ENUM_FIELD_LIST, m_svc.sqlmEnumFields);
-        itf.Consume(API_SQLM_GET_ALL_AS_DICT, m_svc.sqlmGetAllAsDict);
-        itf.Consume(API_SQLM_INSERT_ONE_ROW, m_svc.sqlmInsert);
-        itf.Consume(API_SQLM_UPDATE_ONE_ROW, m_svc.sqlmUpdate);
-        itf.Consume(API_SQLM_DELETE_ONE_ROW, m_svc.sqlmDelete);
-    }
-
-    itf.Consume(API_WORD_GET_SET_RES, m_svc.wordGetSetRes);
-
-    itf.Handle(EVT_BOOT_DONE, this, &DataParser::OnBootDone, "OnBootDone");
-    itf.Handle(EVT_WINDOW_READY, this, &DataParser::OnWindowReady, "OnWindowReady");
-    if (!m_inSession) {
-        // In a session the release begins by a direct call, and grid and panel type are the
-        // session's own.
-        itf.Handle(EVT_RELEASE_DATA_BEGIN, this, &DataParser::OnReleaseDataBegin, "OnReleaseDataBegin");
-        itf.Handle(EVT_GRID_ARRAY_DECIDED, this, &DataParser::OnGridArrayDecided, "OnGridArrayDecided");
-        itf.Handle(EVT_PANEL_TYPE_DECIDED, this, &DataParser::OnPanelTypeDecided, "OnPanelTypeDecided");
-    }
-    itf.Handle(EVT_NOTIFY_NEW_ITEM_ID, this, &DataParser::OnNotifyNewItemId, "OnNotifyNewItemId");
-    itf.Handle(EVT_NOTIFY_KEPT_ITEM_IDS, this, &DataParser::OnNotifyKeptItemIds, "OnNotifyKeptItemIds");
-
-    itf.Fires(EVT_ERROR_HAPPENED);
-    itf.Fires(EVT_GRID_ARRAY_DECIDED);
-    itf.Fires(EVT_NOTIFICATION_MULTIGROUP_DECIDED);
-    itf.Fires(EVT_NOTIFY_SUBMIT_DONE);
-    return true;
-}
+DataParser::DataParser(DataSourceDaemon& work, CsvCodec g1, CsvCodec g2, SQLiteManager& db)
+    : m_work(work), m_g1(std::move(g1)), m_g2(std::move(g2)), m_db(db) {}
 
 void DataParser::OnBootDone() {
     // The layout writer looks launcher rows up in the built-in table; build its index now rather
@@ -106,23 +41,14 @@ const DataParser::Entry* DataParser::GetEntry(const std::string& key) const {
 }
 
 SqlmOps DataParser::Ops() const {
-    SqlmOps ops;
-    ops.load = m_svc.sqlmLoad;
-    ops.close = m_svc.sqlmClose;
-    ops.enumFields = m_svc.sqlmEnumFields;
-    ops.getAllAsDict = m_svc.sqlmGetAllAsDict;
-    ops.insert = m_svc.sqlmInsert;
-    ops.update = m_svc.sqlmUpdate;
-    ops.remove = m_svc.sqlmDelete;
-    return ops;
+    return SqlmOps::Of(m_db);
 }
 
 LayoutWriteServices DataParser::WriteServices() const {
     LayoutWriteServices s;
-    auto loadIcon = m_svc.loadIconData;
-    s.loadIconPng = [loadIcon](const std::string& name) -> std::optional<std::string> {
-        if (!loadIcon) return std::nullopt;
-        auto [png, err] = loadIcon(name);
+    DataSourceDaemon* work = &m_work;
+    s.loadIconPng = [work](const std::string& name) -> std::optional<std::string> {
+        auto [png, err] = work->LoadIconData(name);
         if (err) return std::nullopt;
         return png;
     };
@@ -155,13 +81,13 @@ void DataParser::FireError(const std::string& code, const std::optional<std::str
     GLX_WRN("Failure \"%s\" with \"%s\".", code, name.value_or("null"));
     std::vector<std::string> names;
     if (name) names.push_back(*name);
-    Fire(EVT_ERROR_HAPPENED, code, names);
+    if (m_out.errorHappened) m_out.errorHappened(code, names);
 }
 
 void DataParser::FireErrorWithWording(const std::string& code, const std::string& wordingId) {
     std::optional<std::string> text;
-    if (m_svc.wordGetSetRes) {
-        auto [table, err] = m_svc.wordGetSetRes(WordingConst::COMMON, std::nullopt);
+    if (m_out.wordGetSetRes) {
+        auto [table, err] = m_out.wordGetSetRes(WordingConst::COMMON, std::nullopt);
         if (!err && table) {
             auto it = table->find(wordingId);
             if (it != table->end()) text = it->second;
@@ -178,6 +104,78 @@ void DataParser::FireErrorWithWording(const std::string& code, const std::string
 WindowRef DataParser::ErrorParent() const {
     auto it = m_errorParents.find(Common::CHIP_ID_DOWNLOAD_WINDOW);
     return it == m_errorParents.end() ? nullptr : it->second;
+}
+
+// ---- The chip -----------------------------------------------------------------------------------
+
+// Hands values and submit failures over the board, for a parser on its own.
+class DataParserChip::BoardConfig : public CfgDataReceiver {
+public:
+    ErrorInfo ReleaseCfgData(const std::string& key, const CfgValue& value, const ErrorInfo& error) override {
+        if (!release) {
+            GLX_ERR("Nobody takes the released configuration \"%s\".", key);
+            return WordRef(INTERNAL_ERROR);
+        }
+        return release(key, value, error);
+    }
+    void ReportSubmitError(const std::string& key, const ErrorInfo& error) override {
+        if (report) report(key, error);
+    }
+    std::function<ErrorInfo(const std::string&, const CfgValue&, const ErrorInfo&)> release;
+    std::function<void(const std::string&, const ErrorInfo&)> report;
+};
+
+DataParserChip::DataParserChip(DataSourceDaemonChip& work, CSVPacker& g1, CSVPacker& g2, SQLiteManagerChip& db,
+                               const std::string& chipId)
+    : mixinChip(chipId),
+      m_own(std::make_unique<DataParser>(work.Core(), CsvCodec{g1.Csv(), g1.KeyProvider()},
+                                         CsvCodec{g2.Csv(), g2.KeyProvider()}, db.Manager())),
+      m_boardConfig(std::make_unique<BoardConfig>()),
+      m_core(m_own.get()) {
+    m_core->SendTo(m_boardConfig.get());
+}
+
+DataParserChip::DataParserChip(DataParser& core, const std::string& chipId) : mixinChip(chipId), m_core(&core) {}
+
+DataParserChip::~DataParserChip() = default;
+
+bool DataParserChip::DefineInterface(ChipInterface& itf) {
+    DataParser* p = m_core;
+    itf.Provide(API_RELEASE_RAW_DATA, std::function<ErrorInfo(const std::string&, RawDataEntry, const DataSource&)>(
+                                          [p](const std::string& name, RawDataEntry entry, const DataSource& source) {
+                                              return p->ReleaseRawData(name, std::move(entry), source);
+                                          }));
+    itf.Provide(API_EXTRACT_CSV_DATA, p, &DataParser::ExtractCsvData);
+    itf.Provide(API_GET_MACHINE_TYPE, std::function<std::string()>([p] { return p->GetMachineType(); }));
+    itf.Provide(API_SUBMIT_CFG_DATA, p, &DataParser::SubmitCfgData);
+
+    DataParser::Outside& out = p->GetOutside();
+    itf.Consume(API_WORD_GET_SET_RES, out.wordGetSetRes);
+    if (m_boardConfig) {
+        // On its own its values go to whoever takes them over the board; in a session they go to
+        // the configuration set directly, and the session begins each release itself.
+        itf.Consume(API_RELEASE_CFG_DATA, m_boardConfig->release);
+        itf.Consume(API_REPORT_SUBMIT_ERROR, m_boardConfig->report);
+        itf.Handle(EVT_RELEASE_DATA_BEGIN, p, &DataParser::OnReleaseDataBegin, "OnReleaseDataBegin");
+        itf.Handle(EVT_GRID_ARRAY_DECIDED, p, &DataParser::OnGridArrayDecided, "OnGridArrayDecided");
+        itf.Handle(EVT_PANEL_TYPE_DECIDED, p, &DataParser::OnPanelTypeDecided, "OnPanelTypeDecided");
+    }
+    itf.Handle(EVT_BOOT_DONE, p, &DataParser::OnBootDone, "OnBootDone");
+    itf.Handle(EVT_WINDOW_READY, p, &DataParser::OnWindowReady, "OnWindowReady");
+    itf.Handle(EVT_NOTIFY_NEW_ITEM_ID, p, &DataParser::OnNotifyNewItemId, "OnNotifyNewItemId");
+    itf.Handle(EVT_NOTIFY_KEPT_ITEM_IDS, p, &DataParser::OnNotifyKeptItemIds, "OnNotifyKeptItemIds");
+
+    itf.Fires(EVT_ERROR_HAPPENED);
+    itf.Fires(EVT_GRID_ARRAY_DECIDED);
+    itf.Fires(EVT_NOTIFICATION_MULTIGROUP_DECIDED);
+    itf.Fires(EVT_NOTIFY_SUBMIT_DONE);
+    out.errorHappened = [this](const std::string& code, const std::vector<std::string>& names) {
+        Fire(EVT_ERROR_HAPPENED, code, names);
+    };
+    out.gridArrayDecided = [this](const std::string& grid) { Fire(EVT_GRID_ARRAY_DECIDED, grid); };
+    out.multigroupDecided = [this](bool multigroup) { Fire(EVT_NOTIFICATION_MULTIGROUP_DECIDED, multigroup); };
+    out.submitDone = [this] { Fire(EVT_NOTIFY_SUBMIT_DONE); };
+    return true;
 }
 
 // ---- Wallpaper scaling -------------------------------------------------------------------------

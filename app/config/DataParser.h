@@ -25,58 +25,35 @@
 
 #include "Board.h"
 #include "ConfigNames.h"
+#include "CSVPacker.h"
 #include "ConfigResults.h"
+#include "DataSourceDaemon.h"
 #include "LauncherDb.h"
 #include "PanelProfile.h"
 #include "PlainImage.h"
+#include "PrefCsv.h"
+#include "SQLiteManagerChip.h"
 #include "ParserNames.h"
 #include "SqliteNames.h"
 #include "WorkAreaNames.h"
 
 namespace glx {
 
-class DataParser : public mixinChip {
+// One generation's preference CSV codec and how a load of it asks for the key of an encrypted
+// file (no asking for G1).
+struct CsvCodec {
+    PrefCsv& csv;
+    CsvKeyProvider key;
+};
+
+class DataParser : public RawDataReceiver {
 public:
-    // One generation's codec functions; the notification pair exists for G2 only.
-    struct CodecApis {
-        std::function<ErrorInfo(CsvTextStream&, const CsvSectionMap&, const std::string&)> load;
-        std::function<CsvDataResult(const std::string&)> flush;
-        std::function<CsvDataResult()> unpackWp;
-        std::function<CsvDataResult()> unpackLayout;
-        std::function<ErrorInfo(const std::string&)> packWp;
-        std::function<ErrorInfo(const std::string&)> packLayout;
-        std::function<CsvNotifyResult()> unpackNotify;
-        std::function<ErrorInfo(const NotifyConfig&)> packNotify;
-    };
-
-    // Everything the parser calls: bound by the board, or set directly where no board is wanted.
-    struct Services {
-        std::function<ErrorInfo(const std::string&, const CfgValue&, const ErrorInfo&)> releaseCfgData;
-        std::function<void(const std::string&, const ErrorInfo&)> reportSubmitError;
-        std::function<ErrorInfo(const RawSubmitSet&, const SubmitRequest&)> submitRawData;
-
-        std::function<CsvVersionResult(CsvTextStream&)> csvGetVersion;
-        CodecApis g1;
-        CodecApis g2;
-
-        std::function<TempPathResult(const std::string&, const std::string&, const std::optional<std::string>&)>
-            saveTempFile;
-        std::function<TempDataResult(const std::string&)> loadTempFile;
-        std::function<ErrorInfo(const std::string&, const std::optional<std::string>&)> unzipTempFile;
-        std::function<ErrorInfo(const std::string&, const std::string&)> saveIconData;
-        std::function<TempDataResult(const std::string&)> loadIconData;
-        std::function<ErrorInfo(const ImageRef&, const std::optional<std::string>&)> saveWpImage;
-
-        std::function<SqlError(const std::string&)> sqlmLoad;
-        std::function<SqlError()> sqlmClose;
-        std::function<SqlFieldListResult(const std::string&)> sqlmEnumFields;
-        std::function<SqlDictResult(const std::string&, const SqlColumns&, int)> sqlmGetAllAsDict;
-        std::function<SqlError(const std::string&, const SqlRow&, const SqlBlobColumns&)> sqlmInsert;
-        std::function<SqlError(const std::string&, const std::string&, const SqlValue&, const SqlRow&,
-                               const SqlBlobColumns&)>
-            sqlmUpdate;
-        std::function<SqlError(const std::string&, const std::string&, const SqlValue&)> sqlmDelete;
-
+    // What the parser announces and what it asks outside the configuration core; set by its chip.
+    struct Outside {
+        std::function<void(const std::string&, const std::vector<std::string>&)> errorHappened;
+        std::function<void(const std::string&)> gridArrayDecided;
+        std::function<void(bool)> multigroupDecided;
+        std::function<void()> submitDone;
         std::function<WordSetResult(const std::string&, const std::optional<std::string>&)> wordGetSetRes;
     };
 
@@ -87,13 +64,18 @@ public:
         DataSource source;
     };
 
-    explicit DataParser(const std::string& chipId = CHIP_ID_DATA_PARSER);
-    bool DefineInterface(ChipInterface& itf) override;
+    DataParser(DataSourceDaemon& work, CsvCodec g1, CsvCodec g2, SQLiteManager& db);
+    DataParser(const DataParser&) = delete;
+    DataParser& operator=(const DataParser&) = delete;
+
+    // Released values and submit failures go to `config` (not owned).
+    void SendTo(CfgDataReceiver* config) { m_config = config; }
+    Outside& GetOutside() { return m_out; }
 
     // Provided APIs.
     // Parses the item and releases its configuration keys in order; always null (each key's
     // outcome goes to the configuration manager).
-    ErrorInfo ReleaseRawData(const std::string& name, RawDataEntry entry, const DataSource& source);
+    ErrorInfo ReleaseRawData(const std::string& name, RawDataEntry entry, const DataSource& source) override;
     // Takes the bytes: a part that is the whole file keeps them without a copy.
     ErrorInfo ExtractCsvData(std::string bytes, RawDataSet& dataSet, bool checkConfigInfo);
     std::string GetMachineType() const { return m_machineVersion; }
@@ -112,7 +94,6 @@ public:
     // set); counts from the next load on.
     void SetLoadPixelLimit(std::uint64_t pixels) { m_pixelLimit = pixels; }
 
-    Services& GetServices() { return m_svc; }
     // The parser data set: null for a key never released.
     const Entry* GetEntry(const std::string& key) const;
     const std::optional<std::string>& GetHeldDatabase() const { return m_heldDb; }
@@ -120,12 +101,9 @@ public:
     const std::string& GetGridArray() const { return m_facts->gridArray; }
     const std::string& GetPanelType() const { return m_facts->panelType; }
 
-    // Made part of a configuration session: its services are set directly by the session, the
-    // session hands it the loads, and grid and panel type are those of `facts`.
-    void JoinSession(std::shared_ptr<PanelFacts> facts) {
-        m_inSession = true;
-        m_facts = std::move(facts);
-    }
+    // Grid and panel type are read from (and decided into) `facts` from now on: the one copy the
+    // configuration core keeps.
+    void UseFacts(std::shared_ptr<PanelFacts> facts) { m_facts = std::move(facts); }
 
     // The size a wallpaper of w x h takes on a page of pw x ph: unchanged when it fits, else
     // shrunk to the page keeping its proportions (sides truncated); nullopt when a side would
@@ -166,7 +144,7 @@ private:
 
     // Common.
     void SelectGeneration(const std::string& version) { m_machineVersion = version; }
-    CodecApis& Codec() { return m_machineVersion == Common::ZANDOR_VERSION_G2 ? m_svc.g2 : m_svc.g1; }
+    CsvCodec& Codec() { return m_machineVersion == Common::ZANDOR_VERSION_G2 ? m_g2 : m_g1; }
     SqlmOps Ops() const;
     LayoutWriteServices WriteServices() const;
     // The work folder, learnt from where the work area put a file.
@@ -177,11 +155,15 @@ private:
     void FireErrorWithWording(const std::string& code, const std::string& wordingId);
     WindowRef ErrorParent() const;
 
-    Services m_svc;
+    DataSourceDaemon& m_work;
+    CsvCodec m_g1;
+    CsvCodec m_g2;
+    SQLiteManager& m_db;
+    CfgDataReceiver* m_config = nullptr;
+    Outside m_out;
     std::map<std::string, Entry> m_entries;
     std::string m_machineVersion = Common::ZANDOR_VERSION_G1;
     std::shared_ptr<PanelFacts> m_facts = std::make_shared<PanelFacts>();
-    bool m_inSession = false;
     std::optional<std::string> m_heldDb;
     // The PNG bytes the master section's wallpaper line holds now (as unpacked or last packed):
     // submitting the same bytes again leaves the line as it is instead of encoding it anew.
@@ -192,6 +174,28 @@ private:
     std::uint64_t m_pixelsLeft = UtilPng::MAX_LOAD_PIXELS;  // of the load in progress
     std::set<std::int64_t> m_keptIds;
     std::map<std::string, WindowRef> m_errorParents;
+};
+
+// The data parser on the board: its APIs and events over a parser the configuration session
+// owns, or (for a parser on its own, as in tests) over one it owns itself, reaching the work area,
+// codecs and database of the chips given and handing its values to whoever provides the release
+// API.
+class DataParserChip : public mixinChip {
+public:
+    DataParserChip(DataSourceDaemonChip& work, CSVPacker& g1, CSVPacker& g2, SQLiteManagerChip& db,
+                   const std::string& chipId = CHIP_ID_DATA_PARSER);
+    explicit DataParserChip(DataParser& core, const std::string& chipId = CHIP_ID_DATA_PARSER);
+    ~DataParserChip() override;
+    bool DefineInterface(ChipInterface& itf) override;
+
+    DataParser& Core() { return *m_core; }
+
+private:
+    class BoardConfig;
+
+    std::unique_ptr<DataParser> m_own;
+    std::unique_ptr<BoardConfig> m_boardConfig;  // on its own only
+    DataParser* m_core;
 };
 
 }  // namespace glx

@@ -108,12 +108,12 @@ void DataParser::Store(const std::string& key, CfgValue value, ErrorInfo error, 
 
 void DataParser::Release(const std::string& key) {
     const Entry& e = m_entries[key];
-    if (!m_svc.releaseCfgData) {
+    if (!m_config) {
         GLX_ERR("Nobody takes the released configuration \"%s\".", key);
         return;
     }
     try {
-        if (ErrorInfo err = m_svc.releaseCfgData(key, e.data, e.error))
+        if (ErrorInfo err = m_config->ReleaseCfgData(key, e.data, e.error))
             GLX_WRN("Releasing configuration \"%s\" failed: %s.", key, err->id);
     } catch (...) {
         GLX_ERR("Failed in releasing configuration \"%s\": %s", key, UtilDebug::GetExceptionMsg());
@@ -153,19 +153,17 @@ void DataParser::ParseMaster(RawDataEntry entry, const DataSource& source) {
     if (!UtilBinary::IsValidUtf8(text)) return failAll(Text(ERR_DECODE_MASTER));
     // Checked before the codec runs, so a file without a home screen never asks for a key.
     if (!Contains(text, MASTER_MUST_PREF_ID)) return failAll(Text(NO_CONFIG));
-    if (!m_svc.csvGetVersion) return failAll(WordRef(INTERNAL_ERROR));
 
     // The stream takes the text: the codec keeps it and its lines stay views into it.
     CsvTextStream stream(std::move(*entry.data));
-    CsvVersionResult version = m_svc.csvGetVersion(stream);
+    CsvVersionResult version = PrefCsv::GetVersion(stream);
     if (version.error || version.version.empty())
         return failAll(version.error ? version.error : Text(ERR_INVALID_PANEL_TYPE));
     SelectGeneration(version.version);
     GLX_DBG("Master data of generation %s.", version.version);
 
-    CodecApis& codec = Codec();
-    ErrorInfo loadErr = codec.load ? codec.load(stream, version.sections, std::string(CSV_DATA_TYPE_MASTER))
-                                   : ErrorInfo(WordRef(INTERNAL_ERROR));
+    CsvCodec& codec = Codec();
+    ErrorInfo loadErr = codec.csv.Load(stream, version.sections, CSV_DATA_TYPE_MASTER, codec.key);
     if (loadErr) {
         failAll(loadErr);
         FireErrorWithWording(FERROR_PARSE_DATA_FAILED, CMN_IO_ITEM_MASTER_DOWNLOAD);
@@ -190,8 +188,7 @@ void DataParser::ExtractWallpaper(const ScreenProfile& profile, const DataSource
         FireError(FERROR_PARSE_MASTER_DATA_FAILED, std::string(MASTER_DATA_NAME));
     };
     try {
-        CodecApis& codec = Codec();
-        auto [png, err] = codec.unpackWp ? codec.unpackWp() : CsvDataResult{std::nullopt, WordRef(INTERNAL_ERROR)};
+        auto [png, err] = Codec().csv.UnpackWallpaper();
         if (err || !png) {
             GLX_ERR("%s %s", ERR_UNPACK_WALLPAPER, err ? err->id : std::string("(no data)"));
             return fail(ERR_UNPACK_WALLPAPER);
@@ -211,8 +208,7 @@ void DataParser::ExtractWallpaper(const ScreenProfile& profile, const DataSource
             image = ScaleImage(*image, size->width, size->height);
             if (!image) return fail(ERR_INVALID_WALLPAPER_SIZE);
         }
-        if (!m_svc.saveWpImage) return fail(ERR_LOAD_WALLPAPER);
-        if (ErrorInfo serr = m_svc.saveWpImage(image, std::string(WALLPAPER_FILE))) {
+        if (ErrorInfo serr = m_work.SaveWpImage(image, std::string(WALLPAPER_FILE))) {
             GLX_ERR("Failed in storing the wallpaper: %s.", serr->id);
             return fail(ERR_LOAD_WALLPAPER);
         }
@@ -232,13 +228,10 @@ void DataParser::ExtractLayout(const DataSource& source) {
         FireError(FERROR_PARSE_MASTER_DATA_FAILED, std::string(MASTER_DATA_NAME));
     };
     try {
-        CodecApis& codec = Codec();
-        auto [db, err] =
-            codec.unpackLayout ? codec.unpackLayout() : CsvDataResult{std::nullopt, WordRef(INTERNAL_ERROR)};
+        auto [db, err] = Codec().csv.UnpackLayout();
         if (err || !db) return fail(ERR_UNPACK_LAYOUT);
 
-        if (!m_svc.saveTempFile) return fail(ERR_SAVE_TEMP_FILE);
-        auto [path, serr] = m_svc.saveTempFile(DB_FILE_NAME, *db, std::nullopt);
+        auto [path, serr] = m_work.SaveTempFile(DB_FILE_NAME, *db, std::nullopt);
         if (serr || path.empty()) return fail(ERR_SAVE_TEMP_FILE);
 
         LauncherDb launcher(Ops(), FolderOf(path));
@@ -267,11 +260,10 @@ void DataParser::ExtractLayout(const DataSource& source) {
                 if (!out.contains(DB_COL_ID) || !out[DB_COL_ID].is_number_integer())
                     throw std::runtime_error("layout row with an icon but without an integer _id");
                 iconName = std::to_string(out[DB_COL_ID].get<std::int64_t>()) + ".png";
-                if (!m_svc.saveIconData) throw std::runtime_error("no icon store");
                 if (!MayDecode("Icon " + iconName, blob->bytes, UtilPng::MAX_ICON_SIDE)) {
                     // Drawn as the unknown icon; a save leaves the row's own bitmap as it is.
                     iconName = UNKNOWN_ICON_NAME;
-                } else if (ErrorInfo ierr = m_svc.saveIconData(iconName, blob->bytes)) {
+                } else if (ErrorInfo ierr = m_work.SaveIconData(iconName, blob->bytes)) {
                     throw std::runtime_error(Format("icon \"%s\" not stored: %s", iconName, ierr->id));
                 }
             }
@@ -299,17 +291,15 @@ void DataParser::ParseAppList(const RawDataEntry& entry, const DataSource& sourc
     auto fail = [&](const std::string& text) { Store(CFG_KEY_APP_LIST, {}, Text(text), source); };
     const std::string& archive = *entry.data;
 
-    if (!m_svc.saveTempFile || !m_svc.unzipTempFile || !m_svc.loadTempFile || !m_svc.saveIconData)
-        return fail(ERR_LOAD_APP_LIST);
-    auto [path, serr] = m_svc.saveTempFile(APP_LIST_FILE, archive, std::nullopt);
+    auto [path, serr] = m_work.SaveTempFile(APP_LIST_FILE, archive, std::nullopt);
     if (serr || path.empty()) return fail(ERR_SAVE_APP_LIST);
-    if (m_svc.unzipTempFile(path, std::nullopt)) return fail(ERR_UNZIP_APP_LIST);
+    if (m_work.UnzipTempFile(path, std::nullopt)) return fail(ERR_UNZIP_APP_LIST);
 
     // Only files of this archive count: an earlier app list left its files in the same folder.
     const std::set<std::string> members = ArchiveBaseNames(archive);
     const std::string dataFailure = Format(ERR_LOAD_FILE_FMT, APP_LIST_DATA_FILE);
     if (!members.count(APP_LIST_DATA_FILE)) return fail(dataFailure);
-    auto [text, lerr] = m_svc.loadTempFile(APP_LIST_DATA_FILE);
+    auto [text, lerr] = m_work.LoadTempFile(APP_LIST_DATA_FILE);
     if (lerr || !text) return fail(dataFailure);
     auto [list, perr] = UtilJson::LoadFromString(*text);
     if (perr || !list.is_array()) {
@@ -331,14 +321,14 @@ void DataParser::ParseAppList(const RawDataEntry& entry, const DataSource& sourc
             GLX_ERR("App list icon \"%s\" not found in the archive.", base);
             return fail(ERR_LOAD_APP_LIST);
         }
-        auto [png, ierr] = m_svc.loadTempFile(file);
+        auto [png, ierr] = m_work.LoadTempFile(file);
         if (ierr || !png) return fail(ERR_LOAD_APP_LIST);
         const std::string name = Format("%s%d.png", APP_ICON_PREFIX, n);
         if (!MayDecode("App list icon " + file, *png, UtilPng::MAX_ICON_SIDE)) {
             *icon = UNKNOWN_ICON_NAME;
             continue;
         }
-        if (m_svc.saveIconData(name, *png)) {
+        if (m_work.SaveIconData(name, *png)) {
             GLX_ERR("App list icon \"%s\" could not be stored as \"%s\".", file, name);
             return fail(ERR_LOAD_APP_LIST);
         }
@@ -388,10 +378,9 @@ void DataParser::ParseNotification(RawDataEntry entry, const DataSource& source)
     const std::string& text = *entry.data;
     if (!UtilBinary::IsValidUtf8(text)) return fail(Text(ERR_DECODE_MASTER));
     if (!Contains(text, NOTIFICATION_MUST_PREF_ID)) return fail(Text(NO_CONFIG));
-    if (!m_svc.csvGetVersion) return fail(WordRef(INTERNAL_ERROR));
 
     CsvTextStream stream(std::move(*entry.data));
-    CsvVersionResult version = m_svc.csvGetVersion(stream);
+    CsvVersionResult version = PrefCsv::GetVersion(stream);
     if (version.error || version.version.empty())
         return fail(version.error ? version.error : Text(ERR_INVALID_PANEL_TYPE));
     SelectGeneration(version.version);
@@ -400,15 +389,13 @@ void DataParser::ParseNotification(RawDataEntry entry, const DataSource& source)
         return fail(Text(ERR_G1_NOTIFICATION));
     }
 
-    CodecApis& codec = Codec();
-    ErrorInfo loadErr = codec.load ? codec.load(stream, version.sections, std::string(CSV_DATA_TYPE_NOTIFICATION))
-                                   : ErrorInfo(WordRef(INTERNAL_ERROR));
+    CsvCodec& codec = Codec();
+    ErrorInfo loadErr = codec.csv.Load(stream, version.sections, CSV_DATA_TYPE_NOTIFICATION, codec.key);
     if (loadErr) {
         fail(loadErr);
         return FireErrorWithWording(FERROR_PARSE_DATA_FAILED, CMN_IO_ITEM_NOTIFICATION);
     }
-    auto [config, err] =
-        codec.unpackNotify ? codec.unpackNotify() : CsvNotifyResult{std::nullopt, WordRef(INTERNAL_ERROR)};
+    auto [config, err] = codec.csv.UnpackNotification();
     if (err) {
         GLX_ERR("%s %s", ERR_EXTRACT_NOTIFICATION, err->id);
         fail(Text(ERR_EXTRACT_NOTIFICATION));
@@ -444,14 +431,14 @@ ErrorInfo DataParser::ExtractCsvData(std::string bytes, RawDataSet& dataSet, boo
             dataSet[DS_DATA_CONFIG_INFO] = RawDataEntry{std::move(text), std::nullopt};
             const std::string grid = keyboard ? GRID_ARRAY_COL4_ROW3 : GRID_ARRAY_COL3_ROW2;
             m_facts->DecideGrid(grid);
-            Fire(EVT_GRID_ARRAY_DECIDED, grid);
+            if (m_out.gridArrayDecided) m_out.gridArrayDecided(grid);
         }
         if (!hasNotify) {
             dataSet[DS_DATA_MASTER] = RawDataEntry{std::move(bytes), std::nullopt};
             return std::nullopt;
         }
     }
-    Fire(EVT_NOTIFICATION_MULTIGROUP_DECIDED, Contains(bytes, NOTIFICATION_MULTIGROUP_PREF_ID));
+    if (m_out.multigroupDecided) m_out.multigroupDecided(Contains(bytes, NOTIFICATION_MULTIGROUP_PREF_ID));
     if (!hasHome) {
         dataSet[DS_DATA_NOTIFICATION_CONFIG] = RawDataEntry{std::move(bytes), std::nullopt};
         return std::nullopt;

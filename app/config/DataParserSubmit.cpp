@@ -96,7 +96,7 @@ ErrorInfo DataParser::SubmitCfgData(const CfgDataSet& data, const SubmitRequest&
 
     auto report = [this](const char* key, const ErrorInfo& err) {
         GLX_ERR("Submit of \"%s\" failed: %s.", key, err ? err->id : std::string("?"));
-        if (m_svc.reportSubmitError) m_svc.reportSubmitError(key, err);
+        if (m_config) m_config->ReportSubmitError(key, err);
     };
 
     RawSubmitSet raw;
@@ -129,11 +129,7 @@ ErrorInfo DataParser::SubmitCfgData(const CfgDataSet& data, const SubmitRequest&
     std::string names;
     for (const auto& [name, bytes] : raw) names += Format(" %s(%d)", name, bytes.size());
     GLX_DBG("Raw data submitted to \"%s\":%s", request.type, names);
-    if (!m_svc.submitRawData) {
-        GLX_ERR("No receiver for submitted raw data.");
-        return Internal();
-    }
-    return m_svc.submitRawData(raw, request);
+    return m_work.SubmitRawData(raw, request);
 }
 
 void DataParser::LogSubmit(const CfgDataSet& data, const SubmitRequest& request) const {
@@ -160,8 +156,7 @@ DataParser::Made DataParser::MakeMaster(const CfgDataSet& data) {
         if (wallpaper || layout) GLX_WRN("Wallpaper and layout are only submitted together.");
         return {std::nullopt, std::nullopt};
     }
-    CodecApis& codec = Codec();
-    if (!codec.packWp || !codec.packLayout || !codec.flush) return {std::nullopt, Internal()};
+    PrefCsv& codec = Codec().csv;
 
     // The bytes as loaded go back untouched; a changed picture is encoded anew.
     std::shared_ptr<const std::string> png = wallpaper->png;
@@ -176,7 +171,7 @@ DataParser::Made DataParser::MakeMaster(const CfgDataSet& data) {
     }
     // The bytes the line holds already need no encoding (nor, when encrypted, a cipher pass).
     if (png != m_wpPngInCodec) {
-        if (ErrorInfo err = codec.packWp(*png)) return {std::nullopt, err};
+        if (ErrorInfo err = codec.PackWallpaper(*png)) return {std::nullopt, err};
         m_wpPngInCodec = png;
     }
 
@@ -194,8 +189,7 @@ DataParser::Made DataParser::MakeMaster(const CfgDataSet& data) {
         if (err) return {std::nullopt, Internal()};
         items.push_back(std::move(item));
     }
-    if (!m_svc.saveTempFile) return {std::nullopt, Internal()};
-    auto [path, serr] = m_svc.saveTempFile(DB_FILE_NAME, *m_heldDb, std::nullopt);
+    auto [path, serr] = m_work.SaveTempFile(DB_FILE_NAME, *m_heldDb, std::nullopt);
     if (serr || path.empty()) {
         GLX_ERR("%s", ERR_SAVE_TEMP_FILE);
         return {std::nullopt, Internal()};
@@ -204,9 +198,9 @@ DataParser::Made DataParser::MakeMaster(const CfgDataSet& data) {
             m_keptIds.size());
     LayoutWriteResult written = LauncherDb(Ops(), FolderOf(path)).Write(*m_heldDb, items, m_keptIds, WriteServices());
     if (written.error || !written.bytes) return {std::nullopt, Internal()};
-    if (ErrorInfo err = codec.packLayout(*written.bytes)) return {std::nullopt, err};
+    if (ErrorInfo err = codec.PackLayout(*written.bytes)) return {std::nullopt, err};
 
-    auto [text, ferr] = codec.flush(std::string(CSV_FLUSH_MASTER));
+    auto [text, ferr] = codec.Flush(std::string(CSV_FLUSH_MASTER));
     if (ferr || !text) return {std::nullopt, ferr ? ferr : Internal()};
 
     // Only a complete master file makes the new database the reference of the next save.
@@ -217,7 +211,7 @@ DataParser::Made DataParser::MakeMaster(const CfgDataSet& data) {
     Entry& layoutEntry = m_entries[CFG_KEY_LAYOUT];
     layoutEntry.data = CfgValue::Json(layout->data);
     layoutEntry.error.reset();
-    Fire(EVT_NOTIFY_SUBMIT_DONE);
+    if (m_out.submitDone) m_out.submitDone();
     return {std::move(text), std::nullopt};
 }
 
@@ -236,8 +230,8 @@ DataParser::Made DataParser::MakeJson(const CfgDataSet& data, const std::string&
 DataParser::Made DataParser::MakeNotification(const CfgDataSet& data) {
     const CfgValue* value = Find(data, CFG_KEY_NOTIFICATION);
     if (!value) return {std::nullopt, std::nullopt};
-    CodecApis& codec = Codec();
-    if (m_machineVersion != ZANDOR_VERSION_G2 || !codec.packNotify || !codec.flush) {
+    PrefCsv& codec = Codec().csv;
+    if (m_machineVersion != ZANDOR_VERSION_G2) {
         GLX_ERR("Notification settings cannot be written into %s data.", m_machineVersion);
         return {std::nullopt, Internal()};
     }
@@ -253,8 +247,8 @@ DataParser::Made DataParser::MakeNotification(const CfgDataSet& data) {
         }
         config[it.key()] = it->get<std::string>();
     }
-    if (ErrorInfo err = codec.packNotify(config)) return {std::nullopt, err};
-    auto [text, ferr] = codec.flush(std::string(CSV_FLUSH_NOTIFICATION));
+    if (ErrorInfo err = codec.PackNotification(config)) return {std::nullopt, err};
+    auto [text, ferr] = codec.Flush(std::string(CSV_FLUSH_NOTIFICATION));
     if (ferr || !text) return {std::nullopt, ferr ? ferr : Internal()};
     return {std::move(text), std::nullopt};
 }

@@ -244,54 +244,13 @@ std::vector<std::string> ImageStore::Names() const {
 
 // ---------------------------------------------------------------- DataSourceDaemon
 
-bool DataSourceDaemon::DefineInterface(ChipInterface& itf) {
-    itf.Provide(API_REFRESH_RAW_DATA, this, &DataSourceDaemon::RefreshRawData);
-    itf.Provide(API_REGISTER_DATA_IO, this, &DataSourceDaemon::RegisterDataIO);
-    itf.Provide(API_SUBMIT_RAW_DATA, this, &DataSourceDaemon::SubmitRawData);
-
-    itf.Provide(API_DS_PRE_LOAD_DATA, this, &DataSourceDaemon::CleanWorkDir);
-    itf.Provide(API_DS_CLEAN_WORK_DIR, this, &DataSourceDaemon::CleanWorkDir);
-    itf.Provide(API_DS_CLEAN_SUB_FOLDER, this, &DataSourceDaemon::CleanSubFolder);
-    itf.Provide(API_DS_MAKE_SUB_FOLDER, this, &DataSourceDaemon::MakeSubFolder);
-    itf.Provide(API_DS_HAS_SUB_FOLDER, this, &DataSourceDaemon::HasSubFolder);
-    itf.Provide(API_DS_SAVE_TEMP_FILE, this, &DataSourceDaemon::SaveTempFile);
-    itf.Provide(API_DS_LOAD_TEMP_FILE, this, &DataSourceDaemon::LoadTempFile);
-    itf.Provide(API_DS_HAS_TEMP_FILE, this, &DataSourceDaemon::HasTempFile);
-    itf.Provide(API_DS_ENUM_FILE_BY_EXT, this, &DataSourceDaemon::EnumFileByExt);
-    itf.Provide(API_DS_ZIP_TEMP_FILE, this, &DataSourceDaemon::ZipTempFile);
-    itf.Provide(API_DS_UNZIP_TEMP_FILE, this, &DataSourceDaemon::UnzipTempFile);
-
-    itf.Provide(API_DS_IS_ICON_EXISTED, this, &DataSourceDaemon::IsIconExisted);
-    itf.Provide(API_DS_SAVE_ICON_DATA, this, &DataSourceDaemon::SaveIconData);
-    itf.Provide(API_DS_SAVE_ICON_IMAGE, this, &DataSourceDaemon::SaveIconImage);
-    itf.Provide(API_DS_LOAD_ICON_DATA, this, &DataSourceDaemon::LoadIconData);
-    itf.Provide(API_DS_LOAD_ICON_IMAGE, this, &DataSourceDaemon::LoadIconImage);
-    itf.Provide(API_DS_SAVE_WP_IMAGE, this, &DataSourceDaemon::SaveWpImage);
-    itf.Provide(API_DS_LOAD_WP_IMAGE, this, &DataSourceDaemon::LoadWpImage);
-
-    if (!m_inSession) itf.Consume(API_RELEASE_RAW_DATA, m_releaseRawData);
-
-    itf.Handle(EVT_BOOT_DONE, this, &DataSourceDaemon::OnBootDone, "OnBootDone");
-    itf.Handle(EVT_APP_CLOSING, this, &DataSourceDaemon::OnAppClosing, "OnAppClosing");
-    itf.Handle(EVT_SCREEN_CONFIG_LOADED, "OnScreenConfigLoaded",
-               std::function<void()>([] { UtilDebug::DBG("Screen configuration loaded."); }));
-
-    itf.Fires(EVT_DATA_DAEMON_READY);
-    itf.Fires(EVT_SCREEN_CONFIG_LOADING);
-    return true;
-}
-
-void DataSourceDaemon::OnBootDone() {
+void DataSourceDaemon::Start() {
     if (ErrorText err = m_work.Create()) GLX_ERR("Failed in creating the work folder due to:\n%s", *err);
     {
         std::lock_guard<std::mutex> lk(m_receiverMutex);
         m_receivers.clear();
     }
-    Fire(EVT_DATA_DAEMON_READY);
-}
-
-void DataSourceDaemon::OnAppClosing() {
-    m_work.Remove();
+    Notify(WorkAreaNotice::Ready);
 }
 
 ErrorInfo DataSourceDaemon::RefreshRawData(const std::string& name, RawDataEntry entry, const DataSource& source) {
@@ -301,10 +260,10 @@ ErrorInfo DataSourceDaemon::RefreshRawData(const std::string& name, RawDataEntry
         // A new screen configuration: nothing of the previous one may show through.
         m_wallpapers.Clear();
         m_icons.KeepOnly({Common::RESERVED_ICON_LIST.begin(), Common::RESERVED_ICON_LIST.end()});
-        Fire(EVT_SCREEN_CONFIG_LOADING);
+        Notify(WorkAreaNotice::ScreenConfigLoading);
     }
-    if (!m_releaseRawData) return Failed(Format("No data parser to release \"%s\" to.", name));
-    return m_releaseRawData(name, std::move(entry), source);
+    if (!m_receiver) return Failed(Format("No data parser to release \"%s\" to.", name));
+    return m_receiver->ReleaseRawData(name, std::move(entry), source);
 }
 
 ErrorInfo DataSourceDaemon::RegisterDataIO(const std::string& type, const DataIOReceiver& receiver) {
@@ -422,6 +381,75 @@ ImageResult DataSourceDaemon::LoadWpImage(const std::string& name) {
     ImageRef image = m_wallpapers.Get(name);
     if (!image) return {nullptr, Failed(Format("Wallpaper \"%s\" not found.", name))};
     return {std::move(image), std::nullopt};
+}
+
+// ---------------------------------------------------------------- the chip
+
+// Releases over the board, for a work area on its own.
+class DataSourceDaemonChip::BoardRelease : public RawDataReceiver {
+public:
+    ErrorInfo ReleaseRawData(const std::string& name, RawDataEntry entry, const DataSource& source) override {
+        if (!release) return Failed(Format("No data parser to release \"%s\" to.", name));
+        return release(name, std::move(entry), source);
+    }
+    std::function<ErrorInfo(const std::string&, RawDataEntry, const DataSource&)> release;
+};
+
+DataSourceDaemonChip::DataSourceDaemonChip(const std::string& chipId)
+    : mixinChip(chipId),
+      m_own(std::make_unique<DataSourceDaemon>()),
+      m_boardRelease(std::make_unique<BoardRelease>()),
+      m_core(m_own.get()) {
+    m_core->ReleaseTo(m_boardRelease.get());
+}
+
+DataSourceDaemonChip::DataSourceDaemonChip(DataSourceDaemon& core, const std::string& chipId)
+    : mixinChip(chipId), m_core(&core) {}
+
+DataSourceDaemonChip::~DataSourceDaemonChip() = default;
+
+bool DataSourceDaemonChip::DefineInterface(ChipInterface& itf) {
+    DataSourceDaemon* d = m_core;
+    itf.Provide(API_REFRESH_RAW_DATA, d, &DataSourceDaemon::RefreshRawData);
+    itf.Provide(API_REGISTER_DATA_IO, d, &DataSourceDaemon::RegisterDataIO);
+    itf.Provide(API_SUBMIT_RAW_DATA, d, &DataSourceDaemon::SubmitRawData);
+
+    itf.Provide(API_DS_PRE_LOAD_DATA, d, &DataSourceDaemon::CleanWorkDir);
+    itf.Provide(API_DS_CLEAN_WORK_DIR, d, &DataSourceDaemon::CleanWorkDir);
+    itf.Provide(API_DS_CLEAN_SUB_FOLDER, d, &DataSourceDaemon::CleanSubFolder);
+    itf.Provide(API_DS_MAKE_SUB_FOLDER, d, &DataSourceDaemon::MakeSubFolder);
+    itf.Provide(API_DS_HAS_SUB_FOLDER, d, &DataSourceDaemon::HasSubFolder);
+    itf.Provide(API_DS_SAVE_TEMP_FILE, d, &DataSourceDaemon::SaveTempFile);
+    itf.Provide(API_DS_LOAD_TEMP_FILE, d, &DataSourceDaemon::LoadTempFile);
+    itf.Provide(API_DS_HAS_TEMP_FILE, d, &DataSourceDaemon::HasTempFile);
+    itf.Provide(API_DS_ENUM_FILE_BY_EXT, d, &DataSourceDaemon::EnumFileByExt);
+    itf.Provide(API_DS_ZIP_TEMP_FILE, d, &DataSourceDaemon::ZipTempFile);
+    itf.Provide(API_DS_UNZIP_TEMP_FILE, d, &DataSourceDaemon::UnzipTempFile);
+
+    itf.Provide(API_DS_IS_ICON_EXISTED, d, &DataSourceDaemon::IsIconExisted);
+    itf.Provide(API_DS_SAVE_ICON_DATA, d, &DataSourceDaemon::SaveIconData);
+    itf.Provide(API_DS_SAVE_ICON_IMAGE, d, &DataSourceDaemon::SaveIconImage);
+    itf.Provide(API_DS_LOAD_ICON_DATA, d, &DataSourceDaemon::LoadIconData);
+    itf.Provide(API_DS_LOAD_ICON_IMAGE, d, &DataSourceDaemon::LoadIconImage);
+    itf.Provide(API_DS_SAVE_WP_IMAGE, d, &DataSourceDaemon::SaveWpImage);
+    itf.Provide(API_DS_LOAD_WP_IMAGE, d, &DataSourceDaemon::LoadWpImage);
+
+    if (m_boardRelease) itf.Consume(API_RELEASE_RAW_DATA, m_boardRelease->release);
+
+    itf.Handle(EVT_BOOT_DONE, "OnBootDone", std::function<void()>([d] { d->Start(); }));
+    itf.Handle(EVT_APP_CLOSING, "OnAppClosing", std::function<void()>([d] { d->Close(); }));
+    itf.Handle(EVT_SCREEN_CONFIG_LOADED, "OnScreenConfigLoaded",
+               std::function<void()>([] { UtilDebug::DBG("Screen configuration loaded."); }));
+
+    itf.Fires(EVT_DATA_DAEMON_READY);
+    itf.Fires(EVT_SCREEN_CONFIG_LOADING);
+    d->SetNotice([this](WorkAreaNotice notice) {
+        if (notice == WorkAreaNotice::Ready)
+            Fire(EVT_DATA_DAEMON_READY);
+        else
+            Fire(EVT_SCREEN_CONFIG_LOADING);
+    });
+    return true;
 }
 
 }  // namespace glx

@@ -4,12 +4,15 @@
 // It owns the private work folder (created at boot, removed at closing), the icon store and the
 // wallpaper store, and routes raw data: released items from the data I/O managers (network,
 // local file, SD card) go to the data parser; submitted sets from the parser go to the receiver
-// the matching I/O manager registered. Chips reach it only through the APIs of WorkAreaNames.h.
+// the matching I/O manager registered. Chips outside the configuration core reach it through the
+// APIs of WorkAreaNames.h.
 //
 // Threads: release and submit run on the load or save action's thread (a worker for device
 // transfers) while the designer reads the stores on the GUI thread, so each store has a lock of
 // its own. The work folder's files are not shared between actions (one runs at a time); only
 // the folder's path and the receiver table, which boot and closing change, are guarded.
+//
+// `DataSourceDaemon` is the work area as plain code; `DataSourceDaemonChip` puts it on the board.
 #pragma once
 
 #include <array>
@@ -101,14 +104,31 @@ private:
     std::map<std::string, Entry> m_map;
 };
 
-class DataSourceDaemon : public mixinChip {
+// Where the work area hands released raw items: the data parser.
+class RawDataReceiver {
 public:
-    explicit DataSourceDaemon(const std::string& chipId = CHIP_ID_DATA_SOURCE_DAEMON) : mixinChip(chipId) {}
-    bool DefineInterface(ChipInterface& itf) override;
+    virtual ~RawDataReceiver() = default;
+    virtual ErrorInfo ReleaseRawData(const std::string& name, RawDataEntry entry, const DataSource& source) = 0;
+};
 
-    // Event handlers.
-    void OnBootDone();
-    void OnAppClosing();
+// What the work area announces: the folder is ready (boot), a new screen configuration is
+// arriving (its stores were just emptied).
+enum class WorkAreaNotice { Ready, ScreenConfigLoading };
+
+class DataSourceDaemon {
+public:
+    DataSourceDaemon() = default;
+    DataSourceDaemon(const DataSourceDaemon&) = delete;
+    DataSourceDaemon& operator=(const DataSourceDaemon&) = delete;
+
+    // Released items go to `receiver` (not owned); announcements to `notice`.
+    void ReleaseTo(RawDataReceiver* receiver) { m_receiver = receiver; }
+    void SetNotice(std::function<void(WorkAreaNotice)> notice) { m_notice = std::move(notice); }
+
+    // Boot: a fresh work folder, no receivers yet; announces Ready.
+    void Start();
+    // Closing: the work folder goes.
+    void Close() { m_work.Remove(); }
 
     // Raw data routing.
     ErrorInfo RefreshRawData(const std::string& name, RawDataEntry entry, const DataSource& source);
@@ -138,18 +158,15 @@ public:
     ErrorInfo SaveWpImage(const ImageRef& image, const std::optional<std::string>& name);
     ImageResult LoadWpImage(const std::string& name);
 
-    // Made part of a configuration session: released items go straight to `release` (the
-    // parser) instead of over the board.
-    void ReleaseTo(std::function<ErrorInfo(const std::string&, RawDataEntry, const DataSource&)> release) {
-        m_releaseRawData = std::move(release);
-        m_inSession = true;
-    }
-
     const WorkArea& GetWorkArea() const { return m_work; }
     const ImageStore& GetIconStore() const { return m_icons; }
     const ImageStore& GetWallpaperStore() const { return m_wallpapers; }
 
 private:
+    void Notify(WorkAreaNotice notice) const {
+        if (m_notice) m_notice(notice);
+    }
+
     WorkArea m_work;
     ImageStore m_icons;
     ImageStore m_wallpapers;
@@ -157,8 +174,28 @@ private:
     std::mutex m_receiverMutex;
     std::map<std::string, DataIOReceiver> m_receivers;
 
-    std::function<ErrorInfo(const std::string&, RawDataEntry, const DataSource&)> m_releaseRawData;
-    bool m_inSession = false;
+    RawDataReceiver* m_receiver = nullptr;
+    std::function<void(WorkAreaNotice)> m_notice;
+};
+
+// The work area on the board: its APIs and events, over a work area the configuration session
+// owns, or (for a work area on its own, as in tests) over one it owns itself, whose releases then
+// go to whoever provides the release API.
+class DataSourceDaemonChip : public mixinChip {
+public:
+    explicit DataSourceDaemonChip(const std::string& chipId = CHIP_ID_DATA_SOURCE_DAEMON);
+    explicit DataSourceDaemonChip(DataSourceDaemon& core, const std::string& chipId = CHIP_ID_DATA_SOURCE_DAEMON);
+    ~DataSourceDaemonChip() override;
+    bool DefineInterface(ChipInterface& itf) override;
+
+    DataSourceDaemon& Core() { return *m_core; }
+
+private:
+    class BoardRelease;
+
+    std::unique_ptr<DataSourceDaemon> m_own;
+    std::unique_ptr<BoardRelease> m_boardRelease;  // on its own only
+    DataSourceDaemon* m_core;
 };
 
 }  // namespace glx

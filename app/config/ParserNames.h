@@ -138,6 +138,15 @@ struct CfgValue {
 // Configuration key -> value, the submit input.
 using CfgDataSet = std::map<std::string, CfgValue>;
 
+// Where the parser hands configuration values and the failures of a submit's keys: the
+// configuration set (API_RELEASE_CFG_DATA and API_REPORT_SUBMIT_ERROR on the board).
+class CfgDataReceiver {
+public:
+    virtual ~CfgDataReceiver() = default;
+    virtual ErrorInfo ReleaseCfgData(const std::string& key, const CfgValue& value, const ErrorInfo& error) = 0;
+    virtual void ReportSubmitError(const std::string& key, const ErrorInfo& error) = 0;
+};
+
 inline constexpr const char* CHIP_ID_DATA_PARSER = "chip_data_parser";
 
 // ---- Provided by the data parser ---------------------------------------------------------------

@@ -137,4 +137,72 @@ PreviewInfoResult MakePreviewInfo(const ImageRef& picture, const std::string& la
     }
 }
 
+// ---- Page pictures --------------------------------------------------------------------------------
+
+std::optional<ScreenRect> FindOpaqueRegion(const PlainImage& image) {
+    if (!image.IsValid()) return std::nullopt;
+    if (!image.HasAlpha()) return ScreenRect{0, 0, image.width, image.height};
+    std::optional<ScreenRect> region;
+    for (int y = 0; y < image.height; ++y) {
+        const unsigned char* row = &image.alpha[static_cast<size_t>(y) * static_cast<size_t>(image.width)];
+        int x = 0;
+        while (x < image.width && row[x] != 255) ++x;
+        if (x == image.width) {
+            if (region) break;
+            continue;
+        }
+        if (region) {
+            ++region->height;
+            continue;
+        }
+        int end = x;
+        while (end < image.width && row[end] == 255) ++end;
+        region = ScreenRect{x, y, end - x, 1};
+    }
+    return region;
+}
+
+ImageRef CropImage(const PlainImage& image, const ScreenRect& area) {
+    if (!image.IsValid() || area.x < 0 || area.y < 0 || area.width <= 0 || area.height <= 0 ||
+        area.x + area.width > image.width || area.y + area.height > image.height)
+        return nullptr;
+    auto out = std::make_shared<PlainImage>();
+    out->width = area.width;
+    out->height = area.height;
+    out->rgb.resize(static_cast<size_t>(area.width) * static_cast<size_t>(area.height) * 3);
+    if (image.HasAlpha()) out->alpha.resize(static_cast<size_t>(area.width) * static_cast<size_t>(area.height));
+    for (int y = 0; y < area.height; ++y) {
+        const size_t src =
+            static_cast<size_t>(area.y + y) * static_cast<size_t>(image.width) + static_cast<size_t>(area.x);
+        const size_t dst = static_cast<size_t>(y) * static_cast<size_t>(area.width);
+        std::copy_n(&image.rgb[src * 3], static_cast<size_t>(area.width) * 3, &out->rgb[dst * 3]);
+        if (image.HasAlpha()) std::copy_n(&image.alpha[src], static_cast<size_t>(area.width), &out->alpha[dst]);
+    }
+    return out;
+}
+
+ImageRef ComposePageImage(const PreviewInfo& info, const ScreenRect& scope, int W, int H, int topOffset) {
+    const PlainImage& b = *info.bitmap;
+    const int copyW = std::min(scope.width, b.width), copyH = std::min(scope.height, b.height);
+    const int destX = info.destination.x, destY = info.destination.y - topOffset;
+    auto page = std::make_shared<PlainImage>();
+    page->width = W;
+    page->height = H;
+    page->rgb.assign(static_cast<size_t>(W) * static_cast<size_t>(H) * 3, 0);
+    page->alpha.assign(static_cast<size_t>(W) * static_cast<size_t>(H), 0);
+    for (int y = 0; y < copyH; ++y) {
+        const int sy = info.source.y + y, dy = destY + y;
+        if (sy < 0 || sy >= b.height || dy < 0 || dy >= H) continue;
+        for (int x = 0; x < copyW; ++x) {
+            const int sx = info.source.x + x, dx = destX + x;
+            if (sx < 0 || sx >= b.width || dx < 0 || dx >= W) continue;
+            const size_t s = static_cast<size_t>(sy) * static_cast<size_t>(b.width) + static_cast<size_t>(sx);
+            const size_t d = static_cast<size_t>(dy) * static_cast<size_t>(W) + static_cast<size_t>(dx);
+            std::copy_n(&b.rgb[s * 3], 3, &page->rgb[d * 3]);
+            page->alpha[d] = 255;
+        }
+    }
+    return page;
+}
+
 }  // namespace glx

@@ -56,4 +56,15 @@ bool IsScalingFeasible(int w, int h, int maxW, int maxH);
 PreviewInfoResult MakePreviewInfo(const ImageRef& picture, const std::string& layout, const ScreenRect& scope,
                                   int ratio = 1);
 
+// The region of the first run of fully opaque pixels per row, from the first row having one down
+// to the first row without; null when no pixel is fully opaque. A picture without alpha is
+// opaque throughout.
+std::optional<ScreenRect> FindOpaqueRegion(const PlainImage& image);
+// The area (x, y, w, h) of the picture; null when it leaves the picture.
+ImageRef CropImage(const PlainImage& image, const ScreenRect& area);
+// The page picture (W x H, see-through where nothing is placed) that shows the placed picture
+// as the canvas does: at most the scope's size of it, the page starting `topOffset` pixels below
+// the canvas top. Placed pixels are opaque.
+ImageRef ComposePageImage(const PreviewInfo& info, const ScreenRect& scope, int W, int H, int topOffset);
+
 }  // namespace glx

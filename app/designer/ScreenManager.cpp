@@ -222,6 +222,20 @@ bool ScreenManager::DefineInterface(ChipInterface& itf) {
                     return Guard("page info", std::pair{0, -1}, [&] { return m_model.GetPageInfo(); });
                 }));
 
+    itf.Provide(API_SCREEN_IS_DRAG_OK, std::function<bool(const std::string&)>([this](const std::string& layer) {
+                    return Guard("drag test", false, [&] { return m_model.IsDragOk(layer); });
+                }));
+    itf.Provide(API_SCREEN_GET_DRAG_ARGS, std::function<json(int, int)>([this](int x, int y) {
+                    return Guard("drag arguments", json(), [&] {
+                        auto args = m_model.GetDragArgs(x, y);
+                        if (!args) return json();
+                        return json::array({args->dragLayer ? json(*args->dragLayer) : json(), args->pivotLayer});
+                    });
+                }));
+    itf.Provide(API_SCREEN_GET_FIXED_LAYERS, std::function<std::vector<std::string>()>([this] {
+                    return Guard("fixed layers", std::vector<std::string>{}, [&] { return m_model.GetFixedLayers(); });
+                }));
+
     itf.ConsumeOptional(API_WORD_GET_SET_RES, m_getSetRes);
 
     itf.Handle(EVT_BOOT_DONE, this, &ScreenManager::OnBootDone, "OnBootDone");
@@ -256,6 +270,30 @@ bool ScreenManager::DefineInterface(ChipInterface& itf) {
     itf.Handle(EVT_PANEL_TYPE_DECIDED, "OnPanelTypeDecided",
                std::function<void(const std::string&)>(
                    [this](const std::string& t) { Guard("panel type", [&] { m_model.SetPanelType(t); }); }));
+
+    itf.Handle(EVT_SCREEN_CLICKED_DOWN, "OnScreenClickedDown",
+               std::function<void(const std::string&, int, int)>([this](const std::string&, int x, int y) {
+                   Guard("click down", [&] { m_model.ClickedDown(x, y); });
+               }));
+    itf.Handle(EVT_SCREEN_CLICKED_UP, "OnScreenClickedUp",
+               std::function<void(const std::string&, int, int)>([this](const std::string& layer, int, int) {
+                   Guard("click up",
+                         [&] { m_model.ClickedUp(layer.empty() ? std::nullopt : std::optional<std::string>(layer)); });
+               }));
+    itf.Handle(EVT_MOVE_ITEM_BEGAN, "OnMoveItemBegan",
+               std::function<void(const std::string&, std::vector<std::string>&)>(
+                   [this](const std::string& layer, std::vector<std::string>& group) {
+                       Guard("lift item", [&] {
+                           auto moving = m_model.LiftItem(layer);
+                           group.insert(group.end(), moving.begin(), moving.end());
+                       });
+                   }));
+    itf.Handle(EVT_MOVE_ITEM_ENDED, "OnMoveItemEnded",
+               std::function<void(const std::string&)>(
+                   [this](const std::string& layer) { Guard("drop item", [&] { m_model.DropItem(layer); }); }));
+    itf.Handle(EVT_SCREEN_SLIDE_ENDED, "OnScreenSlideEnded", std::function<void(int)>([this](int delta) {
+                   Guard("slide end", [&] { m_model.FinishSlide(delta); });
+               }));
 
     itf.Fires(EVT_NOTIFY_NEW_ITEM_ID)
         .Fires(EVT_NOTIFY_KEPT_ITEM_IDS)

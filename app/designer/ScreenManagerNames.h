@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -53,6 +54,13 @@ inline const Api<nlohmann::json(int, int)> API_SCREEN_HIT_TEST{"api_screen_hit_t
 // (page count, current page index); (0, -1) when there are no pages.
 inline const Api<std::pair<int, int>()> API_SCREEN_GET_PAGE_INFO{"api_screen_get_page_info"};
 
+// Dragging on the canvas: (layer name) -> whether a press there may start a drag.
+inline const Api<bool(const std::string&)> API_SCREEN_IS_DRAG_OK{"api_screen_is_drag_ok"};
+// (x, y) -> null while no item exists, otherwise [drag layer or null, pivot layer].
+inline const Api<nlohmann::json(int, int)> API_SCREEN_GET_DRAG_ARGS{"api_screen_get_drag_args"};
+// The layers that stay put while the pages slide.
+inline const Api<std::vector<std::string>()> API_SCREEN_GET_FIXED_LAYERS{"api_screen_get_fixed_layers"};
+
 // ---- Events --------------------------------------------------------------------------------------
 
 // The designer panel's window, parent of the model's questions.
@@ -61,5 +69,14 @@ inline const Event<WindowRef> EVT_SCREEN_WINDOW_READY{"event_screen_window_ready
 inline const Event<const std::string&> EVT_SCREEN_ITEM_NOTIFIED{"event_screen_item_notified"};
 // Whole grid rectangle of a configuration whose canvas is built (dragging stays inside it).
 inline const Event<const ScreenRect&> EVT_PACKAGE_RENDERED{"event_package_rendered"};
+
+// From the canvas monitor: (layer name, x, y) of a press; (layer name or empty, x, y) of a click.
+inline const Event<const std::string&, int, int> EVT_SCREEN_CLICKED_DOWN{"event_screen_clicked_down"};
+inline const Event<const std::string&, int, int> EVT_SCREEN_CLICKED_UP{"event_screen_clicked_up"};
+// (icon layer, group list the handler fills with the layers that move with the icon).
+inline const Event<const std::string&, std::vector<std::string>&> EVT_MOVE_ITEM_BEGAN{"event_move_item_began"};
+inline const Event<const std::string&> EVT_MOVE_ITEM_ENDED{"event_move_item_ended"};
+// Horizontal distance the pages moved.
+inline const Event<int> EVT_SCREEN_SLIDE_ENDED{"event_screen_slide_ended"};
 
 }  // namespace glx

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
+#include <string_view>
 
 #include "BuiltinApps.h"
 #include "LaunchIntent.h"
@@ -398,6 +400,7 @@ ErrorInfo ScreenModel::Render() {
                 return err;
         }
     }
+    IndexLayers();
     SwitchToPage(MAX_SCREEN_COUNT / 2, 0, false);
     m_view.FinishLoad();
     return std::nullopt;
@@ -514,6 +517,7 @@ void ScreenModel::DeleteItem(std::int64_t id, int page) {
     ScreenItem* item = FindItemMutable(id);
     if (item == nullptr) return;
     m_view.DeleteItemLayers(*item);
+    std::erase_if(m_layerItems, [id](const auto& entry) { return entry.second == id; });
     TakeOff(*item, page);
     std::erase_if(m_state.items, [id](const ScreenItem& i) { return i.id == id; });
 }
@@ -590,6 +594,7 @@ ErrorInfo ScreenModel::AddItem(const AppInfo& info, std::optional<ScreenPoint> a
         return err;
     }
     GLX_DBG("Item %d \"%s\" added at cell %d of page %d.", item.id, info.name, cell, pageIndex);
+    m_layerItems[m_view.ItemIconLayer(item)] = item.id;
     m_state.items.push_back(std::move(item));
     return std::nullopt;
 }
@@ -869,6 +874,171 @@ ErrorInfo ScreenModel::SetWallpaper(bool refresh) {
     ErrorInfo err = CallView("setting the wallpaper", [&] { return m_view.SetWallpaper(refresh); });
     if (!err) ReportStatus(WordRef(Status::wallpaper_loaded));
     return err;
+}
+
+// ---- Dragging on the canvas ----------------------------------------------------------------------
+
+void ScreenModel::IndexLayers() {
+    m_layerItems.clear();
+    for (const ScreenItem& item : m_state.items) m_layerItems[m_view.ItemIconLayer(item)] = item.id;
+}
+
+const ScreenItem* ScreenModel::ItemOfLayer(const std::string& layer) const {
+    auto it = m_layerItems.find(layer);
+    return it == m_layerItems.end() ? nullptr : FindItem(it->second);
+}
+
+bool ScreenModel::IsDragOk(const std::string& layer) const {
+    if (layer.rfind(designer::LAYER_BALL_, 0) == 0 || layer == designer::LAYER_MARK_NOW) return false;
+    return !m_state.items.empty();
+}
+
+std::optional<DragArgs> ScreenModel::GetDragArgs(int x, int y) const {
+    if (m_state.items.empty()) return std::nullopt;
+    DragArgs args;
+    // Every item has an icon layer, and all pages slide together, so any one item tells how far
+    // the pages went.
+    args.pivotLayer = m_view.ItemIconLayer(m_state.items.front());
+    if (const ScreenItem* item = ItemAtPoint(x, y)) args.dragLayer = m_view.ItemIconLayer(*item);
+    return args;
+}
+
+void ScreenModel::ClickedDown(int x, int y) {
+    if (const ScreenItem* item = ItemAtPoint(x, y)) {
+        FocusItem(*item);
+        return;
+    }
+    if (m_notices.itemNotified) m_notices.itemNotified(m_words.noItem);
+}
+
+void ScreenModel::ClickedUp(const std::optional<std::string>& layer) {
+    if (!layer || layer->rfind(designer::LAYER_BALL_, 0) != 0) return;
+    const std::string index = layer->substr(std::string_view(designer::LAYER_BALL_).size());
+    if (index.empty() || index.size() > 2 ||
+        !std::all_of(index.begin(), index.end(), [](unsigned char c) { return std::isdigit(c) != 0; })) {
+        GLX_ERR("Unknown page ball \"%s\".", *layer);
+        return;
+    }
+    const int page = std::stoi(index);
+    if (page != m_state.current) SwitchToPage(page);
+}
+
+std::vector<std::string> ScreenModel::LiftItem(const std::string& iconLayer) {
+    const ScreenItem* item = ItemOfLayer(iconLayer);
+    if (item == nullptr) {
+        GLX_ERR("No item shown by layer \"%s\" to lift.", iconLayer);
+        return {};
+    }
+    return m_view.LiftItem(*item);
+}
+
+bool ScreenModel::MoveOnPage(ScreenItem& item, const ScreenRect& iconRect) {
+    ScreenPage& page = m_state.pages[m_state.current];
+    const int dest = CellAtPoint(iconRect.x, iconRect.y);
+    if (dest < 0) {
+        GLX_DBG("Item %d released outside the cells.", item.id);
+        return false;
+    }
+    const ScreenRect destCell = GetCellRect(Grid(), dest);
+    const ScreenSize areaSize = GetSpanSize(Grid(), item.span.rows, item.span.cols);
+    if (!RectInside(iconRect, {destCell.x, destCell.y, areaSize.width, areaSize.height})) {
+        GLX_DBG("Item %d released across the edge of cell %d.", item.id, dest);
+        return false;
+    }
+    auto area = GetSpanCells(Shape(), dest, item.span.rows, item.span.cols);
+    if (!area) {
+        GLX_DBG("Item %d does not fit the grid at cell %d.", item.id, dest);
+        return false;
+    }
+
+    std::vector<std::int64_t> found;  // in row-major order of the area
+    for (int cell : *area) {
+        const CellEntry* e = page.Find(cell);
+        if (e == nullptr || e->owner == item.id) continue;
+        const bool known = std::find(found.begin(), found.end(), e->owner) != found.end();
+        if (e->isSlave) {
+            if (!known) {
+                GLX_DBG("Part of big item encountered.");
+                return false;
+            }
+            continue;
+        }
+        const ScreenItem* target = FindItem(e->owner);
+        for (int s : target->slaves)
+            if (std::find(area->begin(), area->end(), s) == area->end()) {
+                GLX_DBG("Some big item is not completed within the area.");
+                return false;
+            }
+        if (!known) found.push_back(e->owner);
+    }
+    std::vector<std::int64_t> targets;  // widgets first, latest found first, then the others
+    int widgets = 0;
+    for (std::int64_t id : found) {
+        if (!FindItem(id)->slaves.empty()) {
+            targets.insert(targets.begin(), id);
+            ++widgets;
+        } else {
+            targets.push_back(id);
+        }
+    }
+    if (widgets > 1) {
+        GLX_DBG("Too many widgets to swap.");
+        return false;
+    }
+
+    const int current = m_state.current;
+    const auto home = GetSpanCells(Shape(), item.position, item.span.rows, item.span.cols);
+    for (std::int64_t id : targets) TakeOff(*FindItemMutable(id), current);
+    TakeOff(item, current);
+    TakeOn(item, current, dest);
+    for (std::int64_t id : targets) {
+        ScreenItem& target = *FindItemMutable(id);
+        std::optional<int> place;
+        for (int cell : home.value_or(std::vector<int>{}))
+            if (SpanFits(page, cell, target.span, nullptr)) {
+                place = cell;
+                break;
+            }
+        if (!place) {
+            GLX_ERR("No place left for item %d displaced by item %d.", id, item.id);
+            ReportError(WordRef(INTERNAL_ERROR));
+            break;
+        }
+        TakeOn(target, current, *place);
+        m_view.AnimateItem(target, 0, true);
+    }
+    return true;
+}
+
+void ScreenModel::DropItem(const std::string& iconLayer) {
+    ScreenItem* item = const_cast<ScreenItem*>(ItemOfLayer(iconLayer));
+    if (item == nullptr || !m_look || m_state.current < 0) {
+        GLX_ERR("No item shown by layer \"%s\" to drop.", iconLayer);
+        m_view.EndLift();
+        m_view.Repaint();
+        ReportError(WordRef(INTERNAL_ERROR));
+        return;
+    }
+    const std::optional<ScreenRect> rect = m_view.LayerRect(iconLayer);
+    const bool moved = rect && MoveOnPage(*item, *rect);
+    m_view.AnimateItem(*item, 0, true);
+    FocusItem(*item);
+    m_view.EndLift();
+    m_view.Repaint();
+    ReportStatus(WordRef(moved ? Status::move_item_ok : Status::can_not_move));
+}
+
+void ScreenModel::FinishSlide(int delta) {
+    if (!m_look || m_state.current < 0 || delta == 0) return;
+    const int current = m_state.current;
+    const bool tooShort = std::abs(delta) < PageWidth() / 2;
+    // Beyond the last reachable page there is nothing to slide to, whatever the page count.
+    const bool atEdge = (delta > 0 && current == 0) || (delta < 0 && current >= ReachablePages() - 1);
+    if (tooShort || atEdge) {
+        m_view.SlideBack(delta);
+        return;
+    }
+    SwitchToPage(delta > 0 ? current - 1 : current + 1, std::abs(delta));
 }
 
 // ---- Queries -------------------------------------------------------------------------------------

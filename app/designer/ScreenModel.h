@@ -17,6 +17,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -138,6 +139,14 @@ struct ItemWords {
 
 enum class PageMove { First, Last, Previous, Next };
 
+// What a press on the canvas may drag: the icon layer of the item under the point (none on a
+// free cell or outside the grid) and the pivot, whose travel is the distance the pages slid.
+struct DragArgs {
+    std::optional<std::string> dragLayer;
+    std::string pivotLayer;
+    bool operator==(const DragArgs&) const = default;
+};
+
 // What a successful load announces: ids from `nextItemId` on are new rows; the rows of
 // `keptIds` were left out (off the grid, or on cells taken before) and must stay as they are.
 struct ScreenLoadResult {
@@ -200,6 +209,26 @@ public:
     void SwitchToPage(int to, int slid = 0, bool animate = true);
     ErrorInfo SetWallpaper(bool refresh = true);
 
+    // ---- Dragging on the canvas ----
+    // False for the page balls and the current-page mark, and while no page holds an item.
+    bool IsDragOk(const std::string& layer) const;
+    // Nullopt while no page holds an item.
+    std::optional<DragArgs> GetDragArgs(int x, int y) const;
+    std::vector<std::string> GetFixedLayers() const { return m_view.FixedLayerNames(); }
+    // The item an icon layer shows, or null.
+    const ScreenItem* ItemOfLayer(const std::string& layer) const;
+    // Focuses the item at the point, or names no item (the focus stays where it was).
+    void ClickedDown(int x, int y);
+    // A click on page ball i goes to page i.
+    void ClickedUp(const std::optional<std::string>& layer);
+    // Lifts the item of an icon layer above the dimmed canvas; returns the layers that move with
+    // the icon.
+    std::vector<std::string> LiftItem(const std::string& iconLayer);
+    // Puts a lifted item down where its icon was released, swapping what it lands on.
+    void DropItem(const std::string& iconLayer);
+    // The pages slid `delta` pixels (positive: to the right) and were let go.
+    void FinishSlide(int delta);
+
     // ---- Queries ----
     std::optional<HitTestResult> HitTest(int x, int y) const;
     std::pair<int, int> GetPageInfo() const;
@@ -237,6 +266,10 @@ private:
     void TakeOn(ScreenItem& item, int page, int cell);
     void DeleteItem(std::int64_t id, int page);
     void FocusItem(const ScreenItem& item);
+    // Moves an item on the current page to where its icon rectangle was released; false when
+    // the swap rules refuse it (nothing changed then).
+    bool MoveOnPage(ScreenItem& item, const ScreenRect& iconRect);
+    void IndexLayers();
     ErrorInfo Render();
     static std::optional<std::string> BuildState(const GridRecord& grid, const nlohmann::json& layout, State& out,
                                                  std::vector<std::int64_t>& keptIds);
@@ -258,7 +291,8 @@ private:
     std::optional<ScreenLook> m_look;  // of the configuration shown; none before the first load
     State m_state;
     std::optional<ScreenRect> m_focus;
-    bool m_loaded = false;  // the pages shown are those of the configuration set
+    std::unordered_map<std::string, std::int64_t> m_layerItems;  // icon layer name -> item id
+    bool m_loaded = false;                                       // the pages shown are those of the configuration set
 };
 
 }  // namespace glx

@@ -100,3 +100,16 @@ inline constexpr const char* UNNAMED_ITEM_TITLE = "the item";
 
 }  // namespace glx::Common
 // ---- end of screen model names -----------------------------------------------------------------
+
+// ---- Dragging on the canvas: modes, long touch ----------------------------------------------------
+namespace glx::designer {
+
+// What a drag on the canvas does: slide all pages, or carry one lifted item.
+inline constexpr const char* DRAG_MODE_SLIDE_SCREEN = "slide_screen";
+inline constexpr const char* DRAG_MODE_MOVE_ITEM = "move_item";
+// A press held this long (in whole steps of LONG_TOUCH_STEP_MS, so 300 ms) lifts the item.
+inline constexpr int LONG_TOUCH_TIME = 350;
+inline constexpr int LONG_TOUCH_STEP_MS = 100;
+
+}  // namespace glx::designer
+// ---- end of dragging names -------------------------------------------------------------------------

@@ -8,7 +8,9 @@
 // times the page width, so items of the current page sit at offset 0.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "ErrorInfo.h"
 #include "PanelProfile.h"
@@ -63,6 +65,23 @@ public:
     // End of a load: background to the bottom, over-mask off, repaint.
     virtual void FinishLoad() = 0;
     virtual void Repaint() = 0;
+
+    // ---- What dragging on the canvas asks of the layers ----
+    // A view that cannot answer these keeps the defaults, which log and refuse: dragging then
+    // starts nothing and a drop leaves the item where it was.
+    // Name of the layer that shows an item's icon (or widget placeholder).
+    virtual std::string ItemIconLayer(const ScreenItem& item) const;
+    // The layers that stay put while the pages slide.
+    virtual std::vector<std::string> FixedLayerNames() const;
+    // Where a layer stands on the canvas (destination and picture size); nullopt when missing.
+    virtual std::optional<ScreenRect> LayerRect(const std::string& layer) const;
+    // Over-mask to the top and on, then the item's icon background, icon and title to the top;
+    // returns the layers that move with the icon (background and title, those it has).
+    virtual std::vector<std::string> LiftItem(const ScreenItem& item);
+    // Over-mask off: the lifted item is down again.
+    virtual void EndLift();
+    // Every layer that slides moves back by -delta, animated (a slide that reached no page).
+    virtual void SlideBack(int delta);
 };
 
 }  // namespace glx

@@ -108,7 +108,7 @@ std::optional<std::string> RowText(const LauncherRow& row, const char* key) {
     return it->get<std::string>();
 }
 
-bool RowIntEquals(const LauncherRow& row, const char* key, int expected) {
+bool RowIntEquals(const LauncherRow& row, const char* key, std::int64_t expected) {
     auto it = row.find(key);
     return it != row.end() && it->is_number_integer() && it->get<long long>() == expected;
 }
@@ -153,7 +153,7 @@ std::optional<std::string> GetBrowserTypeOfIntent(std::string_view intent) {
 
 std::optional<std::string> GetBrowserType(const LauncherRow& row) {
     if (!row.is_object()) return std::nullopt;
-    std::optional<std::string> intent = RowText(row, LR_KEY_INTENT);
+    std::optional<std::string> intent = RowText(row, DB_COL_INTENT);
     if (!intent) return std::nullopt;
     return GetBrowserTypeOfIntent(*intent);
 }
@@ -219,16 +219,16 @@ bool IsTargetIntentInList(std::string_view intent, const std::vector<std::string
 bool IsCustomApp(const LauncherRow& row, const std::vector<ClassicAppIcon>& classicApps) {
     if (!row.is_object()) return false;
     for (const char* key :
-         {LR_KEY_ITEM_TYPE, LR_KEY_ICON_PACKAGE, LR_KEY_ICON_RESOURCE, LR_KEY_TITLE, LR_KEY_ICON_TYPE, LR_KEY_INTENT})
+         {DB_COL_ITEM_TYPE, DB_COL_ICON_PACKAGE, DB_COL_ICON_RESOURCE, DB_COL_TITLE, DB_COL_ICON_TYPE, DB_COL_INTENT})
         if (!row.contains(key)) return false;
-    if (!RowIntEquals(row, LR_KEY_ITEM_TYPE, LR_ITEM_TYPE_SHORTCUT)) return false;
-    std::optional<std::string> intent = RowText(row, LR_KEY_INTENT);
+    if (!RowIntEquals(row, DB_COL_ITEM_TYPE, DB_ITEM_TYPE_SHORTCUT)) return false;
+    std::optional<std::string> intent = RowText(row, DB_COL_INTENT);
     if (!intent) return false;
     if (GetBrowserTypeOfIntent(*intent)) return false;
-    if (!RowIntEquals(row, LR_KEY_ICON_TYPE, LR_ICON_TYPE_BITMAP)) return false;
+    if (!RowIntEquals(row, DB_COL_ICON_TYPE, DB_ICON_TYPE_BITMAP)) return false;
 
-    const std::optional<std::string> pkg = RowText(row, LR_KEY_ICON_PACKAGE);
-    const std::optional<std::string> res = RowText(row, LR_KEY_ICON_RESOURCE);
+    const std::optional<std::string> pkg = RowText(row, DB_COL_ICON_PACKAGE);
+    const std::optional<std::string> res = RowText(row, DB_COL_ICON_RESOURCE);
     const std::string target = ExtractIntentPartComponent(*intent);
     for (const ClassicAppIcon& classic : classicApps)
         if (ExtractIntentPartComponent(classic.intent) == target)

@@ -20,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ErrorInfo.h"
+#include "LauncherRows.h"
 #include "PanelProfile.h"
 
 namespace glx {
@@ -82,16 +83,7 @@ inline constexpr size_t WARNING_URL_LENGTH = 256;
 // The shape a URL must have; kept as text for documentation and logs, matched by hand.
 inline constexpr const char* HTTP_URL_PATTERN = "^(http|https)://.+$";
 
-// Launcher column names the intent functions read.
-inline constexpr const char* LR_KEY_ITEM_TYPE = "itemType";
-inline constexpr const char* LR_KEY_ICON_PACKAGE = "iconPackage";
-inline constexpr const char* LR_KEY_ICON_RESOURCE = "iconResource";
-inline constexpr const char* LR_KEY_TITLE = "title";
-inline constexpr const char* LR_KEY_ICON_TYPE = "iconType";
-inline constexpr const char* LR_KEY_INTENT = "intent";
-// Launcher item type of shortcuts (also used for custom apps) and icon type "icon blob".
-inline constexpr int LR_ITEM_TYPE_SHORTCUT = 1;
-inline constexpr int LR_ICON_TYPE_BITMAP = 1;
+// Launcher rows are read by the column names of LauncherRows.h.
 
 // Every legacy app shares this component; only the extras tell them apart.
 inline constexpr std::string_view LEGACY_APP_PART_COMPONENT = "component=jp.co.velmo.hubix.legacyappmanager";

@@ -2,7 +2,10 @@
 // contract (JSON on stdout only, English failures on stderr, exit status 0/1/2, key on stdin).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <cstdio>
@@ -517,3 +520,61 @@ TEST(CliProcess, LogStaysInAPrivateFolderOfTheUser) {
 }
 
 }  // namespace
+
+// Pages drawn by the designer's renderer: every page at the panel's size, the items where the
+// listing says, and a clear refusal without a display.
+TEST(CliProcess, RenderDrawsThePagesOfEveryPanelProfile) {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "drawing titles needs a display (run under xvfb-run)";
+    TempDir dir;
+    WriteAll(dir / "device.csv", G2Device(Database(), Png(1024, 560, 90)).Build());
+    const std::string csv = "'" + (dir / "device.csv") + "'";
+    struct Case {
+        const char* profile;
+        int width, height;
+    };
+    const Case cases[] = {{"G2", 1024, 600}, {"G2_7inch", 1024, 600}, {"G2.5", 1024, 600}, {"G25_7inch", 1024, 600}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.profile);
+        const std::string out = dir / c.profile;
+        CliRun r = RunCli("render " + csv + " --panel " + c.profile + " --out '" + out + "'", "", dir);
+        ASSERT_EQ(r.status, 0) << r.err;
+        auto [listing, lerr] = UtilJson::LoadFromString(ReadAll(out + "/render.json"));
+        ASSERT_FALSE(lerr);
+        EXPECT_EQ(listing["profile"], c.profile);
+        ASSERT_EQ(listing["pages"].size(), 5u);
+        std::vector<PlainImage> pages;
+        for (int p = 1; p <= 5; ++p) {
+            auto [img, err] = UtilPng::Decode(ReadAll(out + "/page" + std::to_string(p) + ".png"));
+            ASSERT_TRUE(img) << p;
+            EXPECT_EQ(img->width, c.width);
+            EXPECT_EQ(img->height, c.height);
+            pages.push_back(*img);
+        }
+        // Quick Copy (a 74 x 74 icon of grey 17) and Notes on page 1, the folder on page 2.
+        bool quickCopy = false;
+        for (const auto& item : listing["items"]) {
+            if (item["id"] != 17) continue;
+            quickCopy = true;
+            EXPECT_EQ(item["page"], 1);
+            EXPECT_EQ(item["cell"], 0);
+            const auto& icon = item["icon_rect"];
+            const int x = icon[0].get<int>() + icon[2].get<int>() / 2, y = icon[1].get<int>() + icon[3].get<int>() / 2;
+            const PlainImage& page = pages[0];
+            const size_t at = (static_cast<size_t>(y) * page.width + x) * 3;
+            EXPECT_EQ(page.rgb[at], 17);
+            EXPECT_EQ(page.rgb[at + 2], 17);
+            // The same spot on another page shows no icon.
+            EXPECT_NE(pages[2].rgb[at], 17);
+        }
+        EXPECT_TRUE(quickCopy);
+    }
+    CliRun one = RunCli("render " + csv + " --out '" + (dir / "one") + "' --page 4", "", dir);
+    EXPECT_EQ(one.status, 0) << one.err;
+    EXPECT_TRUE(std::filesystem::exists(dir / "one/page4.png"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "one/page1.png"));
+
+    CliRun blind = RunCli("render " + csv + " --out '" + (dir / "blind") + "'", "", dir, "DISPLAY= WAYLAND_DISPLAY=");
+    EXPECT_EQ(blind.status, 1);
+    EXPECT_EQ(std::count(blind.err.begin(), blind.err.end(), '\n'), 1) << blind.err;
+    EXPECT_NE(blind.err.find("xvfb-run"), std::string::npos);
+}

@@ -255,7 +255,7 @@ TEST_F(ConfigSetTest, LayoutRowsBecomePagesAndComeBackAsTheSameRows) {
     // The designer hands the pages back as its configuration list.
     json cfgList = json::array();
     for (const json& page : pages) cfgList.push_back(page["item_list"]);
-    auto [rows, err] = ConfigSet::PageListToLayoutRows(cfgList);
+    auto [rows, err] = PageListToLayoutRows(cfgList);
     ASSERT_FALSE(err) << *err;
     const json original = Rows();
     ASSERT_EQ(rows.size(), original.size());
@@ -394,7 +394,7 @@ TEST_F(ConfigSetTest, WallpaperScopeFollowsTheOpaqueRegion) {
 TEST_F(ConfigSetTest, LoadedWallpaperBytesAreSubmittedUntilTheEditorChangesIt) {
     LoadMaster();
     designerPages = json::array({json::array()});
-    ASSERT_FALSE(set.Submit({"local", {"x"}}));
+    ASSERT_FALSE(set.Submit({"local", {"x"}}).error);
     const CfgValue& loaded = submits.back().values.at("wallpaper");
     ASSERT_TRUE(loaded.png);
     EXPECT_EQ(*loaded.png, kPngBytes);
@@ -403,7 +403,7 @@ TEST_F(ConfigSetTest, LoadedWallpaperBytesAreSubmittedUntilTheEditorChangesIt) {
     wpStore["sea.png"] = Picture(800, 400, std::nullopt, 33);
     set.OnConfigDoneWallpaper({{"filename", "sea.png"}, {"layout", "Center"}, {"scope", {100, 50, 800, 400}}});
     EXPECT_EQ(set.GetConfigData("wallpaper")["layout"], "center");
-    ASSERT_FALSE(set.Submit({"local", {"x"}}));
+    ASSERT_FALSE(set.Submit({"local", {"x"}}).error);
     const CfgValue& composed = submits.back().values.at("wallpaper");
     ASSERT_FALSE(composed.png);
     ASSERT_TRUE(composed.image);
@@ -420,9 +420,10 @@ TEST_F(ConfigSetTest, LoadedWallpaperBytesAreSubmittedUntilTheEditorChangesIt) {
 
     // A stored picture that is gone fails the item and is reported.
     wpStore.clear();
-    set.Submit({"local", {"x"}});
-    EXPECT_TRUE(set.GetSubmitResult().at("wallpaper"));
-    EXPECT_TRUE(set.GetSubmitResult().at("layout"));
+    const SubmitResult failed = set.Submit({"local", {"x"}});
+    EXPECT_FALSE(failed.Ok());
+    EXPECT_TRUE(failed.keyErrors.at("wallpaper"));
+    EXPECT_TRUE(failed.keyErrors.at("layout"));
     EXPECT_EQ(user->Errors().size(), 1u);
 }
 
@@ -522,8 +523,19 @@ TEST_F(ConfigSetTest, SubmitReportCouplesLayoutAndNotification) {
     set.ReleaseCfgData("Notification", CfgValue::Json({{"k", "v"}}), std::nullopt);
     designerPages = json::array({json::array()});
     duringSubmit = [this] { set.ReportSubmitError("Notification", WordRef(INTERNAL_ERROR)); };
-    ASSERT_FALSE(set.Submit({"network", {"h", "u", "p"}},
-                            std::vector<std::string>{"layout", "wallpaper", "Notification", "priority"}));
+    const SubmitResult result = set.Submit({"network", {"h", "u", "p"}},
+                                           std::vector<std::string>{"layout", "wallpaper", "Notification", "priority"});
+    ASSERT_FALSE(result.error);
+    // The failure the receiver reported while the submit ran is in the answer, per key and per
+    // user item (the home screen shares its device file with the notification settings).
+    EXPECT_FALSE(result.Ok());
+    EXPECT_EQ(result.keys, (std::vector<std::string>{"layout", "wallpaper", "priority", "Notification"}));
+    EXPECT_EQ(result.keyErrors.at("Notification"), ErrorInfo(WordRef(INTERNAL_ERROR)));
+    EXPECT_FALSE(result.keyErrors.at("priority"));
+    ASSERT_EQ(result.items.size(), 3u);
+    EXPECT_FALSE(result.items[0].ok);
+    EXPECT_TRUE(result.items[1].ok);
+    EXPECT_FALSE(result.items[2].ok);
     EXPECT_EQ(set.SubmitReport("> "),
               "> Failure: Wallpaper, Layout\n> Success: Function Priority\n> Failure: Auto Email Notification");
     // A card save serves the home screen only.

@@ -210,6 +210,32 @@ TEST_F(ConfigSessionTest, FailingSavesAreFailures) {
     EXPECT_EQ(test::ReadAll(dir / "backup.zip.DZN_CFG"), "keep me");
 }
 
+TEST_F(ConfigSessionTest, SubmitAnswersForEveryKeyItTook) {
+    ASSERT_TRUE(LoadCard(dir / "device.csv").Ok());
+    // A card takes the home screen alone; the priority list asked for is not among its keys.
+    SubmitResult card = session.Submit({Common::DS_TYPE_CARD, {dir / "out.csv"}},
+                                       std::vector<std::string>{"layout", "wallpaper", "priority"});
+    EXPECT_TRUE(card.Ok());
+    EXPECT_EQ(card.keys, (std::vector<std::string>{"layout", "wallpaper"}));
+    for (const auto& [key, err] : card.keyErrors) EXPECT_FALSE(err) << key;
+    ASSERT_EQ(card.items.size(), 1u);
+    EXPECT_EQ(card.items[0].item, "Wallpaper and Layout");
+    EXPECT_TRUE(std::filesystem::exists(dir / "out.csv"));
+    EXPECT_TRUE(windows.reports.empty());  // no save report for a bare submit
+
+    // The receiver failing is the submit failing, with the keys it took.
+    SubmitResult failed = session.Submit({Common::DS_TYPE_CARD, {dir / "no_such_folder/out.csv"}});
+    EXPECT_FALSE(failed.Ok());
+    EXPECT_TRUE(failed.error);
+    EXPECT_EQ(failed.keys, (std::vector<std::string>{"layout", "wallpaper"}));
+
+    // Nothing the request's receiver takes: a failure, not an empty success.
+    SubmitResult none = session.Submit({Common::DS_TYPE_CARD, {dir / "x.csv"}}, std::vector<std::string>{"priority"});
+    EXPECT_FALSE(none.Ok());
+    EXPECT_TRUE(none.error);
+    EXPECT_TRUE(none.keys.empty());
+}
+
 // The panel type a save file names is kept in one place: the parser chooses the profile by it
 // and the configuration set places the wallpaper by it.
 TEST_F(ConfigSessionTest, PanelTypeOfASaveFileIsKeptOnce) {

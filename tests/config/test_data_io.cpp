@@ -221,7 +221,7 @@ protected:
                        {Common::DS_DATA_DEALERINFO_CONFIG, {Json({{"dealerInfo", kDealerInfo}}), std::nullopt}},
                        {Common::DS_DATA_BULLETIN_CONFIG, {Json({{"bulletin", kBulletin}}), std::nullopt}},
                        {Common::DS_DATA_SMTP_CONFIG, {Json({{"smtp", kSmtp}}), std::nullopt}}};
-        ASSERT_FALSE(parser.ExtractCsvData(G2Device().Build(), set, true));
+        ASSERT_FALSE(parser.Core().ExtractCsvData(G2Device().Build(), set, true));
         local.ReleaseData(set, DataSource::Network("10.0.0.7", "u", "p"), {});
     }
 
@@ -258,9 +258,9 @@ protected:
     FakeNeighbours fake;
     CSVPackerG1 g1;
     CSVPackerG2 g2;
-    DataSourceDaemon daemon;
+    DataSourceDaemonChip daemon;
     SQLiteManagerChip sqlite;
-    DataParser parser;
+    DataParserChip parser{daemon, g1, g2, sqlite};
     DataIOLocalManager local;
     DataIOCardManager card;
     TempDir dir;
@@ -388,7 +388,7 @@ TEST_F(DataIOTest, OpeningHandMadeSaveFiles) {
         EXPECT_FALSE(fake.Last("meter_post"));
     }
     // The escaping entries wrote nothing next to the work folder or the save file.
-    const std::string work = daemon.GetWorkArea().GetFolder();
+    const std::string work = daemon.Core().GetWorkArea().GetFolder();
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(work).parent_path() / "evil.json"));
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(work) / "evil.json"));
     EXPECT_FALSE(std::filesystem::exists(dir.path().parent_path() / "evil.json"));
@@ -579,14 +579,14 @@ TEST(CardFileName, DeviceRule) {
 TEST_F(DataIOTest, CardFileNameFitsTheLoadedMachineType) {
     auto name = board.GetApi(API_GET_CARD_FILENAME);
     auto validate = board.GetApi(API_VALIDATE_CARD_FILENAME);
-    ASSERT_EQ(parser.GetMachineType(), "G1");
+    ASSERT_EQ(parser.Core().GetMachineType(), "G1");
     const std::string g1 = name();
     EXPECT_TRUE(g1.starts_with("c_")) << g1;
     EXPECT_TRUE(validate(g1, "G1")) << g1;
 
     local.ReleaseData({{Common::DS_DATA_MASTER, {G2Device(false).Build(), std::nullopt}}},
                       DataSource::File("local", "f"), {});
-    ASSERT_EQ(parser.GetMachineType(), "G2");
+    ASSERT_EQ(parser.Core().GetMachineType(), "G2");
     const std::string g2 = name();
     EXPECT_TRUE(validate(g2, "G2")) << g2;
     EXPECT_TRUE(g2.ends_with("00000000000.csv")) << g2;

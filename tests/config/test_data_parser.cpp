@@ -281,7 +281,7 @@ protected:
     // A complete G2 download: the device file split as the network manager does, plus documents.
     RawDataSet G2Set(const std::string& file) {
         RawDataSet set = Documents();
-        EXPECT_FALSE(parser.ExtractCsvData(file, set, true));
+        EXPECT_FALSE(parser.Core().ExtractCsvData(file, set, true));
         return set;
     }
 
@@ -308,9 +308,9 @@ protected:
     FakeNeighbours fake;
     CSVPackerG1 g1;
     CSVPackerG2 g2;
-    DataSourceDaemon daemon;
+    DataSourceDaemonChip daemon;
     SQLiteManagerChip sqlite;
-    DataParser parser;
+    DataParserChip parser{daemon, g1, g2, sqlite};
 };
 
 std::vector<std::int64_t> RowIds(const nlohmann::json& rows) {
@@ -460,16 +460,16 @@ TEST_F(DataParserTest, CompleteG2DownloadGivesOneValuePerKey) {
     EXPECT_TRUE(rows[3]["icon"].is_null());
     EXPECT_EQ(rows[3]["title"], std::string(Common::SYSTEM_MESSAGE_INTENT));
     EXPECT_EQ(rows[3]["appWidgetId"], 3);
-    EXPECT_EQ(daemon.GetIconStore().GetPng("17.png").first, kIcon17);
-    EXPECT_FALSE(daemon.GetIconStore().Has("10.png"));
-    EXPECT_EQ(parser.GetHeldDatabase(), db);
+    EXPECT_EQ(daemon.Core().GetIconStore().GetPng("17.png").first, kIcon17);
+    EXPECT_FALSE(daemon.Core().GetIconStore().Has("10.png"));
+    EXPECT_EQ(parser.Core().GetHeldDatabase(), db);
 
     const CfgValue& wallpaper = fake.Last("wallpaper").value;
     ASSERT_TRUE(wallpaper.image && wallpaper.png);
     EXPECT_EQ(*wallpaper.png, wp);
     EXPECT_EQ(wallpaper.image->width, 1024);
     EXPECT_EQ(wallpaper.image->height, 560);
-    EXPECT_EQ(daemon.GetWallpaperStore().Get("wallpaper.png"), wallpaper.image);
+    EXPECT_EQ(daemon.Core().GetWallpaperStore().Get("wallpaper.png"), wallpaper.image);
 
     EXPECT_EQ(fake.Last("Notification").value.data,
               nlohmann::json({{"notification_message_pref_id", "Toner low, order now"},
@@ -493,8 +493,8 @@ TEST_F(DataParserTest, CompleteG2DownloadGivesOneValuePerKey) {
     apps[4]["icon"] = "__app_3.png";
     EXPECT_EQ(fake.Last("app_list").value.data, apps);
     for (const char* name : {"__app_1.png", "__app_2.png", "__app_3.png"})
-        EXPECT_TRUE(daemon.GetIconStore().Has(name)) << name;
-    EXPECT_EQ(parser.GetHeldAppList(), set[Common::DS_DATA_APP_LIST].data);
+        EXPECT_TRUE(daemon.Core().GetIconStore().Has(name)) << name;
+    EXPECT_EQ(parser.Core().GetHeldAppList(), set[Common::DS_DATA_APP_LIST].data);
 }
 
 TEST_F(DataParserTest, CompleteG1DownloadKeepsTheG1Page) {
@@ -686,7 +686,7 @@ TEST_F(DataParserTest, MasterFailuresReleaseTheirKeysAsNull) {
         EXPECT_EQ(!fake.Last("wallpaper").value.IsNull(), c.wallpaperOk);
         EXPECT_EQ(!fake.Last("layout").value.IsNull(), c.layoutOk);
         EXPECT_EQ(fake.errors, c.errors);
-        EXPECT_EQ(parser.GetHeldDatabase().has_value(), c.layoutOk);
+        EXPECT_EQ(parser.Core().GetHeldDatabase().has_value(), c.layoutOk);
     }
     EXPECT_EQ(fake.keyAsked, 0);
 }
@@ -718,12 +718,12 @@ TEST_F(DataParserTest, PicturesOverTheLoadLimitsAreNotDecoded) {
     const std::string unknown = Common::UNKNOWN_ICON_NAME;
 
     // Room for the wallpaper, the 1024-pixel icon and one 74 x 74 icon, not for two.
-    parser.SetLoadPixelLimit(64 * 64 + 1024 + 2 * 74 * 74 - 1);
+    parser.Core().SetLoadPixelLimit(64 * 64 + 1024 + 2 * 74 * 74 - 1);
     const std::map<std::int64_t, std::string> expected{
         {1, unknown}, {2, unknown}, {3, "3.png"}, {4, "4.png"}, {5, unknown}};
     test::LogCapture log;
     EXPECT_EQ(load(), expected);
-    for (const char* name : {"1.png", "2.png", "5.png"}) EXPECT_FALSE(daemon.GetIconStore().Has(name)) << name;
+    for (const char* name : {"1.png", "2.png", "5.png"}) EXPECT_FALSE(daemon.Core().GetIconStore().Has(name)) << name;
     EXPECT_NE(log.Text().find("treated as undecodable"), std::string::npos);
     EXPECT_EQ(load(), expected);  // the wallpaper too is decoded again
 }
@@ -842,12 +842,12 @@ TEST_F(DataParserTest, AppListFailuresReleaseNullAndDropTheHeldArchive) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Release(Common::DS_DATA_APP_LIST, {listWith("x"), std::nullopt});
-        ASSERT_TRUE(parser.GetHeldAppList());
+        ASSERT_TRUE(parser.Core().GetHeldAppList());
         fake.Clear();
         Release(Common::DS_DATA_APP_LIST, {c.archive, std::nullopt});
         EXPECT_TRUE(fake.Last("app_list").value.IsNull());
         EXPECT_EQ(fake.Last("app_list").error, c.error);
-        EXPECT_FALSE(parser.GetHeldAppList());
+        EXPECT_FALSE(parser.Core().GetHeldAppList());
     }
     // No app list at all (a 3 x 2 panel, a card file): no value, no error, no archive.
     Release(Common::DS_DATA_APP_LIST, {listWith("x"), std::nullopt});
@@ -855,7 +855,7 @@ TEST_F(DataParserTest, AppListFailuresReleaseNullAndDropTheHeldArchive) {
     Release(Common::DS_DATA_APP_LIST, {std::nullopt, Plain("Loading failed.")});
     EXPECT_TRUE(fake.Last("app_list").value.IsNull());
     EXPECT_FALSE(fake.Last("app_list").error);
-    EXPECT_FALSE(parser.GetHeldAppList());
+    EXPECT_FALSE(parser.Core().GetHeldAppList());
 }
 
 TEST_F(DataParserTest, NotificationItemRules) {
@@ -908,26 +908,26 @@ TEST_F(DataParserTest, ExtractSplitsAndClassifiesDeviceFiles) {
               nlohmann::json::parse(
                   R"({"dzncfgInfo": {"displayKind": "HXPanelG2.5", "id_100141": "invalid", "version": "0.0.0.1"}})"));
     EXPECT_EQ(fake.grids, std::vector<std::string>{"3*2"});
-    EXPECT_EQ(parser.GetGridArray(), "3*2");
+    EXPECT_EQ(parser.Core().GetGridArray(), "3*2");
     EXPECT_EQ(fake.multigroup, std::vector<bool>{true});
 
     // One part only: stored unchanged under its own name; without the flag nothing is decided.
     fake.Clear();
     const std::string masterOnly = PrefCsvWriter::G2().Section("#home", {{"11", "10200000", B64(db)}}).Build();
     RawDataSet m;
-    EXPECT_FALSE(parser.ExtractCsvData(masterOnly, m, false));
+    EXPECT_FALSE(parser.Core().ExtractCsvData(masterOnly, m, false));
     EXPECT_EQ(m, (RawDataSet{{Common::DS_DATA_MASTER, {masterOnly, std::nullopt}}}));
     const std::string notifyOnly = PrefCsvWriter::G2().Section("#notify", {{"7", "877416243", "m"}}).Build();
     RawDataSet n;
-    EXPECT_FALSE(parser.ExtractCsvData(notifyOnly, n, true));
+    EXPECT_FALSE(parser.Core().ExtractCsvData(notifyOnly, n, true));
     EXPECT_EQ(n, (RawDataSet{{Common::DS_DATA_NOTIFICATION_CONFIG, {notifyOnly, std::nullopt}}}));
     EXPECT_TRUE(fake.grids.empty());
     EXPECT_EQ(fake.multigroup, std::vector<bool>{false});
 
     RawDataSet none;
-    EXPECT_EQ(parser.ExtractCsvData(PrefCsvWriter::G2().Section("#g", {{"2", "1", "1"}}).Build(), none, true),
+    EXPECT_EQ(parser.Core().ExtractCsvData(PrefCsvWriter::G2().Section("#g", {{"2", "1", "1"}}).Build(), none, true),
               Plain("No config data."));
-    EXPECT_EQ(parser.ExtractCsvData("\xc3\x28 10200000", none, true), Plain("Failed in decoding master data."));
+    EXPECT_EQ(parser.Core().ExtractCsvData("\xc3\x28 10200000", none, true), Plain("Failed in decoding master data."));
     EXPECT_TRUE(none.empty());
 }
 
@@ -951,7 +951,7 @@ protected:
 };
 
 TEST_F(DataParserSubmitTest, UnchangedValuesGoBackAsTheyCame) {
-    const std::string heldBefore = *parser.GetHeldDatabase();
+    const std::string heldBefore = *parser.Core().GetHeldDatabase();
     EXPECT_FALSE(Submit(Everything(), Common::DS_TYPE_LOCAL));
     EXPECT_TRUE(fake.submitErrors.empty());
     const RawSubmitSet& raw = LastSubmit();
@@ -977,11 +977,11 @@ TEST_F(DataParserSubmitTest, UnchangedValuesGoBackAsTheyCame) {
         true);
 
     // The database keeps every row with its values.
-    ASSERT_TRUE(parser.GetHeldDatabase());
-    EXPECT_EQ(test::DumpLauncherDb(*parser.GetHeldDatabase()), test::DumpLauncherDb(heldBefore));
+    ASSERT_TRUE(parser.Core().GetHeldDatabase());
+    EXPECT_EQ(test::DumpLauncherDb(*parser.Core().GetHeldDatabase()), test::DumpLauncherDb(heldBefore));
     EXPECT_EQ(fake.submitDone, 1);
 
-    EXPECT_EQ(raw.at(Common::DS_DATA_APP_LIST), *parser.GetHeldAppList());
+    EXPECT_EQ(raw.at(Common::DS_DATA_APP_LIST), *parser.Core().GetHeldAppList());
     EXPECT_EQ(raw.at(Common::DS_DATA_PRIORITY), Json(kPriority));
     EXPECT_EQ(raw.at(Common::DS_DATA_METERPOST_CONFIG), Json({{"meterPost", kMeterPost}}));
     EXPECT_EQ(raw.at(Common::DS_DATA_DEALERINFO_CONFIG), Json({{"dealerInfo", kDealerInfo}}));
@@ -1016,7 +1016,7 @@ TEST_F(DataParserSubmitTest, ChangedWallpaperAndLayoutAreWritten) {
     const RawSubmitSet& raw = LastSubmit();
     const std::string& master = raw.at(Common::DS_DATA_MASTER);
     EXPECT_NE(master.find(B64(UtilPng::Encode(*changed).first)), std::string::npos);
-    const std::string& db = *parser.GetHeldDatabase();
+    const std::string& db = *parser.Core().GetHeldDatabase();
     EXPECT_EQ(test::FavoriteIds(db), (std::vector<std::int64_t>{10, 11, 17, 20, 30, 31}));
     EXPECT_EQ(test::FavoriteValue(db, 17, "cellX"), "i:3");
     EXPECT_EQ(test::FavoriteValue(db, 31, "title"), "t:'Notes'");
@@ -1034,12 +1034,12 @@ TEST_F(DataParserSubmitTest, RowsTheDesignerLeftOutAtLoadAreKept) {
     data["layout"] = CfgValue::Json(rows);
     board.HandleEvent(EVT_NOTIFY_KEPT_ITEM_IDS, std::vector<std::int64_t>{5});
     EXPECT_FALSE(Submit(data, Common::DS_TYPE_LOCAL));
-    EXPECT_EQ(test::FavoriteValue(*parser.GetHeldDatabase(), 5, "title"), "t:'Notes'");
+    EXPECT_EQ(test::FavoriteValue(*parser.Core().GetHeldDatabase(), 5, "title"), "t:'Notes'");
 
     // A new load forgets them: the same rows without row 5 now delete it.
     ReleaseAll(G2Set(file));
     EXPECT_FALSE(Submit(data, Common::DS_TYPE_LOCAL));
-    EXPECT_EQ(test::FavoriteValue(*parser.GetHeldDatabase(), 5, "title"), "<none>");
+    EXPECT_EQ(test::FavoriteValue(*parser.Core().GetHeldDatabase(), 5, "title"), "<none>");
 }
 
 TEST_F(DataParserSubmitTest, HandlersServeTheirRequestTypesOnly) {
@@ -1124,7 +1124,7 @@ TEST_F(DataParserSubmitTest, AppListOfALaterLoadReplacesTheHeldOne) {
 TEST_F(DataParserSubmitTest, NotificationCannotBeWrittenIntoG1Data) {
     CfgDataSet data = AsReleased({"Notification"});
     ReleaseAll({{Common::DS_DATA_MASTER, {G1Master(Database(), Png(8, 8, 8)).Build(), std::nullopt}}});
-    ASSERT_EQ(parser.GetMachineType(), "G1");
+    ASSERT_EQ(parser.Core().GetMachineType(), "G1");
     EXPECT_FALSE(Submit(data, Common::DS_TYPE_NETWORK));
     EXPECT_TRUE(LastSubmit().empty());
     EXPECT_EQ(fake.submitErrors, (std::map<std::string, ErrorInfo>{{"Notification", WordRef(INTERNAL_ERROR)}}));

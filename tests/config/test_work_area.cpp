@@ -124,7 +124,7 @@ protected:
         ASSERT_FALSE(board.PlugInChip(&fake));
         ASSERT_FALSE(board.Start());
         ASSERT_TRUE(board.HandleEvent(EVT_BOOT_DONE));
-        folder = daemon.GetWorkArea().GetFolder();
+        folder = daemon.Core().GetWorkArea().GetFolder();
         ASSERT_FALSE(folder.empty());
     }
     void TearDown() override { board.HandleEvent(EVT_APP_CLOSING); }
@@ -137,7 +137,7 @@ protected:
     }
 
     Board board;
-    DataSourceDaemon daemon;
+    DataSourceDaemonChip daemon;
     FakeNeighbours fake;
     std::string folder;
 };
@@ -164,7 +164,7 @@ TEST_F(WorkAreaTest, FolderIsFreshPrivateAndGoneAfterClosing) {
 
     // A second boot keeps this run's folder; another daemon never shares it.
     ASSERT_TRUE(board.HandleEvent(EVT_BOOT_DONE));
-    EXPECT_EQ(daemon.GetWorkArea().GetFolder(), folder);
+    EXPECT_EQ(daemon.Core().GetWorkArea().GetFolder(), folder);
     WorkArea other;
     ASSERT_FALSE(other.Create());
     EXPECT_NE(other.GetFolder(), folder);
@@ -452,7 +452,7 @@ TEST_F(WorkAreaTest, ReleaseRoutingResetsStoresOnMasterOnly) {
     EXPECT_EQ(fake.released[0].name, Common::DS_DATA_PRIORITY);
     EXPECT_EQ(fake.released[0].entry, prio);
     EXPECT_EQ(fake.released[0].source, host);
-    EXPECT_EQ(daemon.GetIconStore().Names().size(), 5u);  // other items leave the stores alone
+    EXPECT_EQ(daemon.Core().GetIconStore().Names().size(), 5u);  // other items leave the stores alone
     EXPECT_EQ(fake.trace, (std::vector<std::string>{"release:ds_data_priority"}));
 
     // The parser's answer is the caller's; a failed item keeps its error on the way through.
@@ -461,8 +461,9 @@ TEST_F(WorkAreaTest, ReleaseRoutingResetsStoresOnMasterOnly) {
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         EXPECT_EQ(refresh(Common::DS_DATA_MASTER, failed, host), WordRef("Not found"));
-        EXPECT_EQ(Sorted(daemon.GetIconStore().Names()), (std::vector<std::string>{"folder.png", "unknown.png"}));
-        EXPECT_TRUE(daemon.GetWallpaperStore().Names().empty());
+        EXPECT_EQ(Sorted(daemon.Core().GetIconStore().Names()),
+                  (std::vector<std::string>{"folder.png", "unknown.png"}));
+        EXPECT_TRUE(daemon.Core().GetWallpaperStore().Names().empty());
         EXPECT_EQ(fake.released.back().entry, failed);
         ASSERT_FALSE(saveIcon("17.png", MakeImage(4, 4, 9, true)));
     }
@@ -533,4 +534,31 @@ TEST_F(WorkAreaTest, DevicePasswordNeverLogged) {
     UtilDebug::UnHookAll();
     EXPECT_NE(logged.find("10.0.0.5"), std::string::npos);
     EXPECT_EQ(logged.find(password), std::string::npos);
+}
+
+// The work area is plain code: without a board it hands releases straight to its receiver and
+// announces through its notice, and without a receiver a release fails rather than vanishing.
+TEST(WorkAreaWithoutBoard, ReleasesToItsReceiverAndAnnounces) {
+    struct Receiver : RawDataReceiver {
+        ErrorInfo ReleaseRawData(const std::string& name, RawDataEntry, const DataSource&) override {
+            names.push_back(name);
+            return name == Common::DS_DATA_APP_LIST ? ErrorInfo(WordRef(INTERNAL_ERROR)) : std::nullopt;
+        }
+        std::vector<std::string> names;
+    } receiver;
+    DataSourceDaemon work;
+    std::vector<WorkAreaNotice> notices;
+    work.SetNotice([&notices](WorkAreaNotice n) { notices.push_back(n); });
+    const DataSource source = DataSource::File(Common::DS_TYPE_LOCAL, "/tmp/x.DZN_CFG");
+
+    EXPECT_EQ(work.RefreshRawData(Common::DS_DATA_PRIORITY, {}, source), kInternal);
+    work.ReleaseTo(&receiver);
+    work.Start();
+    EXPECT_FALSE(work.GetWorkArea().GetFolder().empty());
+    EXPECT_FALSE(work.RefreshRawData(Common::DS_DATA_MASTER, {std::string("csv"), std::nullopt}, source));
+    EXPECT_EQ(work.RefreshRawData(Common::DS_DATA_APP_LIST, {}, source), kInternal);
+    EXPECT_EQ(receiver.names, (std::vector<std::string>{Common::DS_DATA_MASTER, Common::DS_DATA_APP_LIST}));
+    EXPECT_EQ(notices, (std::vector<WorkAreaNotice>{WorkAreaNotice::Ready, WorkAreaNotice::ScreenConfigLoading}));
+    work.Close();
+    EXPECT_TRUE(work.GetWorkArea().GetFolder().empty());
 }

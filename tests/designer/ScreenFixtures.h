@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -56,6 +58,21 @@ public:
     void HideFocus() override { Add("unfocus"); }
     void FinishLoad() override { Add("finish"); }
     void Repaint() override {}
+
+    // Icon layers are "icon_<id>"; a layer's rectangle is what a test put into `rects`.
+    std::map<std::string, ScreenRect> rects;
+    std::string ItemIconLayer(const ScreenItem& item) const override { return Format("icon_%d", item.id); }
+    std::vector<std::string> FixedLayerNames() const override { return {designer::LAYER_BACKGROUND}; }
+    std::optional<ScreenRect> LayerRect(const std::string& layer) const override {
+        auto it = rects.find(layer);
+        return it == rects.end() ? std::nullopt : std::optional<ScreenRect>(it->second);
+    }
+    std::vector<std::string> LiftItem(const ScreenItem& item) override {
+        Add(Format("lift %d", item.id));
+        return {Format("bg_%d", item.id), Format("text_%d", item.id)};
+    }
+    void EndLift() override { Add("endlift"); }
+    void SlideBack(int delta) override { Add(Format("slideback %d", delta)); }
 
     bool Has(const std::string& op) const { return std::find(ops.begin(), ops.end(), op) != ops.end(); }
     // The recorded operations that start with `prefix`.

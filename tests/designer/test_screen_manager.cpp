@@ -38,6 +38,8 @@ public:
                             return {t, std::nullopt};
                         }));
         itf.Fires(EVT_BOOT_DONE).Fires(EVT_SCREEN_CONFIG_LOADED).Fires(EVT_NOTIFY_SUBMIT_DONE);
+        itf.Fires(EVT_SCREEN_CLICKED_DOWN).Fires(EVT_SCREEN_CLICKED_UP).Fires(EVT_MOVE_ITEM_BEGAN);
+        itf.Fires(EVT_MOVE_ITEM_ENDED).Fires(EVT_SCREEN_SLIDE_ENDED);
         itf.Fires(EVT_PANEL_TYPE_DECIDED).Fires(EVT_SCREEN_CONFIG_LOADING).Fires(EVT_CONFIG_DONE_WALLPAPER);
         return true;
     }
@@ -167,6 +169,33 @@ TEST_F(ScreenManagerTest, DecidedPanelTypeAndWallpaper) {
     EXPECT_FALSE(view.Has("wallpaper repaint"));
     board.HandleEvent(EVT_CONFIG_DONE_WALLPAPER, json{{"layout", "center"}});
     EXPECT_TRUE(view.Has("wallpaper repaint"));
+}
+
+TEST_F(ScreenManagerTest, DragApisAndEventsReachTheModel) {
+    EXPECT_TRUE(board.GetApi(API_SCREEN_GET_DRAG_ARGS)(10, 10).is_null()) << "nothing loaded yet";
+    ASSERT_TRUE(board.HandleEvent(EVT_SCREEN_CONFIG_LOADED));
+    EXPECT_FALSE(board.GetApi(API_SCREEN_IS_DRAG_OK)("layer_item_ball_1"));
+    EXPECT_TRUE(board.GetApi(API_SCREEN_IS_DRAG_OK)("layer_background"));
+    EXPECT_EQ(board.GetApi(API_SCREEN_GET_FIXED_LAYERS)(), std::vector<std::string>{"layer_background"});
+
+    // Page 0 holds the items; a ball click goes there.
+    ASSERT_TRUE(board.HandleEvent(EVT_SCREEN_CLICKED_UP, std::string("layer_item_ball_0"), 0, 0));
+    EXPECT_EQ(board.GetApi(API_SCREEN_GET_PAGE_INFO)(), std::make_pair(5, 0));
+    const ScreenPoint c = CellCentre(0);
+    EXPECT_EQ(board.GetApi(API_SCREEN_GET_DRAG_ARGS)(c.x, c.y), json::array({"icon_3", "icon_3"}));
+    EXPECT_EQ(board.GetApi(API_SCREEN_GET_DRAG_ARGS)(2, 2), json::array({nullptr, "icon_3"}));
+
+    ASSERT_TRUE(board.HandleEvent(EVT_SCREEN_CLICKED_DOWN, std::string("icon_3"), c.x, c.y));
+    EXPECT_EQ(neighbours.infos.back(), "App: Item 3");
+    std::vector<std::string> group;
+    ASSERT_TRUE(board.HandleEvent(EVT_MOVE_ITEM_BEGAN, std::string("icon_3"), group));
+    EXPECT_EQ(group, (std::vector<std::string>{"bg_3", "text_3"}));
+    const ScreenRect cell1 = Common::GetCellRect(Common::FindScreenProfile("G2")->item_grid, 1);
+    view.rects["icon_3"] = {cell1.x + 4, cell1.y + 4, 40, 40};
+    ASSERT_TRUE(board.HandleEvent(EVT_MOVE_ITEM_ENDED, std::string("icon_3")));
+    EXPECT_EQ(manager.Model().FindItem(3)->position, 1);
+    ASSERT_TRUE(board.HandleEvent(EVT_SCREEN_SLIDE_ENDED, -700));
+    EXPECT_EQ(board.GetApi(API_SCREEN_GET_PAGE_INFO)(), std::make_pair(5, 1));
 }
 
 }  // namespace

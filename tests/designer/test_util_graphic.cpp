@@ -1,43 +1,16 @@
 // Picture operations: scaling rules and results, alpha by rectangle and mask, text in rectangles.
 #include <gtest/gtest.h>
 
+#include "FakeTextPainter.h"
 #include "PanelProfile.h"
 #include "ScreenNames.h"
 #include "UtilGraphic.h"
 
 using namespace glx;
 using namespace glx::designer;
+using glx::test::FakeTextPainter;
 
 namespace {
-
-// Fixed pitch: every character 8 pixels wide, lines 17 high. A glyph is a solid block with one
-// smoothed column on its right, so masks see edge pixels too. Remembers what it drew.
-class FakeTextPainter : public TextPainter {
-public:
-    static constexpr int CHAR_W = 8;
-    static constexpr int LINE_H = 17;
-    std::vector<TextRun> drawn;
-
-    ScreenSize GetTextSize(const std::string& text, const TextFont&) override {
-        return {static_cast<int>(UtilGraphic::SplitCharacters(text).size()) * CHAR_W, LINE_H};
-    }
-    void DrawText(RgbaPicture& target, const std::vector<TextRun>& runs, const TextFont&, Rgb colour) override {
-        for (const TextRun& run : runs) {
-            drawn.push_back(run);
-            int x = run.x;
-            for (const std::string& ch : UtilGraphic::SplitCharacters(run.text)) {
-                if (ch != " ") {
-                    target.FillRect({x + 1, run.y + 3, 5, 11}, MakePixel(colour));
-                    const Rgb halfway{static_cast<unsigned char>(colour.r / 2 + 1),
-                                      static_cast<unsigned char>(colour.g / 2 + 1),
-                                      static_cast<unsigned char>(colour.b / 2 + 1)};
-                    target.FillRect({x + 6, run.y + 3, 1, 11}, MakePixel(halfway));
-                }
-                x += CHAR_W;
-            }
-        }
-    }
-};
 
 const TextFont FONT{"Tahoma", 14};
 

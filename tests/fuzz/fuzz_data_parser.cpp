@@ -108,9 +108,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Neighbours neighbours;
     CSVPackerG1 g1;
     CSVPackerG2 g2;
-    DataSourceDaemon daemon;
+    DataSourceDaemonChip daemon;
     SQLiteManagerChip sqlite;
-    DataParser parser;
+    DataParserChip parser{daemon, g1, g2, sqlite};
     for (mixinChip* c : std::vector<mixinChip*>{&neighbours, &g1, &g2, &daemon, &sqlite, &parser})
         GLX_FUZZ_CHECK(!board.PlugInChip(c), "the chips plug in");
     GLX_FUZZ_CHECK(!board.Start(), "the board starts");
@@ -120,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (pick < Common::DS_DATA_FILE_LIST.size())
         set[std::string(Common::DS_DATA_FILE_LIST[pick].name)] = RawDataEntry{std::move(bytes), std::nullopt};
     else
-        parser.ExtractCsvData(std::move(bytes), set, true);
+        parser.Core().ExtractCsvData(std::move(bytes), set, true);
 
     auto refresh = board.GetApi(API_REFRESH_RAW_DATA);
     GLX_FUZZ_CHECK(static_cast<bool>(refresh), "the work area takes raw data");
