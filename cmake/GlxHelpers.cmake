@@ -5,8 +5,19 @@
 
 # glx_logic_library(target...)
 # Marks libraries that must build and link without wx. The check runs once every target exists.
+# They also share one set of precompiled headers (JSON and the standard library, parsed by
+# nearly every file), made once for glx_utility, which every other one links.
+set(GLX_LOGIC_PCH_HEADERS <nlohmann/json.hpp> <chrono> <filesystem> <functional> <map> <memory> <mutex>
+                          <optional> <set> <string> <string_view> <vector>)
 function(glx_logic_library)
   set_property(GLOBAL APPEND PROPERTY GLX_LOGIC_LIBRARIES ${ARGN})
+  foreach(lib IN LISTS ARGN)
+    if(lib STREQUAL "glx_utility")
+      target_precompile_headers(glx_utility PRIVATE ${GLX_LOGIC_PCH_HEADERS})
+    else()
+      target_precompile_headers(${lib} REUSE_FROM glx_utility)
+    endif()
+  endforeach()
 endfunction()
 
 # Collects into out_var every target and plain library name that target links, transitively.
