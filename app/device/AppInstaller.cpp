@@ -95,7 +95,7 @@ HttpRequest DeviceRequest(const char* method, std::string url, const std::string
 AppInstaller::AppInstaller(InstallServices services, InstallTiming timing)
     : m_services(std::move(services)), m_timing(timing) {}
 
-AppInstaller::Variant AppInstaller::Probe(const std::string& host) const {
+std::optional<AppInstaller::Variant> AppInstaller::Probe(const std::string& host) const {
     HttpRequest r;
     r.method = "GET";
     r.url = Format("https://%s:%d/%s", host, DevicePorts::Map(INSTALL_PORT), PROBE_PATH);
@@ -104,7 +104,11 @@ AppInstaller::Variant AppInstaller::Probe(const std::string& host) const {
     HttpResult res = UtilNetwork::Send(r);
     const bool present = !res.second && (res.first->status == UtilNetwork::HTTP_OK ||
                                          res.first->status == UtilNetwork::HTTP_UNAUTHORIZED);
-    if (res.second) UtilDebug::ERR(res.second->text);
+    if (res.second) {
+        UtilDebug::ERR(res.second->text);
+        const HttpError::Kind kind = res.second->kind;
+        if (kind == HttpError::Kind::PinMismatch || kind == HttpError::Kind::PinStoreDamaged) return std::nullopt;
+    }
     GLX_DBG("Install service of %s: %s.", host, present ? "present" : "absent");
     return present ? Variant::Vm : Variant::NoVm;
 }
@@ -338,7 +342,7 @@ InstallResult AppInstaller::RunApps(const InstallRequest& request, bool install)
     const std::string host = address.value_or(request.host);
     const std::shared_ptr<const std::map<std::string, std::string>> common =
         m_services.commonTexts ? m_services.commonTexts() : nullptr;
-    const Variant variant = address ? Probe(host) : Variant::NoVm;
+    const std::optional<Variant> variant = address ? Probe(host) : std::nullopt;
 
     std::map<std::string, bool> results;
     std::map<std::string, std::string> appTexts;
@@ -360,9 +364,12 @@ InstallResult AppInstaller::RunApps(const InstallRequest& request, bool install)
         if (!address) {
             GLX_ERR("Not a device address: \"%s\".", UtilDebug::EscapeControl(request.host));
             err = WordRef(GENERAL_FAILURE);
+        } else if (!variant) {
+            GLX_ERR("The device's install service cannot be trusted; nothing is sent.");
+            err = WordRef(GENERAL_FAILURE);
         } else if (!install) {
             if (known) {
-                err = UninstallApp(text, host, variant, request.userName, request.password,
+                err = UninstallApp(text, host, *variant, request.userName, request.password,
                                    std::string(known->productId), std::string(known->packageName));
             } else {
                 GLX_ERR("Unknown app \"%s\".", UtilDebug::EscapeControl(app));
@@ -382,7 +389,7 @@ InstallResult AppInstaller::RunApps(const InstallRequest& request, bool install)
                 }
             }
             err = package.empty() ? ErrorInfo(WordRef(INTERNAL_ERROR))
-                                  : InstallPackage(text, host, variant, request.userName, request.password, package);
+                                  : InstallPackage(text, host, *variant, request.userName, request.password, package);
         }
 
         results[app] = !err;
@@ -398,7 +405,7 @@ InstallResult AppInstaller::RunApps(const InstallRequest& request, bool install)
     if (!anyDone) return {WordRef(INTERNAL_ERROR), std::nullopt};
 
     if (install && request.reset) {
-        if (ErrorInfo err = Reboot(host, variant, request.userName, request.password)) {
+        if (ErrorInfo err = Reboot(host, *variant, request.userName, request.password)) {
             if (m_services.raiseError) m_services.raiseError(FERROR_INSTALL_REBOOT_FAILED, {host});
             return {err, std::nullopt};
         }

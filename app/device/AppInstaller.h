@@ -81,8 +81,10 @@ public:
     InstallResult Install(const InstallRequest& request);
     InstallResult Uninstall(const InstallRequest& request);
 
-    // Whether the device has the install service on its own port.
-    Variant Probe(const std::string& host) const;
+    // Whether the device has the install service on its own port; null when the install port
+    // showed another certificate than the pinned one (or no pin can be read): then nothing is
+    // sent to the device at all.
+    std::optional<Variant> Probe(const std::string& host) const;
     // One package onto one device; null on success.
     ErrorInfo InstallPackage(const std::string& appText, const std::string& host, Variant variant,
                              const std::string& userName, const std::string& password,

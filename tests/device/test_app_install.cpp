@@ -6,6 +6,7 @@
 
 #include "AppInstaller.h"
 #include "DealerAppPackages.h"
+#include "DevicePorts.h"
 #include "DeviceTestFixture.h"
 #include "FakeDeviceInstall.h"
 #include "LogCapture.h"
@@ -242,6 +243,9 @@ TEST_F(InstallTest, RunFailures) {
               FERROR_INSTALL_FAILED, {"MeterPost App", "127.0.0.1"}},
              {"package refused", FakeDeviceInstall::CALL_INSTALL_2, 415, WordRef(INTERNAL_ERROR),
               FERROR_INSTALL_FAILED, {"MeterPost App", "127.0.0.1"}},
+             // 200 without a document.
+             {"unreadable confirmation", FakeDeviceInstall::CALL_INSTALL_4, 200, WordRef(INTERNAL_ERROR),
+              FERROR_INSTALL_FAILED, {"MeterPost App", "127.0.0.1"}},
          }) {
         SCOPED_TRACE(c.name);
         told = {};
@@ -379,6 +383,20 @@ TEST_F(InstallTest, TheStatusLinkMustBeAPathOnTheDevice) {
         const auto calls = rig.service->Calls();
         EXPECT_EQ(std::count(calls.begin(), calls.end(), FakeDeviceInstall::CALL_UNINSTALL_2), 0);
     }
+}
+
+TEST_F(InstallTest, AChangedCertificateOnTheInstallPortStopsTheRun) {
+    Rig rig = Start();
+    auto device = rig.device.get();
+    // The install port once showed another certificate.
+    const int vmPort = DevicePorts::Map(INSTALL_PORT);
+    ASSERT_EQ(pins->CheckOrPin("127.0.0.1:" + std::to_string(vmPort), std::string(64, 'a')).verdict,
+              CertPinStore::Verdict::Pinned);
+    auto [err, report] = Installer().Install(Request({METERPOST, DEALERDESK}));
+    EXPECT_EQ(err, WordRef(INTERNAL_ERROR));
+    EXPECT_EQ(told.errors.size(), 2u);
+    EXPECT_TRUE(rig.service->Journal().empty());
+    EXPECT_TRUE(device->Journal().empty());  // nor tried on the HTTPS port
 }
 
 }  // namespace glx::test
