@@ -158,7 +158,6 @@ ErrorInfo AppInstaller::InstallPackage(const std::string& appText, const std::st
     const std::string url =
         Format("https://%s:%d/%s", host, DevicePorts::Map(vm ? INSTALL_PORT : INSTALL_PORT_NO_VM),
                vm ? INSTALL_PATH : INSTALL_PATH_NO_VM);
-    const StrMap apk{{DeviceConst::APK_REQUEST_HEADER, DeviceConst::APK_REQUEST_ENABLE}};
     std::string installUrl;
 
     Step s1{WordRef("install_step1", {appText}),
@@ -212,7 +211,6 @@ ErrorInfo AppInstaller::InstallPackage(const std::string& appText, const std::st
                 }
                 return {false, WordRef(INTERNAL_ERROR)};
             }};
-    s4.request.headers = apk;
     const auto started = DeviceAccess::Clock::now();
     ErrorInfo e = RunStep(s4, variant);
     GLX_DBG("The installed 4th step used time is %s seconds.",

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
 
 #include "AppInstaller.h"
 #include "DealerAppPackages.h"
@@ -142,6 +143,8 @@ TEST_F(InstallTest, BothDealerAppsInstallThenOneReboot) {
                 EXPECT_EQ(e.authorization.rfind("Basic ", 0), 0u);
             }
             if (e.call == FakeDeviceInstall::CALL_INSTALL_2) EXPECT_EQ(e.contentType, CONTENT_TYPE_ZIP);
+            const bool apkHeader = e.call == FakeDeviceInstall::CALL_INSTALL_1 || e.call == FakeDeviceInstall::CALL_INSTALL_2;
+            EXPECT_EQ(e.apkRequest, apkHeader ? "enable" : "");
         }
         EXPECT_EQ(rig.device->PlainHits(), 0u);
         EXPECT_EQ(log.Text().find(PASSWORD), std::string::npos);
@@ -383,6 +386,37 @@ TEST_F(InstallTest, TheStatusLinkMustBeAPathOnTheDevice) {
         const auto calls = rig.service->Calls();
         EXPECT_EQ(std::count(calls.begin(), calls.end(), FakeDeviceInstall::CALL_UNINSTALL_2), 0);
     }
+}
+
+TEST_F(InstallTest, SeveralDevicesAtOnceWithOneInstaller) {
+    Rig first = Start();
+    FakeDevice::Options b;
+    b.host = "127.0.0.2";
+    b.httpPort = first.device->HttpPort();
+    b.httpsPort = first.device->HttpsPort();
+    b.g1Port = first.device->G1Port();
+    FakeDevice second(b);
+    ASSERT_TRUE(second.Started());
+    FakeDeviceInstall::Options o;
+    o.vmPort = first.service->VmPort();
+    o.user = USER;
+    o.password = PASSWORD;
+    o.pendingPolls = 3;
+    FakeDeviceInstall secondService(second, o);
+    AppInstaller installer = Installer();
+    InstallResult a;
+    InstallResult c;
+    std::thread t([&] { a = installer.Install(Request({METERPOST, DEALERDESK})); });
+    InstallRequest other = Request({METERPOST, DEALERDESK});
+    other.host = "127.0.0.2";
+    c = installer.Install(other);
+    t.join();
+    EXPECT_FALSE(a.first);
+    EXPECT_FALSE(c.first);
+    EXPECT_EQ(first.service->Installed().size(), 2u);
+    EXPECT_EQ(secondService.Installed().size(), 2u);
+    EXPECT_EQ(first.service->Reboots(), 1);
+    EXPECT_EQ(secondService.Reboots(), 1);
 }
 
 TEST_F(InstallTest, AChangedCertificateOnTheInstallPortStopsTheRun) {

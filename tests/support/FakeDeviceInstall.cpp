@@ -57,9 +57,9 @@ FakeDeviceInstall::FakeDeviceInstall(FakeDevice& device, Options options)
         m_vmServer->Server().Get(".*", any);
         m_vmServer->Server().Post(".*", any);
         m_vmServer->Server().Delete(".*", any);
-        m_vmPort = m_vmServer->Start(device.Host());
+        m_vmPort = m_vmServer->Start(device.Host(), m_options.vmPort);
     } else {
-        m_vmPort = ClosedPort();
+        m_vmPort = m_options.vmPort > 0 ? m_options.vmPort : ClosedPort();
     }
     // Without the service the calls live under "rws/glx" on the device's HTTPS port.
     auto below = [this](const httplib::Request& req, httplib::Response& res) {

@@ -22,6 +22,8 @@ class FakeDeviceInstall {
 public:
     struct Options {
         bool vm = true;           // the install service listens on its own port
+        int vmPort = 0;           // that port (0: the system picks one); devices on other loopback
+                                  // addresses share the first device's
         bool probeAnswers401 = false;
         std::string user;         // non-empty: Basic auth is required
         std::string password;
@@ -58,6 +60,7 @@ public:
 
     // The program's device ports (80, 443, 49101, 51443) reach this device.
     void RemapPorts() const;
+    int VmPort() const { return m_vmPort; }  // a closed port without the install service
 
     // The call answers `status` (with an empty body) the next `times` times.
     void InjectStatus(const std::string& call, int status, int times = -1);
