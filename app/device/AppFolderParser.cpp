@@ -86,7 +86,9 @@ std::pair<std::optional<AppPackageInfo>, std::string> AppFolderParser::CheckPack
     std::optional<std::string> dalp;
     for (const std::string& name : *names) {
         const std::string ext = Extension(BaseName(name));
-        std::optional<std::string>* slot = ext == InstallConst::EXT_APK ? &apk : ext == InstallConst::EXT_DALP ? &dalp : nullptr;
+        std::optional<std::string>* slot = ext == InstallConst::EXT_APK    ? &apk
+                                           : ext == InstallConst::EXT_DALP ? &dalp
+                                                                           : nullptr;
         if (!slot) continue;
         if (*slot) return fail(Format("More than one %s file in zip file.", ext));
         *slot = name;
@@ -101,12 +103,14 @@ std::pair<std::optional<AppPackageInfo>, std::string> AppFolderParser::CheckPack
     if (!root) return fail("Text error in xml.");
     const std::optional<std::string> href = Attribute(root, "href");
     if (!href) return fail("No href info in dalp file.");
-    if (href->find(BaseName(*dalp)) == std::string::npos) return fail("File name in dalp href is different from dalp file.");
+    if (href->find(BaseName(*dalp)) == std::string::npos)
+        return fail("File name in dalp href is different from dalp file.");
     const Json* apkInfo = Child(Child(root, "resources"), "apk");
     if (!apkInfo) return fail("No apk info in dalp file.");
     const std::optional<std::string> apkHref = Attribute(apkInfo, "href");
     if (!apkHref) return fail("No apk href in dalp file.");
-    if (apkHref->find(BaseName(*apk)) == std::string::npos) return fail("File name in apk href is different with apk file.");
+    if (apkHref->find(BaseName(*apk)) == std::string::npos)
+        return fail("File name in apk href is different with apk file.");
 
     auto infos = root->find("information");
     if (infos == root->end() || !infos->is_array() || infos->empty()) return fail("Text error in xml.");

@@ -76,11 +76,12 @@ bool IsPlainSegment(const std::string& text) {
 // part than the path and query.
 bool IsStatusPath(const std::string& href) {
     if (href.size() < 2 || href[0] != '/' || href[1] == '/' || href[1] == '\\') return false;
-    return std::none_of(href.begin(), href.end(), [](unsigned char c) { return c <= ' ' || c == '#' || c == '\\' || c >= 0x7F; });
+    return std::none_of(href.begin(), href.end(),
+                        [](unsigned char c) { return c <= ' ' || c == '#' || c == '\\' || c >= 0x7F; });
 }
 
-HttpRequest DeviceRequest(const char* method, std::string url, const std::string& userName,
-                          const std::string& password, int timeoutMs) {
+HttpRequest DeviceRequest(const char* method, std::string url, const std::string& userName, const std::string& password,
+                          int timeoutMs) {
     HttpRequest r;
     r.method = method;
     r.url = std::move(url);
@@ -131,7 +132,8 @@ ErrorInfo AppInstaller::RunStep(const Step& step, Variant variant) const {
         if (reply.status != step.expected) {
             GLX_ERR("Failed in operation with server code: %d.", reply.status);
             if (!reply.body.empty()) UtilDebug::ERR(UtilDebug::EscapeControl(UtilDebug::MaskEmail(reply.body)));
-            const bool again = reply.status == UtilNetwork::HTTP_SERVER_ERROR || reply.status == UtilNetwork::HTTP_NOT_FOUND;
+            const bool again =
+                reply.status == UtilNetwork::HTTP_SERVER_ERROR || reply.status == UtilNetwork::HTTP_NOT_FOUND;
             if (!retries || !again || retried >= MAX_RETRIES) return WordRef(GENERAL_FAILURE);
             ++retried;
             if (overLimit(m_timing.retryWait) || !Wait(m_timing.retryWait)) return WordRef(GENERAL_FAILURE);
@@ -155,9 +157,8 @@ ErrorInfo AppInstaller::InstallPackage(const std::string& appText, const std::st
                                        const std::string& userName, const std::string& password,
                                        const std::string& package) const {
     const bool vm = variant == Variant::Vm;
-    const std::string url =
-        Format("https://%s:%d/%s", host, DevicePorts::Map(vm ? INSTALL_PORT : INSTALL_PORT_NO_VM),
-               vm ? INSTALL_PATH : INSTALL_PATH_NO_VM);
+    const std::string url = Format("https://%s:%d/%s", host, DevicePorts::Map(vm ? INSTALL_PORT : INSTALL_PORT_NO_VM),
+                                   vm ? INSTALL_PATH : INSTALL_PATH_NO_VM);
     std::string installUrl;
 
     Step s1{WordRef("install_step1", {appText}),
@@ -178,19 +179,23 @@ ErrorInfo AppInstaller::InstallPackage(const std::string& appText, const std::st
     if (ErrorInfo e = RunStep(s1, variant)) return e;
 
     Step s2{WordRef("install_step2", {appText}),
-            DeviceRequest("POST", installUrl, userName, password, UtilNetwork::HTTP_DFT_TIMEOUT), UtilNetwork::HTTP_OK,
+            DeviceRequest("POST", installUrl, userName, password, UtilNetwork::HTTP_DFT_TIMEOUT),
+            UtilNetwork::HTTP_OK,
             {}};
     s2.request.body = package;
-    s2.request.headers = {{"Content-Type", CONTENT_TYPE_ZIP}, {DeviceConst::APK_REQUEST_HEADER, DeviceConst::APK_REQUEST_ENABLE}};
+    s2.request.headers = {{"Content-Type", CONTENT_TYPE_ZIP},
+                          {DeviceConst::APK_REQUEST_HEADER, DeviceConst::APK_REQUEST_ENABLE}};
     if (ErrorInfo e = RunStep(s2, variant)) return e;
 
     Step s3{WordRef("install_step3", {appText}),
             DeviceRequest("DELETE", installUrl, userName, password, UtilNetwork::HTTP_DFT_TIMEOUT),
-            UtilNetwork::HTTP_ACCEPTED, {}};
+            UtilNetwork::HTTP_ACCEPTED,
+            {}};
     if (ErrorInfo e = RunStep(s3, variant)) return e;
 
     Step s4{WordRef("install_step4", {appText}),
-            DeviceRequest("GET", installUrl, userName, password, vm ? UtilNetwork::HTTP_DFT_TIMEOUT : INSTALL_RETRY_TIMEOUT),
+            DeviceRequest("GET", installUrl, userName, password,
+                          vm ? UtilNetwork::HTTP_DFT_TIMEOUT : INSTALL_RETRY_TIMEOUT),
             UtilNetwork::HTTP_OK, [](const HttpResponse& reply) -> std::pair<bool, ErrorInfo> {
                 auto [doc, err] = XmlSimple::ParseString(reply.body);
                 const nlohmann::json* feed = err ? nullptr : Child(&doc, XML_FEED);
@@ -226,31 +231,31 @@ ErrorInfo AppInstaller::UninstallApp(const std::string& appText, const std::stri
     const StrMap apk{{DeviceConst::APK_REQUEST_HEADER, DeviceConst::APK_REQUEST_ENABLE}};
     std::string statusUrl;
 
-    Step s1{WordRef("uninstall_step1", {appText}),
-            DeviceRequest("DELETE", Format("https://%s:%d/%s/%s", host, port, vm ? UNINSTALL_PATH : UNINSTALL_PATH_NO_VM,
-                                           productId),
-                          userName, password, UtilNetwork::HTTP_DFT_TIMEOUT),
-            UtilNetwork::HTTP_ACCEPTED, [&](const HttpResponse& reply) -> std::pair<bool, ErrorInfo> {
-                auto [doc, err] = XmlSimple::ParseString(reply.body, {}, {XML_LINK}, true);
-                const nlohmann::json* entry = err ? nullptr : Child(&doc, "entry");
-                const nlohmann::json* links = entry && entry->is_object() && entry->contains(XML_LINK)
-                                                  ? &(*entry)[XML_LINK]
-                                                  : nullptr;
-                std::optional<std::string> href;
-                for (const nlohmann::json& link : links && links->is_array() ? *links : nlohmann::json::array()) {
-                    const nlohmann::json attrs = link.is_object() ? link.value(XmlSimple::ATTR_KEY, nlohmann::json())
-                                                                  : nlohmann::json();
-                    if (!attrs.is_object() || attrs.value(LINK_REL, std::string()) != LINK_REL_RELATED) continue;
-                    href = attrs.value(LINK_HREF, std::string());
-                    break;
-                }
-                if (!href || !IsStatusPath(*href)) {
-                    GLX_ERR("No uri for checking status found.");
-                    return {false, WordRef(GENERAL_FAILURE)};
-                }
-                statusUrl = Format("https://%s:%d%s%s", host, port, vm ? "" : STATUS_PREFIX_NO_VM, *href);
-                return {true, std::nullopt};
-            }};
+    Step s1{
+        WordRef("uninstall_step1", {appText}),
+        DeviceRequest("DELETE",
+                      Format("https://%s:%d/%s/%s", host, port, vm ? UNINSTALL_PATH : UNINSTALL_PATH_NO_VM, productId),
+                      userName, password, UtilNetwork::HTTP_DFT_TIMEOUT),
+        UtilNetwork::HTTP_ACCEPTED, [&](const HttpResponse& reply) -> std::pair<bool, ErrorInfo> {
+            auto [doc, err] = XmlSimple::ParseString(reply.body, {}, {XML_LINK}, true);
+            const nlohmann::json* entry = err ? nullptr : Child(&doc, "entry");
+            const nlohmann::json* links =
+                entry && entry->is_object() && entry->contains(XML_LINK) ? &(*entry)[XML_LINK] : nullptr;
+            std::optional<std::string> href;
+            for (const nlohmann::json& link : links && links->is_array() ? *links : nlohmann::json::array()) {
+                const nlohmann::json attrs =
+                    link.is_object() ? link.value(XmlSimple::ATTR_KEY, nlohmann::json()) : nlohmann::json();
+                if (!attrs.is_object() || attrs.value(LINK_REL, std::string()) != LINK_REL_RELATED) continue;
+                href = attrs.value(LINK_HREF, std::string());
+                break;
+            }
+            if (!href || !IsStatusPath(*href)) {
+                GLX_ERR("No uri for checking status found.");
+                return {false, WordRef(GENERAL_FAILURE)};
+            }
+            statusUrl = Format("https://%s:%d%s%s", host, port, vm ? "" : STATUS_PREFIX_NO_VM, *href);
+            return {true, std::nullopt};
+        }};
     s1.request.headers = apk;
     if (ErrorInfo e = RunStep(s1, variant)) return e;
 
@@ -288,7 +293,8 @@ ErrorInfo AppInstaller::Reboot(const std::string& host, Variant variant, const s
                          Format("https://%s:%d/%s", host, DevicePorts::Map(vm ? REBOOT_PORT : REBOOT_PORT_NO_VM),
                                 vm ? REBOOT_PATH : REBOOT_PATH_NO_VM),
                          userName, password, vm ? UtilNetwork::HTTP_DFT_TIMEOUT : INSTALL_RETRY_TIMEOUT),
-           UtilNetwork::HTTP_ACCEPTED, {}};
+           UtilNetwork::HTTP_ACCEPTED,
+           {}};
     s.request.headers = {{"Content-Length", "0"}};
     return RunStep(s, variant);
 }
@@ -381,7 +387,8 @@ InstallResult AppInstaller::RunApps(const InstallRequest& request, bool install)
             } else if (i < fullNames->size()) {
                 auto [bytes, readError] = UtilFileSystem::ReadFile((*fullNames)[i], true);
                 if (readError) {
-                    GLX_ERR("Cannot read the package \"%s\": %s", UtilDebug::EscapeControl((*fullNames)[i]), *readError);
+                    GLX_ERR("Cannot read the package \"%s\": %s", UtilDebug::EscapeControl((*fullNames)[i]),
+                            *readError);
                 } else {
                     package = std::move(bytes);
                 }

@@ -62,7 +62,7 @@ struct InstallRequest {
     std::string password;
     // App ids of the install table; with fullNames, package names (install from the PC).
     std::vector<std::string> apps;
-    bool resave = false;                     // use the latest app list instead of `apps`
+    bool resave = false;                                  // use the latest app list instead of `apps`
     std::map<std::string, bool>* resultDetail = nullptr;  // app -> success, filled when given
     // ZIP files of the packages, in the order of `apps` (install from the PC).
     std::optional<std::vector<std::string>> fullNames;

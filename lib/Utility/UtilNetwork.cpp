@@ -305,8 +305,8 @@ struct Transfer {
     bool pendingPin = false;  // no pin yet: pinned once the TLS session is up
     bool newlyPinned = false;
     // progress
-    bool tcpUp = false;      // TLS setup began, so the peer accepted the TCP connection
-    bool connected = false;  // the connection (and TLS session) was set up; the request goes out next
+    bool tcpUp = false;        // TLS setup began, so the peer accepted the TCP connection
+    bool connected = false;    // the connection (and TLS session) was set up; the request goes out next
     bool plainAnswer = false;  // the first record the peer sent back began with "HTTP/"
     // reply
     HeaderMap headers;

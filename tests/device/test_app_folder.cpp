@@ -63,15 +63,19 @@ TEST_F(FolderTest, PackageCheckReasons) {
     const std::vector<Case> cases = {
         {"only a readme", {{"readme.txt", "x"}}, "Invalid zip file."},
         {"no descriptor", {{"app.apk", "x"}, {"notes.txt", "x"}}, "Invalid zip file."},
-        {"two packages", {{"a.apk", "x"}, {"b.APK", "x"}, {"app.dalp", Dalp{}.Text()}}, "More than one apk file in zip file."},
-        {"two descriptors", {{"app.apk", "x"}, {"app.dalp", Dalp{}.Text()}, {"b.dalp", "x"}},
+        {"two packages",
+         {{"a.apk", "x"}, {"b.APK", "x"}, {"app.dalp", Dalp{}.Text()}},
+         "More than one apk file in zip file."},
+        {"two descriptors",
+         {{"app.apk", "x"}, {"app.dalp", Dalp{}.Text()}, {"b.dalp", "x"}},
          "More than one dalp file in zip file."},
         {"broken XML", {{"app.apk", "x"}, {"app.dalp", "<dalp><information>"}}, "Xml parse error."},
         {"no descriptor href", with([](Dalp& d) { d.href.clear(); }), "No href info in dalp file."},
         {"other descriptor href", with([](Dalp& d) { d.href = "./other.dalp"; }),
          "File name in dalp href is different from dalp file."},
         {"no apk element", with([](Dalp& d) { d.apkElement = "<resources/>"; }), "No apk info in dalp file."},
-        {"no apk href", with([](Dalp& d) { d.apkElement = "<resources><apk/></resources>"; }), "No apk href in dalp file."},
+        {"no apk href", with([](Dalp& d) { d.apkElement = "<resources><apk/></resources>"; }),
+         "No apk href in dalp file."},
         {"other apk href", with([](Dalp& d) { d.apkElement = "<resources><apk href=\"./x.apk\"/></resources>"; }),
          "File name in apk href is different with apk file."},
         {"ampersand in a title", with([](Dalp& d) { d.infos[1].second = Info("Scan &amp; Send", "2.1"); }),
@@ -84,7 +88,10 @@ TEST_F(FolderTest, PackageCheckReasons) {
          }),
          "Version info is not correct."},
         {"every information has a locale", with([](Dalp& d) { d.infos[0].first = "ja_JP"; }), "Text error in xml."},
-        {"no title", with([](Dalp& d) { d.infos = {{"", "<application-ver>1</application-ver>"}}; }), "Text error in xml."},
+        {"no title", with([](Dalp& d) {
+             d.infos = {{"", "<application-ver>1</application-ver>"}};
+         }),
+         "Text error in xml."},
         {"no information", with([](Dalp& d) { d.infos.clear(); }), "Text error in xml."},
     };
     for (const Case& c : cases) {
@@ -107,8 +114,8 @@ TEST_F(FolderTest, ValidPackagesGiveNameAndVersion) {
     EXPECT_EQ(AppFolderParser::CheckPackage(one).first, (AppPackageInfo{"Only One", one, "3.0"}));
 
     // The packages the program carries pass the same check.
-    for (const auto& [app, title] : {std::pair<std::string, std::string>{"MeterPost App", "MeterPost"},
-                                     {"DealerDesk Utils", "DealerDesk"}}) {
+    for (const auto& [app, title] :
+         {std::pair<std::string, std::string>{"MeterPost App", "MeterPost"}, {"DealerDesk Utils", "DealerDesk"}}) {
         SCOPED_TRACE(app);
         const std::string file = dir / (title + ".zip");
         ASSERT_FALSE(UtilFileSystem::WriteFile(file, DealerAppPackage(app), true));
@@ -152,15 +159,15 @@ namespace {
 // Stands in for the main window, the wording manager and the network data manager.
 class Shell : public mixinChip {
 public:
-    Shell() : mixinChip("chip_test_shell"), apis([this](const std::string& code, const std::vector<std::string>& args) {
-                                              errors.emplace_back(code, args);
-                                          },
-                                          nullptr) {}
+    Shell()
+        : mixinChip("chip_test_shell"),
+          apis([this](const std::string& code,
+                      const std::vector<std::string>& args) { errors.emplace_back(code, args); },
+               nullptr) {}
     bool DefineInterface(ChipInterface& itf) override {
         apis.Define(itf);
-        itf.Provide(API_REPORT_STATUS, std::function<void(const WordRef&)>([this](const WordRef& w) {
-                        statuses.push_back(w);
-                    }));
+        itf.Provide(API_REPORT_STATUS,
+                    std::function<void(const WordRef&)>([this](const WordRef& w) { statuses.push_back(w); }));
         itf.Provide(API_REPORT_ERROR, std::function<void(WindowRef, const ErrorInfo&)>(
                                           [this](WindowRef, const ErrorInfo& e) { reported.push_back(e); }));
         itf.Provide(API_WORD_GET_COMMON_RES, std::function<WordSetResult(const std::optional<std::string>&)>(

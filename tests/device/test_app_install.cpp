@@ -143,7 +143,8 @@ TEST_F(InstallTest, BothDealerAppsInstallThenOneReboot) {
                 EXPECT_EQ(e.authorization.rfind("Basic ", 0), 0u);
             }
             if (e.call == FakeDeviceInstall::CALL_INSTALL_2) EXPECT_EQ(e.contentType, CONTENT_TYPE_ZIP);
-            const bool apkHeader = e.call == FakeDeviceInstall::CALL_INSTALL_1 || e.call == FakeDeviceInstall::CALL_INSTALL_2;
+            const bool apkHeader =
+                e.call == FakeDeviceInstall::CALL_INSTALL_1 || e.call == FakeDeviceInstall::CALL_INSTALL_2;
             EXPECT_EQ(e.apkRequest, apkHeader ? "enable" : "");
         }
         EXPECT_EQ(rig.device->PlainHits(), 0u);
@@ -239,16 +240,32 @@ TEST_F(InstallTest, RunFailures) {
         std::vector<std::string> args;
     };
     for (const Case& c : std::vector<Case>{
-             {"reboot refused", FakeDeviceInstall::CALL_REBOOT, 500, WordRef(GENERAL_FAILURE),
-              FERROR_INSTALL_REBOOT_FAILED, {"127.0.0.1"}},
+             {"reboot refused",
+              FakeDeviceInstall::CALL_REBOOT,
+              500,
+              WordRef(GENERAL_FAILURE),
+              FERROR_INSTALL_REBOOT_FAILED,
+              {"127.0.0.1"}},
              // 201 without a Location header: there is no install URL to go on with.
-             {"no install location", FakeDeviceInstall::CALL_INSTALL_1, 201, WordRef(INTERNAL_ERROR),
-              FERROR_INSTALL_FAILED, {"MeterPost App", "127.0.0.1"}},
-             {"package refused", FakeDeviceInstall::CALL_INSTALL_2, 415, WordRef(INTERNAL_ERROR),
-              FERROR_INSTALL_FAILED, {"MeterPost App", "127.0.0.1"}},
+             {"no install location",
+              FakeDeviceInstall::CALL_INSTALL_1,
+              201,
+              WordRef(INTERNAL_ERROR),
+              FERROR_INSTALL_FAILED,
+              {"MeterPost App", "127.0.0.1"}},
+             {"package refused",
+              FakeDeviceInstall::CALL_INSTALL_2,
+              415,
+              WordRef(INTERNAL_ERROR),
+              FERROR_INSTALL_FAILED,
+              {"MeterPost App", "127.0.0.1"}},
              // 200 without a document.
-             {"unreadable confirmation", FakeDeviceInstall::CALL_INSTALL_4, 200, WordRef(INTERNAL_ERROR),
-              FERROR_INSTALL_FAILED, {"MeterPost App", "127.0.0.1"}},
+             {"unreadable confirmation",
+              FakeDeviceInstall::CALL_INSTALL_4,
+              200,
+              WordRef(INTERNAL_ERROR),
+              FERROR_INSTALL_FAILED,
+              {"MeterPost App", "127.0.0.1"}},
          }) {
         SCOPED_TRACE(c.name);
         told = {};

@@ -702,9 +702,9 @@ TEST_F(DeviceTest, G1CredentialsNeverGoInTheClearToAServiceThatSpeaksTls) {
         SCOPED_TRACE(c.name);
         auto device = Device(c.options);
         if (c.pinned) {
-            ASSERT_EQ(pins->CheckOrPin("127.0.0.1:" + std::to_string(device->G1Port()), device->Cert().Fingerprint())
-                          .verdict,
-                      CertPinStore::Verdict::Pinned);
+            ASSERT_EQ(
+                pins->CheckOrPin("127.0.0.1:" + std::to_string(device->G1Port()), device->Cert().Fingerprint()).verdict,
+                CertPinStore::Verdict::Pinned);
         }
         CSVTransporterG1 g1;
         g1.StartSession("127.0.0.1", USER, PASSWORD);

@@ -13,9 +13,9 @@ namespace {
 
 using namespace InstallConst;
 
-constexpr const char* ATOM_HEAD =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
-constexpr const char* ATOM_NS = " xmlns=\"http://www.w3.org/2005/Atom\" xmlns:component=\"urn:velmo:glidex:component:1\"";
+constexpr const char* ATOM_HEAD = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+constexpr const char* ATOM_NS =
+    " xmlns=\"http://www.w3.org/2005/Atom\" xmlns:component=\"urn:velmo:glidex:component:1\"";
 constexpr const char* NO_VM_PREFIX = "/rws/glx";
 
 std::string Basic(const std::string& user, const std::string& password) {
@@ -217,8 +217,8 @@ void FakeDeviceInstall::Handle(bool vmPort, const std::string& path, const httpl
             m_options.relatedHref.empty() ? std::string("/") + UNINSTALL_PATH + "/status/" + id : m_options.relatedHref;
         res.status = 202;
         res.set_content(std::string(ATOM_HEAD) + "<entry" + ATOM_NS + "><title>PLUGIN_UNINSTALL_ACCEPTED</title>" +
-                            "<link rel=\"self\" href=\"/" + UNINSTALL_PATH + "/" + product + "\"/><link rel=\"related\" href=\"" +
-                            href + "\"/></entry>",
+                            "<link rel=\"self\" href=\"/" + UNINSTALL_PATH + "/" + product +
+                            "\"/><link rel=\"related\" href=\"" + href + "\"/></entry>",
                         "application/atom+xml");
         return;
     }
@@ -232,10 +232,11 @@ void FakeDeviceInstall::Handle(bool vmPort, const std::string& path, const httpl
         const bool done = job.polls++ >= m_options.pendingPolls;
         const bool failed = m_options.failingProducts.count(job.product) > 0;
         if (done && !failed) m_installed.erase(job.product);
-        res.set_content(std::string(ATOM_HEAD) + "<entry" + ATOM_NS + "><title>" +
-                            (done ? (failed ? PLUGIN_UNINSTALL_FAILED : PLUGIN_UNINSTALL_FINISHED) : "PLUGIN_UNINSTALLING") +
-                            "</title></entry>",
-                        "application/atom+xml");
+        res.set_content(
+            std::string(ATOM_HEAD) + "<entry" + ATOM_NS + "><title>" +
+                (done ? (failed ? PLUGIN_UNINSTALL_FAILED : PLUGIN_UNINSTALL_FINISHED) : "PLUGIN_UNINSTALLING") +
+                "</title></entry>",
+            "application/atom+xml");
         return;
     }
     // The reboot.

@@ -21,15 +21,15 @@ namespace glx::test {
 class FakeDeviceInstall {
 public:
     struct Options {
-        bool vm = true;           // the install service listens on its own port
-        int vmPort = 0;           // that port (0: the system picks one); devices on other loopback
-                                  // addresses share the first device's
+        bool vm = true;  // the install service listens on its own port
+        int vmPort = 0;  // that port (0: the system picks one); devices on other loopback
+                         // addresses share the first device's
         bool probeAnswers401 = false;
-        std::string user;         // non-empty: Basic auth is required
+        std::string user;  // non-empty: Basic auth is required
         std::string password;
-        int pendingPolls = 0;     // confirmations answered "not yet" before the result
+        int pendingPolls = 0;                   // confirmations answered "not yet" before the result
         std::set<std::string> failingProducts;  // these installs and uninstalls report failure
-        std::string relatedHref;  // non-empty: the status link an uninstall answers with
+        std::string relatedHref;                // non-empty: the status link an uninstall answers with
     };
 
     // Call names for faults and the journal.
@@ -66,7 +66,7 @@ public:
     void InjectStatus(const std::string& call, int status, int times = -1);
 
     std::vector<Entry> Journal() const;
-    std::vector<std::string> Calls() const;  // call names in order
+    std::vector<std::string> Calls() const;   // call names in order
     std::set<std::string> Installed() const;  // product ids
     void SetInstalled(std::set<std::string> products);
     int Reboots() const;
@@ -82,9 +82,9 @@ private:
     int m_vmPort = -1;
 
     mutable std::mutex m_mutex;
-    std::vector<Entry> m_journal;                      // guarded by m_mutex
+    std::vector<Entry> m_journal;                         // guarded by m_mutex
     std::map<std::string, std::pair<int, int>> m_faults;  // call -> (status, times); guarded
-    std::set<std::string> m_installed;                 // guarded by m_mutex
+    std::set<std::string> m_installed;                    // guarded by m_mutex
     struct Job {
         std::string package;
         std::string product;

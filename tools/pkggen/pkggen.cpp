@@ -85,7 +85,8 @@ bool BuildPackage(const Package& p, const std::string& tempFile, std::string& ou
     const std::string dalp = Descriptor(p);
     zip_int64_t dir = zip_dir_add(z, stem.c_str(), ZIP_FL_ENC_UTF_8);
     if (dir >= 0) zip_file_set_mtime(z, static_cast<zip_uint64_t>(dir), ENTRY_TIME, 0);
-    bool ok = dir >= 0 && AddEntry(z, stem + "/" + stem + ".apk", apk) && AddEntry(z, stem + "/" + stem + ".dalp", dalp);
+    bool ok =
+        dir >= 0 && AddEntry(z, stem + "/" + stem + ".apk", apk) && AddEntry(z, stem + "/" + stem + ".dalp", dalp);
     if (zip_close(z) != 0) {
         zip_discard(z);
         ok = false;
