@@ -53,6 +53,8 @@ Loaded Load() {
     Find(http, "curl_url_cleanup", c.urlCleanup, m);
     Find(http, "curl_free", c.free, m);
     Find(tls, "SSL_CTX_set_cert_verify_callback", c.sslCtxSetCertVerifyCallback, m);
+    Find(tls, "SSL_CTX_set_msg_callback", c.sslCtxSetMsgCallback, m);
+    Find(tls, "SSL_CTX_ctrl", c.sslCtxCtrl, m);
     if (!m.empty()) return l;
     // A library built with several TLS backends must use the one the pin check is written for.
     c.globalSslset(CURLSSLBACKEND_OPENSSL, nullptr, nullptr);

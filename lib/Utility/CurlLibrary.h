@@ -30,6 +30,8 @@ struct CurlLibrary {
     decltype(&curl_url_cleanup) urlCleanup = nullptr;
     decltype(&curl_free) free = nullptr;
     decltype(&SSL_CTX_set_cert_verify_callback) sslCtxSetCertVerifyCallback = nullptr;
+    decltype(&SSL_CTX_set_msg_callback) sslCtxSetMsgCallback = nullptr;
+    decltype(&SSL_CTX_ctrl) sslCtxCtrl = nullptr;
 };
 
 // The libraries, loaded and initialised on the first call (the OpenSSL backend selected).

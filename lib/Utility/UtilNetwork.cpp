@@ -305,8 +305,9 @@ struct Transfer {
     bool pendingPin = false;  // no pin yet: pinned once the TLS session is up
     bool newlyPinned = false;
     // progress
-    bool tcpUp = false;      // TLS setup began, so the peer accepted the TCP connection
-    bool connected = false;  // the connection (and TLS session) was set up; the request goes out next
+    bool tcpUp = false;        // TLS setup began, so the peer accepted the TCP connection
+    bool connected = false;    // the connection (and TLS session) was set up; the request goes out next
+    bool plainAnswer = false;  // the first record the peer sent back began with "HTTP/"
     // reply
     HeaderMap headers;
     std::string body;
@@ -348,11 +349,23 @@ int VerifyPinned(X509_STORE_CTX* ctx, void* arg) {
     return 0;
 }
 
+// Sees the header of every TLS record the peer sends. A plain HTTP server answers a TLS
+// greeting with its status line, which no TLS record can begin with.
+void OnTlsRecord(int writing, int, int contentType, const void* buf, size_t len, SSL*, void* arg) {
+    if (writing || contentType != SSL3_RT_HEADER || len < 5) return;
+    auto* t = static_cast<Transfer*>(arg);
+    if (!t->connected && std::memcmp(buf, "HTTP/", 5) == 0) t->plainAnswer = true;
+}
+
 // Runs once the TCP connection is up, before the TLS handshake starts.
 CURLcode SslCtxSetup(CURL*, void* sslCtx, void* arg) {
     auto* t = static_cast<Transfer*>(arg);
     t->tcpUp = true;
-    if (t->pinned) Curl().sslCtxSetCertVerifyCallback(static_cast<SSL_CTX*>(sslCtx), VerifyPinned, arg);
+    auto* ctx = static_cast<SSL_CTX*>(sslCtx);
+    const CurlLibrary& lib = Curl();
+    if (t->pinned) lib.sslCtxSetCertVerifyCallback(ctx, VerifyPinned, arg);
+    lib.sslCtxSetMsgCallback(ctx, OnTlsRecord);
+    lib.sslCtxCtrl(ctx, SSL_CTRL_SET_MSG_CALLBACK_ARG, 0, arg);
     return CURLE_OK;
 }
 
@@ -628,6 +641,7 @@ HopOutcome PerformHop(const Hop& hop, const HttpRequest& req, long timeoutSec, c
         curl_off_t connectUs = 0;
         curl.easyGetinfo(h, CURLINFO_CONNECT_TIME_T, &connectUs);
         err.tcpConnected = t.tcpUp || t.connected || connectUs > 0;
+        err.plainAnswer = t.plainAnswer && err.kind == HttpError::Kind::ConnectPhase;
         if (rc == CURLE_FILESIZE_EXCEEDED) t.tooLarge = true;
         if (err.kind == HttpError::Kind::PinStoreDamaged) {
             ReportStoreDamaged(t.store->Path(), t.storeDamaged);
@@ -815,7 +829,9 @@ std::string UtilNetwork::ToHttp(const std::string& url) {
 bool UtilNetwork::AllowsFallback(FallbackPolicy policy, const HttpError& err) {
     // A peer that accepted TCP on the https port may be a device that has spoken TLS before;
     // whoever broke the handshake must not thereby get its secrets in the clear.
-    if (policy == FallbackPolicy::HttpsFirst) return err.kind == HttpError::Kind::ConnectPhase && !err.tcpConnected;
+    // One that answered the greeting in plain HTTP has no TLS on that port to lose.
+    if (policy == FallbackPolicy::HttpsFirst)
+        return err.kind == HttpError::Kind::ConnectPhase && (!err.tcpConnected || err.plainAnswer);
     return err.kind != HttpError::Kind::Aborted && err.kind != HttpError::Kind::PinMismatch &&
            err.kind != HttpError::Kind::PinStoreDamaged;
 }
@@ -840,7 +856,11 @@ HttpResult UtilNetwork::RequestWithFallback(FallbackPolicy policy, const std::st
         const std::optional<std::string> key = PinKey(httpsUrl);
         const CertPinStore::Lookup found = key ? GetPinStore()->Find(*key) : CertPinStore::Lookup{};
         if (key && !found.pin && !found.damaged) {
-            GLX_WRN("No HTTPS connection to \"%s\"; trying plain HTTP.", HideURLPassword(httpsUrl));
+            if (r.second->plainAnswer) {
+                GLX_WRN("\"%s\" answered in plain HTTP; trying plain HTTP.", HideURLPassword(httpsUrl));
+            } else {
+                GLX_WRN("No HTTPS connection to \"%s\"; trying plain HTTP.", HideURLPassword(httpsUrl));
+            }
             return attempt(url);
         }
     }

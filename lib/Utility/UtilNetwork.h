@@ -51,6 +51,9 @@ struct HttpError {
     // The peer accepted the TCP connection. A device that answered there may have spoken TLS
     // before, so its secrets must not be repeated in the clear.
     bool tcpConnected = false;
+    // The peer answered the TLS greeting with plain HTTP text: the port serves no TLS at all,
+    // so nothing was ever protected there.
+    bool plainAnswer = false;
 };
 
 // (result, error): exactly one of them is set.
@@ -65,8 +68,8 @@ enum class HttpTrust {
 // The two orders in which plain HTTP and HTTPS are tried.
 enum class FallbackPolicy {
     HttpThenHttps,  // the URL as given; after any transport failure of an "http" URL, once more over "https"
-    HttpsFirst,     // "https" first (same port); the "http" URL only when no TCP connection to the https port
-                    // came up and no certificate is pinned for it
+    HttpsFirst,     // "https" first (same port); the "http" URL only when no certificate is pinned for the
+                    // https address and either no TCP connection came up or the peer answered in plain HTTP
 };
 
 struct HttpRequest {

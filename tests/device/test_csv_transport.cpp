@@ -650,25 +650,68 @@ TEST_F(DeviceTest, G1RepliesAndFailures) {
     }
 }
 
+TEST_F(DeviceTest, G1PlainOnlyServiceIsReachedInTheClearWhenItNeverSpokeTls) {
+    FakeDevice::Options o;
+    o.machineType = "G1";
+    o.g1Tls = false;  // answers the TLS greeting with "HTTP/1.1 400 Bad Request"
+    o.user = USER;
+    o.password = PASSWORD;
+    auto device = Device(o);
+    LogCapture log;
+    CSVTransporterG1 g1;
+    g1.StartSession("127.0.0.1", USER, PASSWORD);
+    auto [csv, err] = g1.DownloadCSV({MASTER});
+    ASSERT_FALSE(err) << log.Text();
+    EXPECT_EQ(*csv, device->Csv());
+    EXPECT_TRUE(log.Has("answered in plain HTTP; trying plain HTTP."));
+    const std::string upload = FakeDevice::DefaultCsv() + "extra,line,\"x\"\r\n";
+    g1.StartSession("127.0.0.1", USER, PASSWORD);
+    EXPECT_FALSE(g1.UploadCSV(upload));
+    EXPECT_EQ(device->Csv(), upload);
+    const auto journal = device->Journal();
+    ASSERT_EQ(journal.size(), 2u);
+    for (const auto& e : journal) EXPECT_EQ(e.scheme, "http");
+    EXPECT_EQ(log.Text().find(PASSWORD), std::string::npos);
+    // Nothing to pin: the port never showed a certificate.
+    EXPECT_FALSE(pins->Get("127.0.0.1:" + std::to_string(device->G1Port())));
+}
+
 TEST_F(DeviceTest, G1CredentialsNeverGoInTheClearToAServiceThatSpeaksTls) {
     struct Case {
         std::string name;
         FakeDevice::Options options;
+        bool pinned = false;
     };
-    FakeDevice::Options plainOnly;
-    plainOnly.g1Tls = false;
+    FakeDevice::Options alert;
+    alert.g1Tls = false;
+    alert.g1TlsGreeting = test::PlainFront::Greeting::TlsAlert;
+    FakeDevice::Options dropped;
+    dropped.g1Tls = false;
+    dropped.g1TlsGreeting = test::PlainFront::Greeting::Close;
+    FakeDevice::Options plain;
+    plain.g1Tls = false;
     FakeDevice::Options closed;
     closed.g1Open = false;
-    const std::vector<Case> cases = {{"a plain-only service", plainOnly}, {"a closed port", closed}};
+    const std::vector<Case> cases = {{"a TLS alert", alert},
+                                     {"a dropped handshake", dropped},
+                                     // It spoke TLS before (a pin exists): whoever answers in plain
+                                     // HTTP now is not given the secrets.
+                                     {"plain text where a certificate is pinned", plain, true},
+                                     {"a closed port", closed}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto device = Device(c.options);
+        if (c.pinned) {
+            ASSERT_EQ(
+                pins->CheckOrPin("127.0.0.1:" + std::to_string(device->G1Port()), device->Cert().Fingerprint()).verdict,
+                CertPinStore::Verdict::Pinned);
+        }
         CSVTransporterG1 g1;
         g1.StartSession("127.0.0.1", USER, PASSWORD);
         EXPECT_EQ(g1.DownloadCSV({}).second, WordRef(GENERAL_FAILURE));
         EXPECT_EQ(g1.UploadCSV("data"), WordRef(GENERAL_FAILURE));
-        // The plain-only service never gets a request it could read: the TLS greeting it saw
-        // carries no credentials, and no plain retry follows once TCP came up.
+        // The service never gets a request it could read: the TLS greeting it saw carries no
+        // credentials, and no plain retry follows.
         EXPECT_TRUE(device->Journal().empty());
     }
 }

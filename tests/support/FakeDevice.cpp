@@ -83,7 +83,12 @@ FakeDevice::FakeDevice(Options options) : m_options(std::move(options)) {
     m_httpPort = start(*m_http, m_options.httpOpen, m_options.httpPort);
     m_httpsPort = start(*m_https, m_options.httpsOpen, m_options.httpsPort);
 
-    m_g1Port = start(*m_g1, m_options.g1Open, m_options.g1Port);
+    if (m_options.g1Open && !m_options.g1Tls) {
+        m_g1Front = std::make_unique<PlainFront>(m_options.g1TlsGreeting, m_options.host, m_g1->Start(m_options.host));
+        m_g1Port = m_g1Front->Start(m_options.g1Port);
+    } else {
+        m_g1Port = start(*m_g1, m_options.g1Open, m_options.g1Port);
+    }
 
     // The session methods every transfer opens and closes with.
     OnSoap(DeviceConst::SOAP_START_SESSION, [this](const nlohmann::json& args) -> SoapAnswer {
@@ -131,6 +136,7 @@ FakeDevice::~FakeDevice() {
     m_released.notify_all();
     m_http->Stop();
     m_https->Stop();
+    if (m_g1Front) m_g1Front->Stop();
     m_g1->Stop();
 }
 

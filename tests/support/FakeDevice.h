@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "PlainFront.h"
 #include "TestServers.h"
 
 namespace glx::test {
@@ -47,6 +48,8 @@ public:
         // g1Tls is false (a service that only knows plain HTTP).
         bool g1Open = true;
         bool g1Tls = true;
+        // What a TLS client meets on the plain-only service (g1Tls false).
+        PlainFront::Greeting g1TlsGreeting = PlainFront::Greeting::PlainHttpAnswer;
         int g1Port = 0;
         // The preference CSV the device holds (export returns it, a finished import replaces it).
         std::string csv = DefaultCsv();
@@ -190,6 +193,7 @@ private:
     std::unique_ptr<TestServer> m_http;
     std::unique_ptr<TestServer> m_https;
     std::unique_ptr<TestServer> m_g1;
+    std::unique_ptr<PlainFront> m_g1Front;  // before the plain-only service
     int m_httpPort = -1;
     int m_httpsPort = -1;
     int m_g1Port = -1;

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "LogCapture.h"
+#include "PlainFront.h"
 #include "CertPinStore.h"
 #include "TestServers.h"
 #include "UtilDebug.h"
@@ -354,11 +355,15 @@ private:
     std::thread m_thread;
 };
 
-TEST_F(FakeDevice, HttpsFirstFallsBackOnlyForAnUnpinnedDeviceWithoutTcpOnItsHttpsPort) {
+TEST_F(FakeDevice, HttpsFirstFallsBackOnlyForAnUnpinnedDeviceWithoutTlsOnItsHttpsPort) {
     StartBoth();
     HandshakeResetter resetter;
     ASSERT_GT(resetter.Port(), 0);
-    enum class Https { Resets, Closed };
+    // A port with no TLS at all: it answers the greeting with its plain "400 Bad Request".
+    test::PlainFront plainOnly(test::PlainFront::Greeting::PlainHttpAnswer, "127.0.0.1", httpPort);
+    const int plainOnlyPort = plainOnly.Start();
+    ASSERT_GT(plainOnlyPort, 0);
+    enum class Https { Resets, Closed, PlainAnswer };
     enum class Pin { None, Stored, FileDamaged };
     struct Case {
         const char* name;
@@ -372,10 +377,14 @@ TEST_F(FakeDevice, HttpsFirstFallsBackOnlyForAnUnpinnedDeviceWithoutTcpOnItsHttp
         {"port closed, pinned", Https::Closed, Pin::Stored, 0},
         {"port closed, pin file damaged", Https::Closed, Pin::FileDamaged, 0},
         {"port closed, no pin", Https::Closed, Pin::None, 1},
+        {"plain HTTP answer, pinned", Https::PlainAnswer, Pin::Stored, 0},
+        {"plain HTTP answer, no pin", Https::PlainAnswer, Pin::None, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const int port = c.https == Https::Resets ? resetter.Port() : ClosedPort();
+        const int port = c.https == Https::Resets        ? resetter.Port()
+                         : c.https == Https::PlainAnswer ? plainOnlyPort
+                                                         : ClosedPort();
         UtilNetwork::SetDefaultPortsForTest(httpPort, port);
         const std::string key = "127.0.0.1:" + std::to_string(port);
         std::filesystem::remove(dir / "certs.json");
