@@ -117,6 +117,37 @@ inline constexpr const char* CSV_NAME_EXT = ".csv";
 // readings in seconds. An internal marker, turned into the item's error by the caller.
 inline constexpr const char* CSV_PROGRESS_TIMEOUT = "________progress_timeout_";
 
+// Item services beside the preference CSV: the function-priority list, the dealer apps'
+// configuration documents and app lists, the SMTP property.
+inline constexpr const char* PRIORITY_PATH = "rws/glx/serverservice/funcpriority";
+inline constexpr const char* METERPOST_PATH = "rws/glx/MeterPost";
+inline constexpr const char* DEALERDESK_PATH = "rws/glx/DealerDesk";
+inline constexpr const char* DEALER_GET_CONFIG = "GetConfig";
+inline constexpr const char* DEALER_SET_CONFIG = "SetConfig";
+inline constexpr const char* DEALER_GET_APP_LIST = "GetAppList";
+inline constexpr const char* DEALER_CONFIG_NAME_ARG = "name";
+inline constexpr const char* DEALER_CONFIG_DEALER_INFO = "DealerInfo";
+inline constexpr const char* DEALER_CONFIG_BULLETIN = "Bulletin";
+inline constexpr const char* DEALER_REPLY_KEY = "status";
+inline constexpr const char* SMTP_PROPERTY_URI = "rws/property/email";
+inline constexpr const char* SMTP_CONTENT_TYPE = "application/json;charset=utf-8";
+inline constexpr std::array<std::string_view, 7> SMTP_CHECK_LIST{
+    "smtpServerName",     "smtpPortNo",       "useSecureConnection", "smtpAuthentication",
+    "smtpAuthEmailAddress", "smtpAuthUserName", "smtpAuthEncryption"};
+inline constexpr const char* FORM_CONTENT_TYPE = "application/x-www-form-urlencoded";
+inline constexpr const char* PRIORITY_AUTH_HEADER = "Priority-Func-Authorization";
+inline constexpr const char* METERPOST_TOP_KEY = "meterPost";
+inline constexpr const char* TONER_WARNING_KEY = "toner_warning";
+// What a device without colour printing delivers for its toner warnings: all off, reminder day 10.
+inline constexpr std::array<std::pair<std::string_view, bool>, 4> DFT_TONER_WARN_FLAGS{{
+    {"toner_remain_detect_20", false},
+    {"toner_remain_detect", false},
+    {"toner_remain_detect_5", false},
+    {"send_reminder", false},
+}};
+inline constexpr const char* DFT_TONER_REMINDER_KEY = "reminder_day";
+inline constexpr const char* DFT_TONER_REMINDER_DAY = "10";
+
 // Failure code of device work (identification failures are raised by the callers).
 inline constexpr const char* FERROR_COMMUNICATION_FAILED = "ferror_communication_failed";
 
