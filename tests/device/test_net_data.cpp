@@ -106,7 +106,7 @@ TEST(ItemTransfers, MeterPostOfADeviceWithoutColourHasTonerWarningsOff) {
     auto [same, e1] = ItemTransfers::RewriteMeterPost(doc, std::string("full_color"));
     ASSERT_FALSE(e1);
     EXPECT_EQ(*same, doc);  // byte for byte
-    for (const std::optional<std::string> color : {std::optional<std::string>("mono"), std::optional<std::string>()}) {
+    for (const std::optional<std::string>& color : {std::optional<std::string>("mono"), std::optional<std::string>()}) {
         auto [text, err] = ItemTransfers::RewriteMeterPost(doc, color);
         ASSERT_FALSE(err);
         auto [json, perr] = UtilJson::LoadFromString(*text);
@@ -114,7 +114,7 @@ TEST(ItemTransfers, MeterPostOfADeviceWithoutColourHasTonerWarningsOff) {
         const nlohmann::json& warn = json["meterPost"]["toner_warning"];
         EXPECT_EQ(warn, nlohmann::json::parse(R"({"toner_remain_detect_20": false, "toner_remain_detect": false,
             "toner_remain_detect_5": false, "send_reminder": false, "reminder_day": "10"})"));
-        EXPECT_EQ(json["meterPost"]["mail_to"], "\"meter@dealer.example\"");
+        EXPECT_EQ(json["meterPost"]["address_list"]["to_list"][0], "m@dealer.example");
     }
     EXPECT_EQ(ItemTransfers::RewriteMeterPost(R"({"other": {}})", std::nullopt).second, WordRef(GENERAL_FAILURE));
     EXPECT_EQ(ItemTransfers::RewriteMeterPost("not json", std::nullopt).second, WordRef(GENERAL_FAILURE));
@@ -122,7 +122,7 @@ TEST(ItemTransfers, MeterPostOfADeviceWithoutColourHasTonerWarningsOff) {
 
 TEST(ItemTransfers, PriorityFormCarriesOnlyTheChosenFunction) {
     EXPECT_EQ(ItemTransfers::PriorityFormBody(FakeDeviceItems::DefaultPriority()),
-              "priority-func-id=component%3Dcom.velmo.copy%2F.Main");
+              "priority-func-id=a%23Intent%3Bend");
     EXPECT_EQ(ItemTransfers::PriorityFormBody(R"({"priority-func-id": null})"), "priority-func-id=");
     EXPECT_EQ(ItemTransfers::PriorityFormBody("[1,"), std::nullopt);
     EXPECT_EQ(ItemTransfers::EncryptPriorityPassword(PASSWORD, ""), std::nullopt);
@@ -166,8 +166,8 @@ TEST_F(NetDataTest, AppListComesFromMeterPostWhenDealerDeskIsMissing) {
 TEST_F(NetDataTest, SmtpReplyWithoutAFieldFailsAsIdentification) {
     auto device = Device(DeviceOptions());
     FakeDeviceItems items(*device, ItemOptions());
-    items.SetDocument("smtp", R"({"smtpServerName": "a", "smtpPortNo": 25, "useSecureConnection": false,
-        "smtpAuthentication": true, "smtpAuthEmailAddress": "b", "smtpAuthUserName": "c"})");
+    items.SetDocument("smtp", R"({"smtp": {"smtpServerName": "a", "smtpPortNo": 25, "useSecureConnection": false,
+        "smtpAuthentication": true, "smtpAuthEmailAddress": "b", "smtpAuthUserName": "c"}})");
     ItemTransfers t = Items();
     EXPECT_EQ(t.DownloadSmtp(device->Host(), USER, PASSWORD).second, WordRef(INVALID_CONFIG_FAILURE));
     ASSERT_EQ(raised.Codes(), std::vector<std::string>{Common::FERROR_IDENTIFY_MACHINE_TYPE});
@@ -184,7 +184,7 @@ TEST_F(NetDataTest, UploadsAnswerAsTheDeviceDid) {
     // Priority: the device decrypts the password; 201 and 202 are success, 500 is "busy".
     EXPECT_EQ(t.UploadPriority(host, USER, PASSWORD, FakeDeviceItems::DefaultPriority()), std::nullopt);
     ASSERT_EQ(items.Received("priority").size(), 1u);
-    EXPECT_EQ(items.Received("priority")[0], "priority-func-id=component%3Dcom.velmo.copy%2F.Main");
+    EXPECT_EQ(items.Received("priority")[0], "priority-func-id=a%23Intent%3Bend");
     device->InjectFault(FakeDeviceItems::CALL_PRIORITY_SET, [] {
         FakeDevice::Fault f = Status(202);
         f.times = 1;
@@ -217,8 +217,9 @@ TEST_F(NetDataTest, UploadsAnswerAsTheDeviceDid) {
     // Calls with a secret went over TLS; the secrets never reached the log.
     for (const auto& e : device->Journal()) {
         if (e.call == FakeDeviceItems::CALL_PRIORITY_SET || e.call == FakeDeviceItems::CALL_METERPOST_SET ||
-            e.call == FakeDeviceItems::CALL_SMTP_PUT)
+            e.call == FakeDeviceItems::CALL_SMTP_PUT) {
             EXPECT_EQ(e.scheme, "https") << e.call;
+        }
     }
     const std::string text = log.Text();
     for (const std::string& secret : {PASSWORD, TOKEN, AES_KEY, *ItemTransfers::EncryptPriorityPassword(PASSWORD, AES_KEY)})
@@ -364,12 +365,19 @@ TEST_F(NetDataTest, UploadSendsEveryItemInTheFixedOrder) {
         std::vector<std::string> order;
         for (const auto& e : device->Journal()) {
             std::string c = e.call;
-            if (c == FakeDeviceItems::CALL_METERPOST_SET) c = "m";
-            else if (c == FakeDeviceItems::CALL_DEALERDESK_SET) c = "d";
-            else if (c == FakeDeviceItems::CALL_PRIORITY_SET) c = "p";
-            else if (c == FakeDeviceItems::CALL_SMTP_PUT) c = "s";
-            else if (c == FakeDevice::CALL_G1_IMPORT || c == FakeDevice::SoapCall("startSession")) c = "csv";
-            else continue;
+            if (c == FakeDeviceItems::CALL_METERPOST_SET) {
+                c = "m";
+            } else if (c == FakeDeviceItems::CALL_DEALERDESK_SET) {
+                c = "d";
+            } else if (c == FakeDeviceItems::CALL_PRIORITY_SET) {
+                c = "p";
+            } else if (c == FakeDeviceItems::CALL_SMTP_PUT) {
+                c = "s";
+            } else if (c == FakeDevice::CALL_G1_IMPORT || c == FakeDevice::SoapCall("startSession")) {
+                c = "csv";
+            } else {
+                continue;
+            }
             if (order.empty() || order.back() != c) order.push_back(c);
         }
         EXPECT_EQ(order, (std::vector<std::string>{"m", "d", "p", "s", "csv"}));

@@ -1,6 +1,8 @@
 #include "FakeDeviceItems.h"
 
+#include "DealerAppDocs.h"
 #include "DeviceConst.h"
+#include "PictureFixtures.h"
 #include "UtilEncryption.h"
 #include "UtilFileSystem.h"
 
@@ -134,32 +136,37 @@ FakeDeviceItems::FakeDeviceItems(FakeDevice& device, Options options) : m_device
 }
 
 std::string FakeDeviceItems::DefaultPriority() {
-    return R"({"func-priority": [{"func": "Copy", "id": "component=com.velmo.copy/.Main"}, )"
-           R"({"func": "Scan", "id": "component=com.velmo.scan/.Main"}], "priority-func-id": "component=com.velmo.copy/.Main"})";
+    return R"({"func-priority": {"func": [{"id": "a#Intent;end", "name": "Copy"}, {"id": "b#Intent;end", "name": "Scan"}]}, )"
+           R"("priority-func-id": "a#Intent;end"})";
 }
 
+// The dealer apps hold complete documents: the program's own defaults, under their top keys.
 std::string FakeDeviceItems::DefaultMeterPost() {
-    return R"({"meterPost": {"version": "1.43.0.0", "mail_to": "\"meter@dealer.example\"", )"
-           R"("toner_warning": {"toner_remain_detect_20": true, "toner_remain_detect": true, )"
-           R"("toner_remain_detect_5": true, "send_reminder": true, "reminder_day": "3"}}})";
+    nlohmann::json doc = DealerAppDocs::DefaultDocument(DealerDoc::MeterPost);
+    doc["toner_warning"] = {{"toner_remain_detect_20", true}, {"toner_remain_detect", true},
+                            {"toner_remain_detect_5", true}, {"send_reminder", true}, {"reminder_day", "3"}};
+    doc["address_list"]["to_list"] = {"m@dealer.example"};
+    return nlohmann::json{{"meterPost", doc}}.dump();
 }
 
 std::string FakeDeviceItems::DefaultDealerInfo() {
-    return R"({"dealerInfo": {"version": "1.43.0.0", "name": "Dealer One", "phone": "0123"}})";
+    return nlohmann::json{{"dealerInfo", DealerAppDocs::DefaultDocument(DealerDoc::DealerInfo)}}.dump();
 }
 
 std::string FakeDeviceItems::DefaultBulletin() {
-    return R"({"bulletin": {"version": "1.43.0.0", "messages": []}})";
+    return nlohmann::json{{"bulletin", DealerAppDocs::DefaultDocument(DealerDoc::Bulletin)}}.dump();
 }
 
 std::string FakeDeviceItems::DefaultSmtp() {
-    return R"({"smtpServerName": "smtp.dealer.example", "smtpPortNo": 25, "useSecureConnection": false, )"
-           R"("smtpAuthentication": true, "smtpAuthEmailAddress": "mfp@dealer.example", )"
-           R"("smtpAuthUserName": "mfp", "smtpAuthPassword": "smtp-secret", "smtpAuthEncryption": "AUTO_SELECT"})";
+    return R"({"smtp": {"smtpServerName": "smtp.dealer.example", "smtpPortNo": 25, "useSecureConnection": false, )"
+           R"("smtpAuthentication": true, "smtpAuthEmailAddress": "mfp@dealer.example", "smtpAuthUserName": "mfp", )"
+           R"("smtpAuthPassword": "smtp-secret", "smtpAuthEncryption": "AUTO_SELECT"}})";
 }
 
 std::string FakeDeviceItems::DefaultAppList() {
-    auto [zip, err] = UtilFileSystem::MakeZipInMemory({{"data.json", R"({"apps": []})"}});
+    const std::string list = R"([{"isWidget": false, "name": "Copy", "intent": "a#Intent;end", "icon": "copy"}, )"
+                             R"({"isWidget": true, "name": "Clock", "WIDGET_PROVIDER": "c.clock,c.clock.W", "width": 2, "height": 1}])";
+    auto [zip, err] = UtilFileSystem::MakeZipInMemory({{"data.json", list}, {"copy.png", SolidPng(64, 64, 120)}});
     return zip;
 }
 
