@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "Board.h"
+#include "ChipNames.h"
+#include "DataIORemoteManager.h"
 #include "DeviceConst.h"
+#include "ModelNames.h"
 #include "DeviceTestFixture.h"
 #include "FakeDeviceItems.h"
 #include "ItemTransfers.h"
@@ -419,4 +423,110 @@ TEST_F(NetDataTest, StalledImportFailsTheLayoutAfterTheLimit) {
     EXPECT_TRUE(u.items[0].error);
     EXPECT_EQ(u.items[0].code, Common::FERROR_UPLOAD_FAILED);
     EXPECT_EQ(device->OpenSessions(), 0u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The chip
+
+namespace {
+
+// What the chip talks to on the board: the work area, the parser, the configuration manager and
+// the wording, reduced to what the tests look at.
+class CoreStandIn : public mixinChip {
+public:
+    CoreStandIn() : mixinChip("chip_core_stand_in") {}
+    bool DefineInterface(ChipInterface& itf) override {
+        itf.Provide(API_REGISTER_DATA_IO,
+                    std::function<ErrorInfo(const std::string&, const DataIOReceiver&)>(
+                        [this](const std::string& type, const DataIOReceiver& r) {
+                            receivers[type] = r;
+                            return ErrorInfo();
+                        }));
+        itf.Provide(API_REFRESH_RAW_DATA, std::function<ErrorInfo(const std::string&, RawDataEntry, const DataSource&)>(
+                                              [this](const std::string& name, RawDataEntry e, const DataSource&) {
+                                                  refreshed[name] = e;
+                                                  return e.error;
+                                              }));
+        itf.Provide(API_EXTRACT_CSV_DATA,
+                    std::function<ErrorInfo(std::string, RawDataSet&, bool)>([](std::string b, RawDataSet& d, bool) {
+                        d[Common::DS_DATA_MASTER] = {std::move(b), std::nullopt};
+                        return ErrorInfo();
+                    }));
+        itf.Provide(API_GET_MACHINE_TYPE, std::function<std::string()>([] { return std::string("G2"); }));
+        itf.Provide(API_REPORT_SUBMIT_ERROR,
+                    std::function<void(const std::string&, const ErrorInfo&)>(
+                        [this](const std::string& key, const ErrorInfo& e) { submitErrors[key] = e; }));
+        itf.Provide(API_WORD_GET_COMMON_RES,
+                    std::function<WordSetResult(const std::optional<std::string>&)>([](const std::optional<std::string>&) {
+                        auto table = std::make_shared<WordingTable>();
+                        (*table)[Common::IO_TEXT_PRIORITY] = "Function Priority";
+                        return WordSetResult{table, std::nullopt};
+                    }));
+        itf.Handle(EVT_ERROR_HAPPENED, "OnError",
+                   std::function<void(const std::string&, const std::vector<std::string>&)>(
+                       [this](const std::string& c, const std::vector<std::string>& a) { errors.push_back({c, a}); }));
+        itf.Handle(EVT_PANEL_TYPE_DECIDED, "OnPanel",
+                   std::function<void(const std::string&)>([this](const std::string& p) { panel = p; }));
+        itf.Handle(EVT_RELEASE_DATA_BEGIN, "OnBegin",
+                   std::function<void(const DataSource&, const std::vector<std::string>&)>(
+                       [this](const DataSource&, const std::vector<std::string>&) { ++releases; }));
+        itf.Handle(EVT_RELEASE_DATA_DONE, "OnDone",
+                   std::function<void(const DataSource&, const std::vector<std::string>&)>(
+                       [](const DataSource&, const std::vector<std::string>&) {}));
+        itf.Fires(EVT_DATA_DAEMON_READY);
+        return true;
+    }
+    void Ready() { Fire(EVT_DATA_DAEMON_READY); }
+
+    std::map<std::string, DataIOReceiver> receivers;
+    std::map<std::string, RawDataEntry> refreshed;
+    std::map<std::string, ErrorInfo> submitErrors;
+    std::vector<std::pair<std::string, std::vector<std::string>>> errors;
+    std::string panel;
+    int releases = 0;
+};
+
+}  // namespace
+
+TEST_F(NetDataTest, TheRemoteManagerChipDownloadsSavesAndSendsAgain) {
+    auto device = Device(DeviceOptions());
+    FakeDeviceItems items(*device, ItemOptions());
+    CoreStandIn core;
+    DataIORemoteManager remote(FAST);
+    remote.SetSecrets({TOKEN, AES_KEY});
+    Board board;
+    ASSERT_FALSE(board.PlugInChip(&core));
+    ASSERT_FALSE(board.PlugInChip(&remote));
+    ASSERT_FALSE(board.Start());
+    core.Ready();
+    ASSERT_TRUE(core.receivers.count(Common::DS_TYPE_NETWORK));
+
+    ReleaseResultDetail detail;
+    EXPECT_EQ(board.GetApi(API_DOWNLOAD_RAW_DATA)(Host(*device), {Common::IO_ITEM_MASTER}, &detail), std::nullopt);
+    EXPECT_EQ(core.releases, 1);
+    EXPECT_EQ(core.panel, Common::PANEL_TYPE_G2);
+    EXPECT_EQ(core.refreshed[Common::DS_DATA_MASTER].data, device->Csv());
+    EXPECT_TRUE(detail[Common::DS_DATA_MASTER]);
+
+    // Without a saved upload there is nothing to send again.
+    EXPECT_EQ(board.GetApi(API_REUPLOAD_LATEST_DATA)(device->Host(), USER, PASSWORD), WordRef(INTERNAL_ERROR));
+
+    // A save reports a failed item per configuration key and raises its message with the item text.
+    device->InjectFault(FakeDeviceItems::CALL_PRIORITY_SET, Status(500));
+    const RawSubmitSet set{{Common::DS_DATA_PRIORITY, FakeDeviceItems::DefaultPriority()},
+                           {Common::DS_DATA_BULLETIN_CONFIG, FakeDeviceItems::DefaultBulletin()}};
+    EXPECT_EQ(core.receivers[Common::DS_TYPE_NETWORK](set, {device->Host(), USER, PASSWORD}), std::nullopt);
+    EXPECT_EQ(core.submitErrors.count(Common::CFG_KEY_PRIORITY), 1u);
+    EXPECT_EQ(core.submitErrors.count(Common::CFG_KEY_BULLETIN), 0u);
+    ASSERT_EQ(core.errors.size(), 1u);
+    EXPECT_EQ(core.errors[0].first, Common::FERROR_UPLOAD_FAILED_FOR_BUSY);
+    EXPECT_EQ(core.errors[0].second, (std::vector<std::string>{"Function Priority", device->Host()}));
+
+    // The same data goes to the next device.
+    device->ClearFaults();
+    core.submitErrors.clear();
+    EXPECT_EQ(board.GetApi(API_REUPLOAD_LATEST_DATA)(device->Host(), USER, PASSWORD), std::nullopt);
+    EXPECT_TRUE(core.submitErrors.empty());
+    EXPECT_EQ(items.Received("priority").size(), 1u);
+    EXPECT_EQ(items.Received("DealerDesk").size(), 2u);
 }
