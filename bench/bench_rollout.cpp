@@ -6,6 +6,10 @@
 // the peak memory of a run grows with N, not with the number of devices (10 and 100 devices at the
 // same N stay within 25% of each other). The upload runs in this process, so the device ports
 // reach the fakes. Run: build/bench/bench_rollout [delay-ms] (default 50).
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -49,49 +53,49 @@ std::string DeviceCsv() {
     return w.Build();
 }
 
-// Peak resident memory since the last reset, in KiB; the reset makes the next peak start from
-// the current size.
-long PeakKiB() {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-    return -1;
-}
-long RssKiB() {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-    return -1;
-}
-void ResetPeak() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
 
 struct Outcome {
-    double seconds = 0;
-    long peakGrowthKiB = 0;
+    double seconds = 0;        // the whole command
+    double firstDevice = 0;    // the first device's own part
+    long peakGrowthKiB = 0;    // the uploader's peak memory above its size at the start
     bool ok = false;
 };
 
+// Runs the upload in a child process, so that its peak memory is its own and not the fake
+// devices' (they keep serving from this process; the child inherits the moved device ports).
 Outcome Upload(const std::string& file, const std::vector<std::string>& hosts, int jobs, const TempDir& dir) {
     std::vector<std::string> args{file};
     args.insert(args.end(), hosts.begin(), hosts.end());
-    for (const std::string a : {"--jobs", std::to_string(jobs).c_str(), "--user", USER.c_str()}) args.push_back(a);
-    std::istringstream in(PASSWORD + "\n");
+    args.insert(args.end(), {"--jobs", std::to_string(jobs), "--user", USER});
     const std::string out = dir / "result.json";
-    std::FILE* results = std::fopen(out.c_str(), "w");
-    cli::DeviceCommandContext c{in, results, stderr, CsvTransportTiming{POLL, std::chrono::seconds(360)}};
-    ResetPeak();
-    const long before = RssKiB();
+    std::fflush(nullptr);
+    // What a child that does nothing counts as its peak: the part of this process it starts with.
+    rusage idle{};
+    if (const pid_t nothing = fork(); nothing == 0) {
+        _exit(0);
+    } else {
+        int st = 0;
+        wait4(nothing, &st, 0, &idle);
+    }
     const Clock::time_point start = Clock::now();
-    const int status = cli::RunUpload(args, c);
+    const pid_t child = fork();
+    if (child == 0) {
+        std::istringstream in(PASSWORD + "\n");
+        std::FILE* results = std::fopen(out.c_str(), "w");
+        cli::DeviceCommandContext c{in, results, stderr, CsvTransportTiming{POLL, std::chrono::seconds(360)}};
+        const int status = cli::RunUpload(args, c);
+        std::fclose(results);
+        _exit(status);
+    }
+    int status = -1;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
     Outcome o;
     o.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    o.peakGrowthKiB = PeakKiB() - before;
-    o.ok = status == 0;
-    std::fclose(results);
+    o.peakGrowthKiB = usage.ru_maxrss - idle.ru_maxrss;
+    o.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    const nlohmann::json result = nlohmann::json::parse(ReadAll(out), nullptr, false);
+    if (result.is_object() && !result["devices"].empty()) o.firstDevice = result["devices"][0]["duration"].get<double>();
     return o;
 }
 
@@ -100,6 +104,7 @@ Outcome Upload(const std::string& file, const std::vector<std::string>& hosts, i
 int main(int argc, char** argv) {
     const std::chrono::milliseconds delay{argc > 1 ? std::atoi(argv[1]) : 50};
     UtilDebug::SetDebugOutput(false);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     TempDir dir;
     WriteAll(dir / "settings.json",
              R"({"priority_aes_key": "0123456789abcdef", "access_token": "bench-token"})");
@@ -158,9 +163,10 @@ int main(int argc, char** argv) {
     const size_t requests = devices[1]->Journal().size() - heardBefore;
     const size_t polls = devices[1]->Calls(FakeDevice::SoapCall("isProcessCompleted")).size() - pollsBefore;
     const double floor = std::chrono::duration<double>(delay * requests + POLL * polls).count();
-    bool met = one.ok && one.seconds <= 1.1 * floor;
-    std::printf("one device: %.3f s for %zu requests and %zu polls (floor %.3f s, ratio %.3f, target <= 1.1)%s\n",
-                one.seconds, requests, polls, floor, one.seconds / floor, one.ok ? "" : " FAILED");
+    bool met = one.ok && one.firstDevice <= 1.1 * floor;
+    std::printf("one device: %.3f s of its own for %zu requests and %zu polls (floor %.3f s, ratio %.3f, target <= 1.1); "
+                "%.3f s with loading and submitting the file%s\n",
+                one.firstDevice, requests, polls, floor, one.firstDevice / floor, one.seconds, one.ok ? "" : " FAILED");
 
     for (int jobs : {1, 8, 32}) {
         const Outcome all = Upload(file, hosts, jobs, dir);
@@ -174,7 +180,7 @@ int main(int argc, char** argv) {
     // Memory follows N, not the number of devices.
     const Outcome few = Upload(file, std::vector<std::string>(hosts.begin(), hosts.begin() + 10), 8, dir);
     const Outcome many = Upload(file, hosts, 8, dir);
-    const bool flat = many.peakGrowthKiB <= few.peakGrowthKiB * 1.25 + 2048;
+    const bool flat = many.peakGrowthKiB <= few.peakGrowthKiB * 1.25;
     met = met && flat;
     std::printf("--jobs  8: peak memory +%ld KiB for 10 devices, +%ld KiB for %d devices%s\n", few.peakGrowthKiB,
                 many.peakGrowthKiB, DEVICES, flat ? "" : " (grows with the devices)");

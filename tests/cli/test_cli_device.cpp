@@ -2,6 +2,9 @@
 // that the device ports reach the fakes.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <array>
 #include <sstream>
 
 #include "AppSettings.h"
@@ -271,4 +274,26 @@ TEST_F(CliDeviceTest, UsageErrorsExitWithTwo) {
         EXPECT_FALSE(r.err.empty());
     }
     EXPECT_EQ(Cli("upload", {"--help"}).status, 0);
+}
+
+TEST(CliDeviceProcess, HelpAndUsageFromTheProgram) {
+    auto run = [](const std::string& args) {
+        std::string out;
+        const std::string cmd = std::string(GLX_CLI_BIN) + " " + args + " < /dev/null 2>&1";
+        FILE* p = popen(cmd.c_str(), "r");
+        if (!p) return std::pair<int, std::string>{-1, ""};
+        std::array<char, 4096> buf{};
+        size_t n;
+        while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
+        const int st = pclose(p);
+        return std::pair<int, std::string>{WIFEXITED(st) ? WEXITSTATUS(st) : -1, out};
+    };
+    auto [helpStatus, help] = run("upload --help");
+    EXPECT_EQ(helpStatus, 0);
+    EXPECT_NE(help.find("--jobs N"), std::string::npos);
+    auto [mainStatus, mainHelp] = run("--help");
+    EXPECT_EQ(mainStatus, 0);
+    EXPECT_NE(mainHelp.find("download HOST OUT"), std::string::npos);
+    EXPECT_EQ(run("download 10.0.0.1").first, 2);
+    EXPECT_EQ(run("upload x.DZN_CFG 10.0.0.1 --jobs 100").first, 2);
 }
