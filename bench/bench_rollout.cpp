@@ -43,9 +43,10 @@ const std::string PASSWORD = "Rollout-Pa55";
 const std::chrono::milliseconds POLL{100};
 
 std::string DeviceCsv() {
-    const std::string db = LauncherDbWriter::Current()
-                               .Add(FavoriteRow::App(5, 0, 0, 0, "Notes", "#Intent;component=com.example.notes/.Main;end"))
-                               .Build();
+    const std::string db =
+        LauncherDbWriter::Current()
+            .Add(FavoriteRow::App(5, 0, 0, 0, "Notes", "#Intent;component=com.example.notes/.Main;end"))
+            .Build();
     PrefCsvWriter w = PrefCsvWriter::G2();
     w.Section("#general", {{"2", "100141", "1"}});
     w.Section("#notify", {{"7", "877416243", "Toner low"}});
@@ -53,11 +54,10 @@ std::string DeviceCsv() {
     return w.Build();
 }
 
-
 struct Outcome {
-    double seconds = 0;        // the whole command
-    double firstDevice = 0;    // the first device's own part
-    long peakGrowthKiB = 0;    // the uploader's peak memory above its size at the start
+    double seconds = 0;      // the whole command
+    double firstDevice = 0;  // the first device's own part
+    long peakGrowthKiB = 0;  // the uploader's peak memory above its size at the start
     bool ok = false;
 };
 
@@ -95,7 +95,8 @@ Outcome Upload(const std::string& file, const std::vector<std::string>& hosts, i
     o.peakGrowthKiB = usage.ru_maxrss - idle.ru_maxrss;
     o.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     const nlohmann::json result = nlohmann::json::parse(ReadAll(out), nullptr, false);
-    if (result.is_object() && !result["devices"].empty()) o.firstDevice = result["devices"][0]["duration"].get<double>();
+    if (result.is_object() && !result["devices"].empty())
+        o.firstDevice = result["devices"][0]["duration"].get<double>();
     return o;
 }
 
@@ -106,8 +107,7 @@ int main(int argc, char** argv) {
     UtilDebug::SetDebugOutput(false);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     TempDir dir;
-    WriteAll(dir / "settings.json",
-             R"({"priority_aes_key": "0123456789abcdef", "access_token": "bench-token"})");
+    WriteAll(dir / "settings.json", R"({"priority_aes_key": "0123456789abcdef", "access_token": "bench-token"})");
     AppSettings::LoadInstance(dir / "settings.json");
     UtilNetwork::SetPinStore(std::make_shared<CertPinStore>(dir / "certs.json"));
 
@@ -164,9 +164,10 @@ int main(int argc, char** argv) {
     const size_t polls = devices[1]->Calls(FakeDevice::SoapCall("isProcessCompleted")).size() - pollsBefore;
     const double floor = std::chrono::duration<double>(delay * requests + POLL * polls).count();
     bool met = one.ok && one.firstDevice <= 1.1 * floor;
-    std::printf("one device: %.3f s of its own for %zu requests and %zu polls (floor %.3f s, ratio %.3f, target <= 1.1); "
-                "%.3f s with loading and submitting the file%s\n",
-                one.firstDevice, requests, polls, floor, one.firstDevice / floor, one.seconds, one.ok ? "" : " FAILED");
+    std::printf(
+        "one device: %.3f s of its own for %zu requests and %zu polls (floor %.3f s, ratio %.3f, target <= 1.1); "
+        "%.3f s with loading and submitting the file%s\n",
+        one.firstDevice, requests, polls, floor, one.firstDevice / floor, one.seconds, one.ok ? "" : " FAILED");
 
     for (int jobs : {1, 8, 32}) {
         const Outcome all = Upload(file, hosts, jobs, dir);
@@ -174,8 +175,9 @@ int main(int argc, char** argv) {
         const bool ok = all.ok && all.seconds <= bound;
         met = met && ok;
         std::printf("--jobs %2d: %7.3f s for %d devices (bound %.3f s, ratio %.3f), peak memory +%ld KiB%s\n", jobs,
-                    all.seconds, DEVICES, bound, all.seconds / (std::ceil(static_cast<double>(DEVICES) / jobs) * one.seconds),
-                    all.peakGrowthKiB, all.ok ? "" : " FAILED");
+                    all.seconds, DEVICES, bound,
+                    all.seconds / (std::ceil(static_cast<double>(DEVICES) / jobs) * one.seconds), all.peakGrowthKiB,
+                    all.ok ? "" : " FAILED");
     }
     // Memory follows N, not the number of devices.
     const Outcome few = Upload(file, std::vector<std::string>(hosts.begin(), hosts.begin() + 10), 8, dir);

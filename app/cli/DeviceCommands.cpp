@@ -188,10 +188,12 @@ struct ItemReport {
     std::string id;
     std::string text;
     double seconds = 0;
+    bool empty = false;  // the device holds no such configuration
 };
 
 nlohmann::json ItemJson(const ItemReport& r) {
     nlohmann::json j = {{"item", r.item}, {"ok", r.ok}, {"duration", r.seconds}};
+    if (r.empty) j["empty"] = true;
     j["id"] = r.ok ? nlohmann::json() : nlohmann::json(r.id);
     j["text"] = r.ok ? nlohmann::json() : nlohmann::json(r.text);
     return j;
@@ -341,8 +343,10 @@ int RunDownload(const std::vector<std::string>& args, DeviceCommandContext& c) {
     console.Take();
 
     nlohmann::json doc = {{"host", host}, {"out", nullptr}};
-    doc["machine_type"] = source.download.machineType.empty() ? nlohmann::json() : nlohmann::json(source.download.machineType);
-    doc["panel_type"] = source.download.panelType.empty() ? nlohmann::json() : nlohmann::json(source.download.panelType);
+    doc["machine_type"] =
+        source.download.machineType.empty() ? nlohmann::json() : nlohmann::json(source.download.machineType);
+    doc["panel_type"] =
+        source.download.panelType.empty() ? nlohmann::json() : nlohmann::json(source.download.panelType);
     bool ok = !loaded.error;
     doc["error"] = nullptr;
     if (loaded.error) {
@@ -376,6 +380,10 @@ int RunDownload(const std::vector<std::string>& args, DeviceCommandContext& c) {
         if (!err) {
             r.ok = true;
             anyLoaded = true;
+        } else if (err->id == NO_CONFIG) {
+            // The device holds none of it: nothing failed, and the program's report leaves it out.
+            r.ok = true;
+            r.empty = true;
         } else if (const RaisedFailure* f = RaisedFor(source.raised, item, true)) {
             r.id = f->code;
             r.text = FailureText(console, f->code, {console.CommonText(f->args[0])});
@@ -450,7 +458,8 @@ int RunUpload(const std::vector<std::string>& args, DeviceCommandContext& c) {
         } else if (a == "--jobs") {
             if (++i >= args.size()) return Usage(c, "--jobs needs a number.", UPLOAD_HELP);
             const std::string& n = args[i];
-            if (n.empty() || n.size() > 2 || !std::all_of(n.begin(), n.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
+            if (n.empty() || n.size() > 2 ||
+                !std::all_of(n.begin(), n.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
                 return Usage(c, "--jobs takes 1 to 64.", UPLOAD_HELP);
             jobs = std::stoi(n);
             if (jobs < 1 || jobs > MAX_JOBS) return Usage(c, "--jobs takes 1 to 64.", UPLOAD_HELP);
@@ -584,7 +593,8 @@ int RunUpload(const std::vector<std::string>& args, DeviceCommandContext& c) {
     for (const DeviceReport& r : reports) {
         nlohmann::json d = {{"host", r.host}, {"duration", Seconds(r.took)}};
         d["machine_type"] = r.machineType ? nlohmann::json(*r.machineType) : nlohmann::json();
-        d["error"] = r.error ? nlohmann::json{{"id", r.error->code}, {"text", FailureText(console, r.error->code, r.error->args)}}
+        d["error"] = r.error ? nlohmann::json{{"id", r.error->code},
+                                              {"text", FailureText(console, r.error->code, r.error->args)}}
                              : nlohmann::json();
         bool deviceOk = !r.error;
         nlohmann::json list = nlohmann::json::array();
@@ -621,8 +631,9 @@ int RunUpload(const std::vector<std::string>& args, DeviceCommandContext& c) {
         ok = ok && deviceOk;
         devices.push_back(std::move(d));
     }
-    nlohmann::json doc = {{"file", *file}, {"items", chosen}, {"jobs", jobs}, {"devices", std::move(devices)},
-                          {"ok", ok}, {"duration", Seconds(Clock::now() - start)}};
+    nlohmann::json doc = {{"file", *file}, {"items", chosen},
+                          {"jobs", jobs},  {"devices", std::move(devices)},
+                          {"ok", ok},      {"duration", Seconds(Clock::now() - start)}};
     PrintJson(c, doc);
     return ok ? EXIT_OK : EXIT_FAILED;
 }

@@ -132,7 +132,7 @@ inline constexpr const char* DEALER_REPLY_KEY = "status";
 inline constexpr const char* SMTP_PROPERTY_URI = "rws/property/email";
 inline constexpr const char* SMTP_CONTENT_TYPE = "application/json;charset=utf-8";
 inline constexpr std::array<std::string_view, 7> SMTP_CHECK_LIST{
-    "smtpServerName",     "smtpPortNo",       "useSecureConnection", "smtpAuthentication",
+    "smtpServerName",       "smtpPortNo",       "useSecureConnection", "smtpAuthentication",
     "smtpAuthEmailAddress", "smtpAuthUserName", "smtpAuthEncryption"};
 inline constexpr const char* FORM_CONTENT_TYPE = "application/x-www-form-urlencoded";
 inline constexpr const char* PRIORITY_AUTH_HEADER = "Priority-Func-Authorization";

@@ -54,9 +54,7 @@ void LogDealerReply(const std::string& body) {
         return;
     }
     auto it = doc.find(DeviceConst::DEALER_REPLY_KEY);
-    const std::string status = it == doc.end() ? std::string()
-                               : it->is_string()   ? it->get<std::string>()
-                                                   : it->dump();
+    const std::string status = it == doc.end() ? std::string() : it->is_string() ? it->get<std::string>() : it->dump();
     GLX_ERR("HTTP POST failed. Server reply:\n <%s>.", Dump(status));
 }
 
@@ -101,8 +99,7 @@ std::optional<std::string> ItemTransfers::PriorityFormBody(const std::string& do
     return UtilNetwork::URLEncode({{Common::PRIORITY_FUNC_ID, id}});
 }
 
-std::optional<std::string> ItemTransfers::EncryptPriorityPassword(const std::string& password,
-                                                                  const std::string& key) {
+std::optional<std::string> ItemTransfers::EncryptPriorityPassword(const std::string& password, const std::string& key) {
     if (key.empty()) return std::nullopt;
     auto cipher = UtilEncryption::AESEncrypt2(password, key, false, UtilEncryption::CreateAESIv(key));
     if (!cipher.ok()) return std::nullopt;
@@ -156,10 +153,10 @@ ErrorInfo ItemTransfers::UploadPriority(const std::string& host, const std::stri
 ItemDownload ItemTransfers::ReadDealerConfig(const std::string& host, const std::string& app, const std::string& name) {
     const std::optional<std::string> address = UrlHost(host);
     if (!address) return DownloadFailed();
-    const std::string url =
-        name.empty() ? Format("http://%s/%s/%s", *address, app, DeviceConst::DEALER_GET_CONFIG)
-                     : Format("http://%s/%s/%s?%s=%s", *address, app, DeviceConst::DEALER_GET_CONFIG,
-                              DeviceConst::DEALER_CONFIG_NAME_ARG, name);
+    const std::string url = name.empty()
+                                ? Format("http://%s/%s/%s", *address, app, DeviceConst::DEALER_GET_CONFIG)
+                                : Format("http://%s/%s/%s?%s=%s", *address, app, DeviceConst::DEALER_GET_CONFIG,
+                                         DeviceConst::DEALER_CONFIG_NAME_ARG, name);
     DownloadResult r = UtilNetwork::DownloadByHTTP(url, std::nullopt, {}, UtilNetwork::REPLY_LIMIT_TEXT);
     if (r.failed || !r.body) return DownloadFailed();
     if (r.body->empty()) {
@@ -253,8 +250,8 @@ ErrorInfo ItemTransfers::UploadMeterPost(const std::string& host, const std::str
     return WriteDealerConfig(host, DeviceConst::METERPOST_PATH, user, password, document, true);
 }
 
-ErrorInfo ItemTransfers::UploadDealerInfo(const std::string& host, const std::string& user,
-                                          const std::string& password, const std::string& document) {
+ErrorInfo ItemTransfers::UploadDealerInfo(const std::string& host, const std::string& user, const std::string& password,
+                                          const std::string& document) {
     return WriteDealerConfig(host, DeviceConst::DEALERDESK_PATH, user, password, document, false);
 }
 

@@ -60,8 +60,9 @@ struct Task {
 }  // namespace
 
 NetDataManager::NetDataManager(Hooks hooks, CsvTransportTiming timing)
-    : m_hooks(std::move(hooks)), m_timing(timing), m_items([this](const std::string& code,
-                                                                  const std::vector<std::string>& args) {
+    : m_hooks(std::move(hooks)),
+      m_timing(timing),
+      m_items([this](const std::string& code, const std::vector<std::string>& args) {
           if (m_hooks.onFailure) m_hooks.onFailure(code, args);
       }) {}
 
@@ -144,7 +145,8 @@ NetDownload NetDataManager::Download(const HostInfo& hostInfo, const std::vector
     if (wantMaster || wantPriority)
         tasks.push_back({DS_DATA_PRIORITY, [&] { return m_items.DownloadPriority(host); }, {}});
     if (Contains(items, IO_ITEM_METER_POST))
-        tasks.push_back({DS_DATA_METERPOST_CONFIG, [&] { return m_items.DownloadMeterPost(host, user, password); }, {}});
+        tasks.push_back(
+            {DS_DATA_METERPOST_CONFIG, [&] { return m_items.DownloadMeterPost(host, user, password); }, {}});
     if (Contains(items, IO_ITEM_DEALER_INFO))
         tasks.push_back(
             {DS_DATA_DEALERINFO_CONFIG, [&] { return m_items.DownloadDealerInfo(host, user, password); }, {}});

@@ -29,7 +29,6 @@
 
 namespace glx {
 
-
 // The raw data name of a user item; empty for an unknown item.
 std::string_view DataNameOfItem(std::string_view item);
 

@@ -58,9 +58,10 @@ inline constexpr std::array<DataErrorRow, 7> DATA_ERROR_TABLE{{
 const DataErrorRow* FindDataError(std::string_view name);
 
 // The order in which an upload sends its items.
-inline constexpr std::array<std::string_view, 7> UPLOAD_ORDER{
-    DS_DATA_METERPOST_CONFIG, DS_DATA_DEALERINFO_CONFIG, DS_DATA_BULLETIN_CONFIG, DS_DATA_PRIORITY,
-    DS_DATA_SMTP_CONFIG,      DS_DATA_MASTER,            DS_DATA_NOTIFICATION_CONFIG};
+inline constexpr std::array<std::string_view, 7> UPLOAD_ORDER{DS_DATA_METERPOST_CONFIG,   DS_DATA_DEALERINFO_CONFIG,
+                                                              DS_DATA_BULLETIN_CONFIG,    DS_DATA_PRIORITY,
+                                                              DS_DATA_SMTP_CONFIG,        DS_DATA_MASTER,
+                                                              DS_DATA_NOTIFICATION_CONFIG};
 
 }  // namespace Common
 

@@ -34,8 +34,7 @@ const std::string AES_KEY = "fedcba9876543210";
 class SettingsEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
-        WriteAll(dir / "settings.json",
-                 nlohmann::json{{"priority_aes_key", AES_KEY}, {"access_token", TOKEN}}.dump());
+        WriteAll(dir / "settings.json", nlohmann::json{{"priority_aes_key", AES_KEY}, {"access_token", TOKEN}}.dump());
         AppSettings::LoadInstance(dir / "settings.json");
     }
     TempDir dir;
@@ -43,10 +42,11 @@ public:
 [[maybe_unused]] auto* const g_settings = ::testing::AddGlobalTestEnvironment(new SettingsEnvironment);
 
 std::string DeviceCsv() {
-    const std::string db = LauncherDbWriter::Current()
-                               .Add(FavoriteRow::App(5, 0, 0, 0, "Notes", "#Intent;component=com.example.notes/.Main;end"))
-                               .Add(FavoriteRow::Folder(10, 1, 0, 0, "Tools"))
-                               .Build();
+    const std::string db =
+        LauncherDbWriter::Current()
+            .Add(FavoriteRow::App(5, 0, 0, 0, "Notes", "#Intent;component=com.example.notes/.Main;end"))
+            .Add(FavoriteRow::Folder(10, 1, 0, 0, "Tools"))
+            .Build();
     PrefCsvWriter w = PrefCsvWriter::G2();
     w.Section("#general", {{"2", "100141", "1"}});
     w.Section("#notify", {{"7", "877416243", "Toner low"}, {"7", "877426332", "sales@dealer.example"}});
@@ -87,7 +87,8 @@ protected:
         return *devices.back();
     }
 
-    CliResult Cli(const std::string& command, std::vector<std::string> args, const std::string& input = PASSWORD + "\n") {
+    CliResult Cli(const std::string& command, std::vector<std::string> args,
+                  const std::string& input = PASSWORD + "\n") {
         std::istringstream in(input);
         const std::string out = dir / "out.json", err = dir / "err.txt";
         std::FILE* o = std::fopen(out.c_str(), "w+");
@@ -133,8 +134,8 @@ TEST_F(CliDeviceTest, DownloadThenUploadToAFleetKeepsTheDeviceFile) {
     AddDevice();
     AddDevice();
     for (size_t i = 1; i < devices.size(); ++i) devices[i]->SetCsv(FakeDevice::DefaultCsv());
-    CliResult u = Cli("upload", {saved + ".DZN_CFG", devices[1]->Host(), devices[2]->Host(), devices[3]->Host(), "--jobs",
-                           "2", "--user", USER});
+    CliResult u = Cli("upload", {saved + ".DZN_CFG", devices[1]->Host(), devices[2]->Host(), devices[3]->Host(),
+                                 "--jobs", "2", "--user", USER});
     ASSERT_EQ(u.status, 0) << u.result.dump(2) << u.err;
     ASSERT_EQ(u.result["devices"].size(), 3u);
     for (size_t i = 1; i < devices.size(); ++i) {
@@ -188,22 +189,24 @@ TEST_F(CliDeviceTest, UploadReportsEveryDeviceAndItemInHostOrder) {
     FakeDevice& reset = AddDevice();        // the SMTP connection drops mid-answer
     FakeDevice& faulted = AddDevice();      // the SOAP service answers with a fault
     busy.SetBusy(true);
-    priority500.InjectFault(FakeDeviceItems::CALL_PRIORITY_SET, FakeDevice::Fault{FakeDevice::Fault::Kind::Status, 500});
+    priority500.InjectFault(FakeDeviceItems::CALL_PRIORITY_SET,
+                            FakeDevice::Fault{FakeDevice::Fault::Kind::Status, 500});
     stalled.InjectFault(FakeDevice::SoapCall("isProcessCompleted"), [] {
         FakeDevice::Fault f{FakeDevice::Fault::Kind::Status, 200};
-        f.body = FakeDevice::SoapResponse(
-            "isProcessCompleted", "<returnValue>false</returnValue><options><item><propName>progress</propName>"
-                                  "<propVal>10</propVal></item></options>");
+        f.body = FakeDevice::SoapResponse("isProcessCompleted",
+                                          "<returnValue>false</returnValue><options><item><propName>progress</propName>"
+                                          "<propVal>10</propVal></item></options>");
         f.contentType = "text/xml";
         return f;
     }());
     reset.InjectFault(FakeDeviceItems::CALL_SMTP_PUT, FakeDevice::Fault{FakeDevice::Fault::Kind::Reset});
-    faulted.InjectFault(FakeDevice::SoapCall("getUploadProcessUrl"), FakeDevice::Fault{FakeDevice::Fault::Kind::SoapFault});
+    faulted.InjectFault(FakeDevice::SoapCall("getUploadProcessUrl"),
+                        FakeDevice::Fault{FakeDevice::Fault::Kind::SoapFault});
 
     std::vector<std::string> hosts;
     for (size_t i = 1; i < devices.size(); ++i) hosts.push_back(devices[i]->Host());
-    WriteAll(dir / "hosts.txt", "# fleet\n" + hosts[0] + "\n" + hosts[1] + "  # second\n\n" + hosts[2] + "\n" + hosts[3] +
-                                    "\n" + hosts[4] + "\n");
+    WriteAll(dir / "hosts.txt", "# fleet\n" + hosts[0] + "\n" + hosts[1] + "  # second\n\n" + hosts[2] + "\n" +
+                                    hosts[3] + "\n" + hosts[4] + "\n");
     CliResult u = Cli("upload", {saved, "--hosts", dir / "hosts.txt", "--jobs", "3", "--user", USER});
     EXPECT_EQ(u.status, 1);
     ASSERT_EQ(u.result["devices"].size(), hosts.size()) << u.result.dump(2);

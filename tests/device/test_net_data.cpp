@@ -28,10 +28,9 @@ const std::string TOKEN = "token-for-tests-only";
 const std::string AES_KEY = "0123456789abcdef";
 const CsvTransportTiming FAST{5ms, 300ms};
 
-const std::vector<std::string> ALL_ITEMS{Common::IO_ITEM_MASTER,      Common::IO_ITEM_PRIORITY,
-                                         Common::IO_ITEM_METER_POST,  Common::IO_ITEM_DEALER_INFO,
-                                         Common::IO_ITEM_BULLETIN,    Common::IO_ITEM_SMTP,
-                                         Common::IO_ITEM_NOTIFICATION};
+const std::vector<std::string> ALL_ITEMS{
+    Common::IO_ITEM_MASTER,   Common::IO_ITEM_PRIORITY, Common::IO_ITEM_METER_POST,  Common::IO_ITEM_DEALER_INFO,
+    Common::IO_ITEM_BULLETIN, Common::IO_ITEM_SMTP,     Common::IO_ITEM_NOTIFICATION};
 
 FakeDeviceItems::Options ItemOptions() {
     FakeDeviceItems::Options o;
@@ -71,13 +70,17 @@ struct Raised {
 class NetDataTest : public DeviceTest {
 protected:
     ItemTransfers Items() {
-        ItemTransfers t([this](const std::string& c, const std::vector<std::string>& a) { raised.list.push_back({c, a}); });
+        ItemTransfers t([this](const std::string& c, const std::vector<std::string>& a) {
+            raised.list.push_back({c, a});
+        });
         t.SetSecrets({TOKEN, AES_KEY});
         return t;
     }
     NetDataManager Manager(std::string grid = Common::GRID_ARRAY_COL4_ROW3) {
         NetDataManager::Hooks h;
-        h.onFailure = [this](const std::string& c, const std::vector<std::string>& a) { raised.list.push_back({c, a}); };
+        h.onFailure = [this](const std::string& c, const std::vector<std::string>& a) {
+            raised.list.push_back({c, a});
+        };
         // The device's file goes to the layout as it is: these tests are about the traffic.
         h.splitCsv = [](std::string bytes, RawDataSet& data) -> ErrorInfo {
             data[Common::DS_DATA_MASTER] = {std::move(bytes), std::nullopt};
@@ -125,8 +128,7 @@ TEST(ItemTransfers, MeterPostOfADeviceWithoutColourHasTonerWarningsOff) {
 }
 
 TEST(ItemTransfers, PriorityFormCarriesOnlyTheChosenFunction) {
-    EXPECT_EQ(ItemTransfers::PriorityFormBody(FakeDeviceItems::DefaultPriority()),
-              "priority-func-id=a%23Intent%3Bend");
+    EXPECT_EQ(ItemTransfers::PriorityFormBody(FakeDeviceItems::DefaultPriority()), "priority-func-id=a%23Intent%3Bend");
     EXPECT_EQ(ItemTransfers::PriorityFormBody(R"({"priority-func-id": null})"), "priority-func-id=");
     EXPECT_EQ(ItemTransfers::PriorityFormBody("[1,"), std::nullopt);
     EXPECT_EQ(ItemTransfers::EncryptPriorityPassword(PASSWORD, ""), std::nullopt);
@@ -208,7 +210,8 @@ TEST_F(NetDataTest, UploadsAnswerAsTheDeviceDid) {
     // Dealer apps: 400 with a JSON status fails and logs the device's text.
     EXPECT_EQ(t.UploadMeterPost(host, USER, PASSWORD, R"({"meterPost": {}})"), std::nullopt);
     EXPECT_EQ(t.UploadBulletin(host, USER, PASSWORD, R"({"bulletin": {}})"), std::nullopt);
-    device->InjectFault(FakeDeviceItems::CALL_DEALERDESK_SET, Status(400, R"({"status": "bad version"})", "application/json"));
+    device->InjectFault(FakeDeviceItems::CALL_DEALERDESK_SET,
+                        Status(400, R"({"status": "bad version"})", "application/json"));
     EXPECT_EQ(t.UploadDealerInfo(host, USER, PASSWORD, R"({"dealerInfo": {}})"), WordRef(GENERAL_FAILURE));
     EXPECT_TRUE(log.Has("bad version"));
     device->InjectFault(FakeDeviceItems::CALL_DEALERDESK_SET, Status(302));
@@ -226,7 +229,8 @@ TEST_F(NetDataTest, UploadsAnswerAsTheDeviceDid) {
         }
     }
     const std::string text = log.Text();
-    for (const std::string& secret : {PASSWORD, TOKEN, AES_KEY, *ItemTransfers::EncryptPriorityPassword(PASSWORD, AES_KEY)})
+    for (const std::string& secret :
+         {PASSWORD, TOKEN, AES_KEY, *ItemTransfers::EncryptPriorityPassword(PASSWORD, AES_KEY)})
         EXPECT_EQ(text.find(secret), std::string::npos) << secret;
 }
 
@@ -243,11 +247,10 @@ TEST_F(NetDataTest, DownloadOfEveryItemFromG1AndG2) {
         NetDownload d = m.Download(Host(*device), ALL_ITEMS);
         ASSERT_FALSE(d.error);
         EXPECT_EQ(d.machineType, type);
-        EXPECT_EQ(Names(d.tasks), (std::vector<std::string>{Common::DS_DATA_MASTER, Common::DS_DATA_APP_LIST,
-                                                            Common::DS_DATA_PRIORITY, Common::DS_DATA_METERPOST_CONFIG,
-                                                            Common::DS_DATA_DEALERINFO_CONFIG,
-                                                            Common::DS_DATA_BULLETIN_CONFIG,
-                                                            Common::DS_DATA_SMTP_CONFIG}));
+        EXPECT_EQ(Names(d.tasks),
+                  (std::vector<std::string>{Common::DS_DATA_MASTER, Common::DS_DATA_APP_LIST, Common::DS_DATA_PRIORITY,
+                                            Common::DS_DATA_METERPOST_CONFIG, Common::DS_DATA_DEALERINFO_CONFIG,
+                                            Common::DS_DATA_BULLETIN_CONFIG, Common::DS_DATA_SMTP_CONFIG}));
         for (const auto& [name, entry] : d.data) EXPECT_FALSE(entry.error) << name;
         EXPECT_EQ(d.data[Common::DS_DATA_MASTER].data, device->Csv());
         EXPECT_EQ(d.data[Common::DS_DATA_SMTP_CONFIG].data, FakeDeviceItems::DefaultSmtp());
@@ -290,8 +293,8 @@ TEST_F(NetDataTest, FailedItemsKeepTheRestAndRaiseTheirOwnErrors) {
 
     // Both asked: the layout's message first, then the priority's; MeterPost fails on its own.
     raised = {};
-    d = m.Download(Host(*device),
-                   {Common::IO_ITEM_MASTER, Common::IO_ITEM_PRIORITY, Common::IO_ITEM_METER_POST, Common::IO_ITEM_SMTP});
+    d = m.Download(Host(*device), {Common::IO_ITEM_MASTER, Common::IO_ITEM_PRIORITY, Common::IO_ITEM_METER_POST,
+                                   Common::IO_ITEM_SMTP});
     EXPECT_EQ(raised.Codes(), (std::vector<std::string>{Common::FERROR_DOWNLOAD_FAILED, Common::FERROR_DOWNLOAD_FAILED,
                                                         Common::FERROR_DOWNLOAD_METERPOST_CFG_FAILED}));
     EXPECT_EQ(raised.list[1].second, std::vector<std::string>{Common::IO_TEXT_PRIORITY});
@@ -305,14 +308,16 @@ TEST_F(NetDataTest, DownloadFromABusyOrFaultyG2Device) {
     FakeDeviceItems items(*device, ItemOptions());
     device->SetBusy(true);
     NetDataManager m = Manager();
-    NetDownload d = m.Download(Host(*device), {Common::IO_ITEM_MASTER, Common::IO_ITEM_NOTIFICATION, Common::IO_ITEM_SMTP});
+    NetDownload d =
+        m.Download(Host(*device), {Common::IO_ITEM_MASTER, Common::IO_ITEM_NOTIFICATION, Common::IO_ITEM_SMTP});
     // The layout fails, the notification with it (one file); SMTP still arrives.
     EXPECT_TRUE(d.data[Common::DS_DATA_MASTER].error);
     EXPECT_TRUE(d.data[Common::DS_DATA_NOTIFICATION_CONFIG].error);
     EXPECT_FALSE(d.data[Common::DS_DATA_SMTP_CONFIG].error);
     // The SOAP client's own failure first, then the layout's and the notification's.
-    EXPECT_EQ(raised.Codes(), (std::vector<std::string>{DeviceConst::FERROR_COMMUNICATION_FAILED,
-                                                        Common::FERROR_DOWNLOAD_FAILED, Common::FERROR_DOWNLOAD_FAILED}));
+    EXPECT_EQ(raised.Codes(),
+              (std::vector<std::string>{DeviceConst::FERROR_COMMUNICATION_FAILED, Common::FERROR_DOWNLOAD_FAILED,
+                                        Common::FERROR_DOWNLOAD_FAILED}));
     EXPECT_EQ(device->OpenSessions(), 0u);
 
     // Unidentified: nothing else is asked.
@@ -436,12 +441,11 @@ class CoreStandIn : public mixinChip {
 public:
     CoreStandIn() : mixinChip("chip_core_stand_in") {}
     bool DefineInterface(ChipInterface& itf) override {
-        itf.Provide(API_REGISTER_DATA_IO,
-                    std::function<ErrorInfo(const std::string&, const DataIOReceiver&)>(
-                        [this](const std::string& type, const DataIOReceiver& r) {
-                            receivers[type] = r;
-                            return ErrorInfo();
-                        }));
+        itf.Provide(API_REGISTER_DATA_IO, std::function<ErrorInfo(const std::string&, const DataIOReceiver&)>(
+                                              [this](const std::string& type, const DataIOReceiver& r) {
+                                                  receivers[type] = r;
+                                                  return ErrorInfo();
+                                              }));
         itf.Provide(API_REFRESH_RAW_DATA, std::function<ErrorInfo(const std::string&, RawDataEntry, const DataSource&)>(
                                               [this](const std::string& name, RawDataEntry e, const DataSource&) {
                                                   refreshed[name] = e;
@@ -456,15 +460,17 @@ public:
         itf.Provide(API_REPORT_SUBMIT_ERROR,
                     std::function<void(const std::string&, const ErrorInfo&)>(
                         [this](const std::string& key, const ErrorInfo& e) { submitErrors[key] = e; }));
-        itf.Provide(API_WORD_GET_COMMON_RES,
-                    std::function<WordSetResult(const std::optional<std::string>&)>([](const std::optional<std::string>&) {
-                        auto table = std::make_shared<WordingTable>();
-                        (*table)[Common::IO_TEXT_PRIORITY] = "Function Priority";
-                        return WordSetResult{table, std::nullopt};
-                    }));
+        itf.Provide(API_WORD_GET_COMMON_RES, std::function<WordSetResult(const std::optional<std::string>&)>(
+                                                 [](const std::optional<std::string>&) {
+                                                     auto table = std::make_shared<WordingTable>();
+                                                     (*table)[Common::IO_TEXT_PRIORITY] = "Function Priority";
+                                                     return WordSetResult{table, std::nullopt};
+                                                 }));
         itf.Handle(EVT_ERROR_HAPPENED, "OnError",
                    std::function<void(const std::string&, const std::vector<std::string>&)>(
-                       [this](const std::string& c, const std::vector<std::string>& a) { errors.push_back({c, a}); }));
+                       [this](const std::string& c, const std::vector<std::string>& a) {
+                           errors.push_back({c, a});
+                       }));
         itf.Handle(EVT_PANEL_TYPE_DECIDED, "OnPanel",
                    std::function<void(const std::string&)>([this](const std::string& p) { panel = p; }));
         itf.Handle(EVT_RELEASE_DATA_BEGIN, "OnBegin",

@@ -23,9 +23,10 @@ bool BasicOk(const httplib::Request& req, const std::string& user, const std::st
 
 }  // namespace
 
-FakeDeviceItems::FakeDeviceItems(FakeDevice& device, Options options) : m_device(device), m_options(std::move(options)) {
-    m_docs = {{"priority", DefaultPriority()},   {"meterPost", DefaultMeterPost()}, {"DealerInfo", DefaultDealerInfo()},
-              {"Bulletin", DefaultBulletin()},   {"smtp", DefaultSmtp()},           {"appList", DefaultAppList()}};
+FakeDeviceItems::FakeDeviceItems(FakeDevice& device, Options options)
+    : m_device(device), m_options(std::move(options)) {
+    m_docs = {{"priority", DefaultPriority()}, {"meterPost", DefaultMeterPost()}, {"DealerInfo", DefaultDealerInfo()},
+              {"Bulletin", DefaultBulletin()}, {"smtp", DefaultSmtp()},           {"appList", DefaultAppList()}};
     using Req = httplib::Request;
     using Res = httplib::Response;
     const std::string priority = Path(DeviceConst::PRIORITY_PATH);
@@ -78,16 +79,16 @@ FakeDeviceItems::FakeDeviceItems(FakeDevice& device, Options options) : m_device
                         SetDocument("meterPost", req.body);
                         res.set_content(R"({"status":"ok"})", JSON_TYPE);
                     });
-    m_device.OnHttp(CALL_DEALERDESK_GET, "GET", Path(dealerDesk, DeviceConst::DEALER_GET_CONFIG),
-                    [this](const Req& req, Res& res) {
-                        const std::string name = req.get_param_value(DeviceConst::DEALER_CONFIG_NAME_ARG);
-                        if (!m_options.dealerDeskInstalled || (name != DeviceConst::DEALER_CONFIG_DEALER_INFO &&
-                                                               name != DeviceConst::DEALER_CONFIG_BULLETIN)) {
-                            res.status = 404;
-                            return;
-                        }
-                        res.set_content(Document(name), JSON_TYPE);
-                    });
+    m_device.OnHttp(
+        CALL_DEALERDESK_GET, "GET", Path(dealerDesk, DeviceConst::DEALER_GET_CONFIG), [this](const Req& req, Res& res) {
+            const std::string name = req.get_param_value(DeviceConst::DEALER_CONFIG_NAME_ARG);
+            if (!m_options.dealerDeskInstalled ||
+                (name != DeviceConst::DEALER_CONFIG_DEALER_INFO && name != DeviceConst::DEALER_CONFIG_BULLETIN)) {
+                res.status = 404;
+                return;
+            }
+            res.set_content(Document(name), JSON_TYPE);
+        });
     m_device.OnHttp(CALL_DEALERDESK_SET, "POST", Path(dealerDesk, DeviceConst::DEALER_SET_CONFIG),
                     [this](const Req& req, Res& res) {
                         Store("DealerDesk", req.body);
@@ -112,27 +113,29 @@ FakeDeviceItems::FakeDeviceItems(FakeDevice& device, Options options) : m_device
                (m_options.accessToken.empty() ||
                 req.get_header_value(DeviceConst::ZANDOR_HTTP_TOKEN_HEADER) == m_options.accessToken);
     };
-    m_device.OnHttp(CALL_SMTP_GET, "GET", Path(DeviceConst::SMTP_PROPERTY_URI), [this, smtpAllowed](const Req& req, Res& res) {
-        if (!smtpAllowed(req)) {
-            res.status = 401;
-            return;
-        }
-        res.set_content(Document("smtp"), JSON_TYPE);
-    });
-    m_device.OnHttp(CALL_SMTP_PUT, "PUT", Path(DeviceConst::SMTP_PROPERTY_URI), [this, smtpAllowed](const Req& req, Res& res) {
-        if (!smtpAllowed(req)) {
-            res.status = 401;
-            return;
-        }
-        if (nlohmann::json::parse(req.body, nullptr, false).is_discarded()) {
-            res.status = 400;
-            res.set_content(R"({"status":"invalid document"})", JSON_TYPE);
-            return;
-        }
-        Store("smtp", req.body);
-        SetDocument("smtp", req.body);
-        res.set_content(Document("smtp"), JSON_TYPE);
-    });
+    m_device.OnHttp(CALL_SMTP_GET, "GET", Path(DeviceConst::SMTP_PROPERTY_URI),
+                    [this, smtpAllowed](const Req& req, Res& res) {
+                        if (!smtpAllowed(req)) {
+                            res.status = 401;
+                            return;
+                        }
+                        res.set_content(Document("smtp"), JSON_TYPE);
+                    });
+    m_device.OnHttp(CALL_SMTP_PUT, "PUT", Path(DeviceConst::SMTP_PROPERTY_URI),
+                    [this, smtpAllowed](const Req& req, Res& res) {
+                        if (!smtpAllowed(req)) {
+                            res.status = 401;
+                            return;
+                        }
+                        if (nlohmann::json::parse(req.body, nullptr, false).is_discarded()) {
+                            res.status = 400;
+                            res.set_content(R"({"status":"invalid document"})", JSON_TYPE);
+                            return;
+                        }
+                        Store("smtp", req.body);
+                        SetDocument("smtp", req.body);
+                        res.set_content(Document("smtp"), JSON_TYPE);
+                    });
 }
 
 std::string FakeDeviceItems::DefaultPriority() {
@@ -143,8 +146,11 @@ std::string FakeDeviceItems::DefaultPriority() {
 // The dealer apps hold complete documents: the program's own defaults, under their top keys.
 std::string FakeDeviceItems::DefaultMeterPost() {
     nlohmann::json doc = DealerAppDocs::DefaultDocument(DealerDoc::MeterPost);
-    doc["toner_warning"] = {{"toner_remain_detect_20", true}, {"toner_remain_detect", true},
-                            {"toner_remain_detect_5", true}, {"send_reminder", true}, {"reminder_day", "3"}};
+    doc["toner_warning"] = {{"toner_remain_detect_20", true},
+                            {"toner_remain_detect", true},
+                            {"toner_remain_detect_5", true},
+                            {"send_reminder", true},
+                            {"reminder_day", "3"}};
     doc["address_list"]["to_list"] = {"m@dealer.example"};
     return nlohmann::json{{"meterPost", doc}}.dump();
 }
@@ -164,8 +170,9 @@ std::string FakeDeviceItems::DefaultSmtp() {
 }
 
 std::string FakeDeviceItems::DefaultAppList() {
-    const std::string list = R"([{"isWidget": false, "name": "Copy", "intent": "a#Intent;end", "icon": "copy"}, )"
-                             R"({"isWidget": true, "name": "Clock", "WIDGET_PROVIDER": "c.clock,c.clock.W", "width": 2, "height": 1}])";
+    const std::string list =
+        R"([{"isWidget": false, "name": "Copy", "intent": "a#Intent;end", "icon": "copy"}, )"
+        R"({"isWidget": true, "name": "Clock", "WIDGET_PROVIDER": "c.clock,c.clock.W", "width": 2, "height": 1}])";
     auto [zip, err] = UtilFileSystem::MakeZipInMemory({{"data.json", list}, {"copy.png", SolidPng(64, 64, 120)}});
     return zip;
 }

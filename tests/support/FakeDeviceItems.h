@@ -64,7 +64,7 @@ private:
     FakeDevice& m_device;
     Options m_options;
     mutable std::mutex m_mutex;
-    std::map<std::string, std::string> m_docs;                  // guarded by m_mutex
+    std::map<std::string, std::string> m_docs;                   // guarded by m_mutex
     std::map<std::string, std::vector<std::string>> m_received;  // guarded by m_mutex
 };
 
