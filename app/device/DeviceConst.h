@@ -136,17 +136,8 @@ inline constexpr std::array<std::string_view, 7> SMTP_CHECK_LIST{
     "smtpAuthEmailAddress", "smtpAuthUserName", "smtpAuthEncryption"};
 inline constexpr const char* FORM_CONTENT_TYPE = "application/x-www-form-urlencoded";
 inline constexpr const char* PRIORITY_AUTH_HEADER = "Priority-Func-Authorization";
-inline constexpr const char* METERPOST_TOP_KEY = "meterPost";
+// The MeterPost member a device without colour printing delivers switched off.
 inline constexpr const char* TONER_WARNING_KEY = "toner_warning";
-// What a device without colour printing delivers for its toner warnings: all off, reminder day 10.
-inline constexpr std::array<std::pair<std::string_view, bool>, 4> DFT_TONER_WARN_FLAGS{{
-    {"toner_remain_detect_20", false},
-    {"toner_remain_detect", false},
-    {"toner_remain_detect_5", false},
-    {"send_reminder", false},
-}};
-inline constexpr const char* DFT_TONER_REMINDER_KEY = "reminder_day";
-inline constexpr const char* DFT_TONER_REMINDER_DAY = "10";
 
 // Failure code of device work (identification failures are raised by the callers).
 inline constexpr const char* FERROR_COMMUNICATION_FAILED = "ferror_communication_failed";

@@ -17,8 +17,6 @@ namespace glx {
 
 namespace {
 
-constexpr size_t MAX_DUMP_TEXT_LENGTH = 4096;
-
 // The address as it may enter a URL: validated and without leading zeros.
 std::optional<std::string> UrlHost(const std::string& host) {
     auto [normalised, err] = DeviceAccess::IsAddressFormatValid(host, true);
@@ -43,7 +41,7 @@ std::optional<HttpAuth> LoginOf(const std::string& user, const std::string& pass
 
 // A device reply as it may be logged.
 std::string Dump(std::string_view body) {
-    return UtilDebug::EscapeControl(UtilDebug::MaskEmail(body, MAX_DUMP_TEXT_LENGTH));
+    return UtilDebug::EscapeControl(UtilDebug::MaskEmail(body));
 }
 
 // The "status" text of a dealer app's JSON failure reply.
@@ -174,17 +172,13 @@ ItemDownload ItemTransfers::RewriteMeterPost(const std::string& body, const std:
         GLX_ERR("MeterPost config is wrong.");
         return DownloadFailed();
     }
-    auto top = doc.find(DeviceConst::METERPOST_TOP_KEY);
+    auto top = doc.find(Common::METERPOST_TOP_KEY);
     if (top == doc.end()) {
         GLX_ERR("MeterPost config is wrong.");
         return DownloadFailed();
     }
-    if (top->is_object() && top->contains(DeviceConst::TONER_WARNING_KEY)) {
-        nlohmann::json off = nlohmann::json::object();
-        for (const auto& [key, value] : DeviceConst::DFT_TONER_WARN_FLAGS) off[std::string(key)] = value;
-        off[DeviceConst::DFT_TONER_REMINDER_KEY] = DeviceConst::DFT_TONER_REMINDER_DAY;
-        (*top)[DeviceConst::TONER_WARNING_KEY] = std::move(off);
-    }
+    if (top->is_object() && top->contains(DeviceConst::TONER_WARNING_KEY))
+        (*top)[DeviceConst::TONER_WARNING_KEY] = DealerAppDocs::DefaultTonerWarning();
     auto [text, writeErr] = UtilJson::SaveToJsonString(doc);
     if (writeErr) return DownloadFailed();
     return {std::move(text), std::nullopt};
