@@ -11,8 +11,6 @@
 
 namespace glx::cli {
 
-namespace {
-
 void Wipe(std::string& s) {
     if (!s.empty()) OPENSSL_cleanse(s.data(), s.size());
     s.clear();
@@ -39,7 +37,6 @@ std::string ReadSecretLine(std::istream& in) {
     }
     return line;
 }
-}  // namespace
 
 ConsoleServices::ConsoleServices(std::istream& keyInput, std::FILE* err)
     : mixinChip(CHIP_ID_CONSOLE), m_keyInput(keyInput), m_err(err) {}

@@ -28,6 +28,12 @@ namespace glx::cli {
 
 inline constexpr const char* CHIP_ID_CONSOLE = "chip_console";
 
+// Overwrites a secret's bytes before it is dropped.
+void Wipe(std::string& s);
+// One line of the input (without its line end) in storage that is wiped wherever the text has
+// been: for passwords and keys.
+std::string ReadSecretLine(std::istream& in);
+
 class ConsoleServices : public mixinChip, public UserServices {
 public:
     ConsoleServices(std::istream& keyInput, std::FILE* err);

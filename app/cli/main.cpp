@@ -4,6 +4,8 @@
 //   glx-cli convert IN OUT [--wallpaper PNG [--wallpaper-layout L]] [--notification KEY=VALUE]... [--panel PROFILE]
 //   [--force]
 //   glx-cli render FILE --out DIR [--page N] [--panel PROFILE]
+//   glx-cli download HOST OUT [--items LIST] [--user NAME] [--force]
+//   glx-cli upload FILE (HOST... | --hosts LIST) [--items LIST] [--jobs N] [--user NAME]
 //
 // Exit status: 0 success, 1 failure (the English text of what failed on standard error), 2 usage.
 #include <algorithm>
@@ -27,6 +29,7 @@
 #include "CliSession.h"
 #include "ConsoleServices.h"
 #include "CsvFileSource.h"
+#include "DeviceCommands.h"
 #include "PlainImage.h"
 #include "Platform.h"
 #include "PlatformExec.h"
@@ -90,9 +93,13 @@ const char* const MAIN_HELP =
     "  convert IN OUT     convert between a save file (.DZN_CFG) and an SD-card\n"
     "                     preference CSV (.csv), optionally changing values\n"
     "  render FILE        draw the home-screen pages of a configuration as PNG files\n"
+    "  download HOST OUT  download a device's configuration into a save file or an\n"
+    "                     SD-card preference CSV\n"
+    "  upload FILE HOST.. upload a configuration to one or many devices\n"
     "\n"
     "Run \"glx-cli COMMAND --help\" for the options of a command.\n"
-    "When a file is encrypted, the key is read from the first line of standard input.\n";
+    "When a file is encrypted, the key is read from the first line of standard input\n"
+    "(download and upload read the device password first, then the key).\n";
 
 const char* const INSPECT_HELP =
     "Usage: glx-cli inspect FILE [--export-dir DIR] [--panel PROFILE]\n"
@@ -491,6 +498,10 @@ int main(int argc, char** argv) {
     try {
         if (command == "inspect") return Inspect(args);
         if (command == "convert") return Convert(args);
+        if (command == "download" || command == "upload") {
+            glx::cli::DeviceCommandContext context{g_keyInput, g_results, stderr};
+            return command == "download" ? glx::cli::RunDownload(args, context) : glx::cli::RunUpload(args, context);
+        }
 #ifdef GLX_CLI_RENDERER
         if (command == "render") return Render(args);
 #endif

@@ -117,6 +117,28 @@ inline constexpr const char* CSV_NAME_EXT = ".csv";
 // readings in seconds. An internal marker, turned into the item's error by the caller.
 inline constexpr const char* CSV_PROGRESS_TIMEOUT = "________progress_timeout_";
 
+// Item services beside the preference CSV: the function-priority list, the dealer apps'
+// configuration documents and app lists, the SMTP property.
+inline constexpr const char* PRIORITY_PATH = "rws/glx/serverservice/funcpriority";
+inline constexpr const char* METERPOST_PATH = "rws/glx/MeterPost";
+inline constexpr const char* DEALERDESK_PATH = "rws/glx/DealerDesk";
+inline constexpr const char* DEALER_GET_CONFIG = "GetConfig";
+inline constexpr const char* DEALER_SET_CONFIG = "SetConfig";
+inline constexpr const char* DEALER_GET_APP_LIST = "GetAppList";
+inline constexpr const char* DEALER_CONFIG_NAME_ARG = "name";
+inline constexpr const char* DEALER_CONFIG_DEALER_INFO = "DealerInfo";
+inline constexpr const char* DEALER_CONFIG_BULLETIN = "Bulletin";
+inline constexpr const char* DEALER_REPLY_KEY = "status";
+inline constexpr const char* SMTP_PROPERTY_URI = "rws/property/email";
+inline constexpr const char* SMTP_CONTENT_TYPE = "application/json;charset=utf-8";
+inline constexpr std::array<std::string_view, 7> SMTP_CHECK_LIST{
+    "smtpServerName",       "smtpPortNo",       "useSecureConnection", "smtpAuthentication",
+    "smtpAuthEmailAddress", "smtpAuthUserName", "smtpAuthEncryption"};
+inline constexpr const char* FORM_CONTENT_TYPE = "application/x-www-form-urlencoded";
+inline constexpr const char* PRIORITY_AUTH_HEADER = "Priority-Func-Authorization";
+// The MeterPost member a device without colour printing delivers switched off.
+inline constexpr const char* TONER_WARNING_KEY = "toner_warning";
+
 // Failure code of device work (identification failures are raised by the callers).
 inline constexpr const char* FERROR_COMMUNICATION_FAILED = "ferror_communication_failed";
 

@@ -1,5 +1,7 @@
 #include "FakeDevice.h"
 
+#include <thread>
+
 #include <openssl/evp.h>
 
 #include <pugixml.hpp>
@@ -219,8 +221,11 @@ bool FakeDevice::Authorised(const httplib::Request& req) const {
 }
 
 void FakeDevice::Record(const std::string& scheme, const std::string& call, const httplib::Request& req) {
-    std::lock_guard<std::mutex> lk(m_mutex);
-    m_journal.push_back({scheme, call, req.method, req.path, req.body, req.headers});
+    {
+        std::lock_guard<std::mutex> lk(m_mutex);
+        m_journal.push_back({scheme, call, req.method, req.path, req.body, req.headers});
+    }
+    if (m_options.callDelay.count() > 0) std::this_thread::sleep_for(m_options.callDelay);
 }
 
 void FakeDevice::Stall() {

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -59,6 +60,8 @@ public:
         // one reports completion unless processCompletes is false (the progress then stays).
         std::vector<std::string> progressSteps{"0", "50", "100"};
         bool processCompletes = true;
+        // Every request is answered this much later (a slow device, for the rollout benchmark).
+        std::chrono::milliseconds callDelay{0};
     };
     static std::string DefaultCsv();
 
