@@ -119,9 +119,9 @@ std::vector<const BuiltinApp*> MustHaveApps() {
 
 json ProgramItem::ToJson() const {
     if (IsWidget())
-        return {{"type", "widget"}, {"icon", nullptr}, {"name", name},
+        return {{"type", Common::ITEM_TYPE_WIDGET}, {"icon", nullptr}, {"name", name},
                 {"intent", intent}, {"width", width},  {"height", height}};
-    return {{"type", "app"},
+    return {{"type", Common::ITEM_TYPE_APP},
             {"name", name},
             {"intent", intent},
             {"icon", OptJson(icon)},
@@ -245,7 +245,7 @@ ProgramListResult ProgramList::Build(const json& priority, const json& appList, 
                 continue;
             }
             ProgramItem item;
-            item.type = "widget";
+            item.type = Common::ITEM_TYPE_WIDGET;
             item.name = RenameWidget(TextField(entry, "name").value_or(""));
             item.intent = *provider;
             // Spans are checked where the widget is placed; an absent size counts as one cell.

@@ -25,6 +25,7 @@
 #include <nlohmann/json.hpp>
 
 #include "LaunchIntent.h"
+#include "LauncherRows.h"
 
 namespace glx {
 
@@ -296,7 +297,7 @@ std::vector<const BuiltinApp*> MustHaveApps();
 
 // App-info record (type "app") or widget info (type "widget") of the program list.
 struct ProgramItem {
-    std::string type = "app";
+    std::string type = Common::ITEM_TYPE_APP;
     std::string name;
     std::string intent;               // a widget's provider text
     std::optional<std::string> icon;  // icon-store name; null for widgets
@@ -306,7 +307,7 @@ struct ProgramItem {
     int width = 0;  // widget size in cells
     int height = 0;
 
-    bool IsWidget() const { return type == "widget"; }
+    bool IsWidget() const { return type == Common::ITEM_TYPE_WIDGET; }
     nlohmann::json ToJson() const;
 };
 

@@ -20,7 +20,6 @@ using namespace Common;
 
 namespace {
 
-constexpr const char* G1_CARD_PREFIX = "c_";
 constexpr std::size_t CARD_STAMP_DIGITS = 14;
 constexpr std::size_t CARD_TAIL_CHARS = 11;
 constexpr std::string_view CARD_EXT = ".csv";
