@@ -3,6 +3,7 @@
 #pragma once
 
 #include "WordRef.h"
+#include "WordingNames.h"
 
 namespace glx {
 
@@ -10,7 +11,7 @@ namespace glx {
 // Internal result markers, never shown to the user.
 inline constexpr const char* GENERAL_FAILURE = "________general_failure_";
 inline constexpr const char* INVALID_CONFIG_FAILURE = "________invalid_config_failure_";
-inline constexpr const char* INTERNAL_ERROR = "internal_error";
+inline constexpr const char* INTERNAL_ERROR = WordingNameList::MSG_POPUP::internal_error;
 
 // The board's failure value of an API result (defined with the board's typed names). A provider
 // that raised reports internal_error: the empty error info would tell the caller that the
