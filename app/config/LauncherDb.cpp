@@ -410,7 +410,6 @@ SqlError SQLiteManager::DeleteOneRow(const std::string& table, const std::string
     return Execute("DELETE FROM " + QuoteName(name) + " WHERE " + QuoteName(cols[0]) + " = ?", {{key, false}});
 }
 
-
 // ---------------------------------------------------------------------------------------------
 // LauncherDb
 

@@ -85,7 +85,6 @@ private:
     std::string m_file;
 };
 
-
 // One home-screen item to write, made by the configuration manager from the designer's pages.
 struct LayoutItemRow {
     std::int64_t id = 0;

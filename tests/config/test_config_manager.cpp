@@ -279,7 +279,8 @@ TEST_F(ConfigSetTest, UnknownItemTypeLeavesNoLayout) {
     EXPECT_FALSE(set.IsConfigValid(Common::IO_ITEM_MASTER));
     EXPECT_FALSE(Noticed(ConfigNotice::ScreenConfigLoaded));
     EXPECT_TRUE(Noticed(ConfigNotice::AllConfigLoaded));
-    EXPECT_EQ(downloadReports.at(0).second.at(Common::IO_ITEM_MASTER), ErrorInfo(WordRef::Text("Invalid DB item type 3.")));
+    EXPECT_EQ(downloadReports.at(0).second.at(Common::IO_ITEM_MASTER),
+              ErrorInfo(WordRef::Text("Invalid DB item type 3.")));
 }
 
 TEST_F(ConfigSetTest, PriorityOnlyDownloadKeepsTheIconsOfTheLastLayout) {
