@@ -23,9 +23,8 @@ inline constexpr const char* SOFTWARE_SETTINGS_FILE = "GLX_Designer_Settings.jso
 inline constexpr const char* SOFTWARE_CERTS_FILE = "GLX_Designer_Certs.json";
 inline constexpr const char* DEBUG_FLAG_FILE = "__dbg_flag__.txt";
 
-// HTTP constants shared by the device code.
-inline constexpr int HTTP_DFT_TIMEOUT = 90000;
+// Device time-outs beyond the HTTP default (UtilNetwork::HTTP_DFT_TIMEOUT) and the transport's
+// progress limit (DeviceConst::PROGRESS_TIMEOUT).
 inline constexpr int INSTALL_RETRY_TIMEOUT = 10000;
-inline constexpr int PROGRESS_TIMEOUT = 360;
 
 }  // namespace glx::Common

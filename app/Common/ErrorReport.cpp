@@ -127,6 +127,7 @@ std::optional<std::string> FillWordingStrict(std::string_view text, const std::v
 }
 
 std::optional<std::string> ErrorInfoText(const WordingTable& table, const WordRef& info, std::string* why) {
+    if (info.id.empty() && !info.text.empty()) return info.text;
     auto it = table.find(info.id);
     if (it == table.end()) {
         if (why) *why = Format("No wording text for id \"%s\".", info.id);

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "ChipNames.h"
+#include "ErrorInfo.h"
+#include "WordingNames.h"
 
 namespace glx {
 
@@ -24,17 +26,17 @@ inline constexpr const char* DEFAULT_ERROR_TITLE = "Error";
 
 // Popup-message ids of the feedback texts.
 namespace FeedbackIds {
-inline constexpr const char* NORMAL_ERROR_TITLE = "normal_error_title";
-inline constexpr const char* WARNING_TITLE = "warning_title";
-inline constexpr const char* CONFIRM_TITLE = "confirm_title";
-inline constexpr const char* INTERNAL_ERROR = "internal_error";
-inline constexpr const char* CLEAR_ERROR_CONFIRM = "clear_error_confirm";
-inline constexpr const char* SAVE_FAIL = "save_fail";
-inline constexpr const char* DATA_SAVED_TO = "data_saved_to";
-inline constexpr const char* OVERWRITE_CONFIRM = "overwrite_confirm";
-inline constexpr const char* ERROR_WHAT = "error_what";
-inline constexpr const char* ERROR_WHY = "error_why";
-inline constexpr const char* ERROR_HOW = "error_how";
+inline constexpr const char* NORMAL_ERROR_TITLE = WordingNameList::MSG_POPUP::normal_error_title;
+inline constexpr const char* WARNING_TITLE = WordingNameList::MSG_POPUP::warning_title;
+inline constexpr const char* CONFIRM_TITLE = WordingNameList::MSG_POPUP::confirm_title;
+inline constexpr const char* INTERNAL_ERROR = glx::INTERNAL_ERROR;
+inline constexpr const char* CLEAR_ERROR_CONFIRM = WordingNameList::MSG_POPUP::clear_error_confirm;
+inline constexpr const char* SAVE_FAIL = WordingNameList::MSG_POPUP::save_fail;
+inline constexpr const char* DATA_SAVED_TO = WordingNameList::MSG_POPUP::data_saved_to;
+inline constexpr const char* OVERWRITE_CONFIRM = WordingNameList::MSG_POPUP::overwrite_confirm;
+inline constexpr const char* ERROR_WHAT = WordingNameList::MSG_POPUP::error_what;
+inline constexpr const char* ERROR_WHY = WordingNameList::MSG_POPUP::error_why;
+inline constexpr const char* ERROR_HOW = WordingNameList::MSG_POPUP::error_how;
 }  // namespace FeedbackIds
 
 // Popup-message ids of a failure's Problem, Possible Cause and Suggestion.

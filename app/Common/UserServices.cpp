@@ -32,7 +32,7 @@ public:
     }
     DecryptKeyResult AskDecryptKey() override {
         UtilDebug::WRN("No user to ask for the decryption key.");
-        return {std::nullopt, WordRef(Common::ERR_NO_DECRYPT_KEY)};
+        return {std::nullopt, WordRef::Text(Common::ERR_NO_DECRYPT_KEY)};
     }
     std::unique_ptr<ProgressJob> BeginProgress(const std::string&) override { return std::make_unique<Silent>(); }
 

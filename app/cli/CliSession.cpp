@@ -149,11 +149,11 @@ StepErrors CliSession::Load(const std::string& path, bool forCard, const std::op
             continue;
         }
         failed = true;
-        ItemFailure f{item, err->id, m_console->Text(err)};
+        ItemFailure f{item, err->Name(), m_console->Text(err)};
         // A wrong key leaves no line of the encrypted file readable: the home screen then
         // fails as the parse of its data, which is what the user has to hear.
         if (item == IO_ITEM_MASTER && m_console->KeyGiven() &&
-            (err->id == ERR_UNPACK_WALLPAPER || err->id == ERR_UNPACK_LAYOUT || err->id == INTERNAL_ERROR)) {
+            (err->text == ERR_UNPACK_WALLPAPER || err->text == ERR_UNPACK_LAYOUT || err->id == INTERNAL_ERROR)) {
             f.id = FERROR_PARSE_DATA_FAILED;
             f.text =
                 m_console->Text(WordRef("parse_data_fail_what", {m_console->CommonText(CMN_IO_ITEM_MASTER_DOWNLOAD)})) +
@@ -244,7 +244,7 @@ StepErrors CliSession::ChangeNotification(const std::map<std::string, std::strin
 StepErrors CliSession::SaveErrors(const SaveResult& result) {
     ConsoleServices::Said said = m_console->Take();
     StepErrors out = said.errors;
-    for (const SavedItem& item : result.items)
+    for (const SavedItem& item : result.submitted.items)
         if (!item.ok) out.push_back(m_console->CommonText("_cmn_result_failure") + ": " + item.text);
     if (!result.Ok() && out.empty()) {
         if (!result.status.id.empty())

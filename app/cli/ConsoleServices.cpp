@@ -114,7 +114,7 @@ std::string ConsoleServices::Text(const ErrorInfo& info) const {
         }
     }
     // Plain texts of the log and release results are English already.
-    return info->id;
+    return info->Name();
 }
 
 std::string ConsoleServices::CommonText(const std::string& id) const {
@@ -209,7 +209,7 @@ DecryptKeyResult ConsoleServices::AskDecryptKey() {
     }
     if (!m_key) {
         UtilDebug::WRN(Common::ERR_NO_DECRYPT_KEY);
-        return {std::nullopt, WordRef(Common::ERR_NO_DECRYPT_KEY)};
+        return {std::nullopt, WordRef::Text(Common::ERR_NO_DECRYPT_KEY)};
     }
     m_keyGiven = true;
     // The codec wipes its copy once it has derived the AES key from it.

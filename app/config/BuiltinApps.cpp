@@ -97,8 +97,8 @@ const std::vector<ClassicAppIcon>& ClassicAppIcons() {
         for (std::string_view intent : CLASSIC_INTENT_LIST) {
             const BuiltinApp* row = FindBuiltinApp(intent);
             ClassicAppIcon icon{std::string(intent), std::nullopt, std::nullopt};
-            if (row && row->iconPkg) icon.icon_pkg = std::string(*row->iconPkg);
-            if (row && row->iconRes) icon.icon_res = std::string(*row->iconRes);
+            if (row && row->iconPkg) icon.iconPkg = std::string(*row->iconPkg);
+            if (row && row->iconRes) icon.iconRes = std::string(*row->iconRes);
             out.push_back(std::move(icon));
         }
         return out;
@@ -119,9 +119,13 @@ std::vector<const BuiltinApp*> MustHaveApps() {
 
 json ProgramItem::ToJson() const {
     if (IsWidget())
-        return {{"type", "widget"}, {"icon", nullptr}, {"name", name},
-                {"intent", intent}, {"width", width},  {"height", height}};
-    return {{"type", "app"},
+        return {{"type", Common::ITEM_TYPE_WIDGET},
+                {"icon", nullptr},
+                {"name", name},
+                {"intent", intent},
+                {"width", width},
+                {"height", height}};
+    return {{"type", Common::ITEM_TYPE_APP},
             {"name", name},
             {"intent", intent},
             {"icon", OptJson(icon)},
@@ -245,7 +249,7 @@ ProgramListResult ProgramList::Build(const json& priority, const json& appList, 
                 continue;
             }
             ProgramItem item;
-            item.type = "widget";
+            item.type = Common::ITEM_TYPE_WIDGET;
             item.name = RenameWidget(TextField(entry, "name").value_or(""));
             item.intent = *provider;
             // Spans are checked where the widget is placed; an absent size counts as one cell.

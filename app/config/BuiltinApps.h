@@ -25,6 +25,7 @@
 #include <nlohmann/json.hpp>
 
 #include "LaunchIntent.h"
+#include "LauncherRows.h"
 
 namespace glx {
 
@@ -44,7 +45,7 @@ struct BuiltinApp {
 
     bool ForCard() const { return forCard.value_or(false); }
     bool IsMust() const { return isMust.value_or(false); }
-    // eng_name with blanks as "_" plus ".png": "Quick Copy" -> "Quick_Copy.png".
+    // engName with blanks as "_" plus ".png": "Quick Copy" -> "Quick_Copy.png".
     std::string IconStoreName() const;
 };
 
@@ -189,7 +190,7 @@ inline constexpr ChromeImage IMG_ADDRESS{"sys_icon_app_address", 72, 72};
 // connector, user guide, user tools, address book management, address book, screen features.
 // clang-format off
 inline constexpr std::array<BuiltinApp, 29> BUILT_IN_APP_TABLE{{
-    // intent                       eng_name                 legacy for_card       is_must       item icon_type       has_icon icon_pkg         icon_res  icon image
+    // intent                       engName                  legacy forCard        isMust        item iconType        hasIcon  iconPkg         iconRes  icon image
     {COPIER_CLASSIC_INTENT,          "Copier (Classic)",      true,  true,         std::nullopt, 1, 0,            true, LEGACY_ICON_PKG, "jp.co.velmo.hubix.legacyappmanager:drawable/sys_icon_app_legcopier",    "icon_copier_classic.png"},
     {PRINTER_CLASSIC_INTENT,         "Printer (Classic)",     true,  true,         std::nullopt, 1, 0,            true, LEGACY_ICON_PKG, "jp.co.velmo.hubix.legacyappmanager:drawable/sys_icon_app_legprinter",   "icon_printer_classic.png"},
     {SCANNER_CLASSIC_INTENT,         "Scanner (Classic)",     true,  true,         std::nullopt, 1, 0,            true, LEGACY_ICON_PKG, "jp.co.velmo.hubix.legacyappmanager:drawable/sys_icon_app_legscanner",   "icon_scanner_classic.png"},
@@ -296,7 +297,7 @@ std::vector<const BuiltinApp*> MustHaveApps();
 
 // App-info record (type "app") or widget info (type "widget") of the program list.
 struct ProgramItem {
-    std::string type = "app";
+    std::string type = Common::ITEM_TYPE_APP;
     std::string name;
     std::string intent;               // a widget's provider text
     std::optional<std::string> icon;  // icon-store name; null for widgets
@@ -306,7 +307,7 @@ struct ProgramItem {
     int width = 0;  // widget size in cells
     int height = 0;
 
-    bool IsWidget() const { return type == "widget"; }
+    bool IsWidget() const { return type == Common::ITEM_TYPE_WIDGET; }
     nlohmann::json ToJson() const;
 };
 

@@ -31,7 +31,7 @@ ErrorInfo Internal() {
 }
 // A plain error text travels as a wording reference without arguments.
 ErrorInfo Text(const std::string& text) {
-    return WordRef(text);
+    return WordRef::Text(text);
 }
 
 json FieldOf(const json& obj, const char* key) {
@@ -423,7 +423,7 @@ bool ConfigSet::MakeWallpaperConfig() {
             ImageRef scaled = DataParser::ScaleImage(*cropped, W, H);
             if (!scaled || !m_svc.saveWpImage) return false;
             if (ErrorInfo err = m_svc.saveWpImage(scaled, std::string(WALLPAPER_FILE))) {
-                GLX_ERR("Failed in storing the scaled wallpaper: %s.", err->id);
+                GLX_ERR("Failed in storing the scaled wallpaper: %s.", err->Name());
                 return false;
             }
         }
@@ -591,7 +591,7 @@ void ConfigSet::StoreBuiltinIcons(const std::vector<BuiltinIconUse>& uses) {
             return;
         }
         if (ErrorInfo err = m_svc.saveIconImage(use.storeName, EmbeddedImage(use.image)))
-            GLX_ERR("Failed in storing the built-in icon \"%s\": %s.", use.storeName, err->id);
+            GLX_ERR("Failed in storing the built-in icon \"%s\": %s.", use.storeName, err->Name());
     }
 }
 
@@ -766,13 +766,13 @@ SaveResult ConfigSet::SaveLocalTo(const std::string& chosen) try {
 
     GLX_DBG("Saving the configuration to \"%s\".", path);
     SubmitResult submitted = Submit(SubmitRequest{DS_TYPE_LOCAL, {path}});
-    result.keyErrors = std::move(submitted.keyErrors);
     if (submitted.error) {
-        GLX_ERR("Failed in saving the configuration to \"%s\": %s.", path, submitted.error->id);
+        GLX_ERR("Failed in saving the configuration to \"%s\": %s.", path, submitted.error->Name());
+        result.submitted.keyErrors = std::move(submitted.keyErrors);
         result.error = WordRef(PopupIds::save_config_local_fail);
         return finish(WordRef(StatusIds::save_fail));
     }
-    result.items = std::move(submitted.items);
+    result.submitted = std::move(submitted);
     finish(WordRef(StatusIds::data_saved));
     if (m_svc.reportResult)
         m_svc.reportResult(SubmitReport(), std::nullopt, m_texts.saveResultTitle, std::nullopt, false);
@@ -788,14 +788,15 @@ SaveResult ConfigSet::SaveCardTo(const std::string& file) try {
     SaveResult result;
     result.path = AbsolutePath(file);
     SubmitResult submitted = Submit(SubmitRequest{DS_TYPE_CARD, {result.path}});
-    result.keyErrors = std::move(submitted.keyErrors);
     if (submitted.error) {
         // The card source reports its own failures to the user.
-        GLX_ERR("Failed in saving the configuration to the card file \"%s\": %s.", result.path, submitted.error->id);
+        GLX_ERR("Failed in saving the configuration to the card file \"%s\": %s.", result.path,
+                submitted.error->Name());
+        result.submitted.keyErrors = std::move(submitted.keyErrors);
         result.error = std::move(submitted.error);
         return result;
     }
-    result.items = std::move(submitted.items);
+    result.submitted = std::move(submitted);
     result.status = WordRef(StatusIds::data_saved_to, {result.path});
     Status(result.status);
     if (m_svc.reportResult)

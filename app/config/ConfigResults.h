@@ -77,14 +77,13 @@ struct SaveResult {
     std::string path;
     // The status the save ended with (data saved, save failed, cancelled).
     WordRef status;
-    // Configuration key -> its failure, for the keys the save took.
-    std::map<std::string, ErrorInfo> keyErrors;
-    // The user items of the save in report order.
-    std::vector<SavedItem> items;
+    // The submit the save made: the keys it took with their failures and, when the receiver
+    // wrote the file, the outcome of each user item in report order.
+    SubmitResult submitted;
 
     bool Ok() const {
         if (error || cancelled) return false;
-        for (const SavedItem& i : items)
+        for (const SavedItem& i : submitted.items)
             if (!i.ok) return false;
         return true;
     }

@@ -43,9 +43,6 @@ void ConfigSession::Wire() {
     c.saveIconImage = [&work](const std::string& name, const ImageRef& image) {
         return work.SaveIconImage(name, image);
     };
-
-    m_local.JoinSession(*this);
-    m_card.JoinSession(*this);
 }
 
 namespace {

@@ -13,8 +13,8 @@
 // and other subsystems talk to: the session puts them on the board (Chips()), where they provide
 // the APIs and fire the events of the configuration core as thin adapters over these objects.
 // What the core needs from outside (the user's services, the wording, the screen model) still
-// comes over the board. The local-file and SD-card sources are still chips of their own that the
-// session joins to itself.
+// comes over the board. The local save file and the SD-card file are plain objects too, each
+// with a chip for its commands and events.
 #pragma once
 
 #include <memory>
@@ -49,8 +49,11 @@ public:
     ConfigManager& ConfigChip() { return m_config; }
     ConfigSet& Config() { return m_set; }
     const ConfigSet& Config() const { return m_set; }
+    // The sources' chips: the open command and the card events, over the plain objects below.
     DataIOLocalManager& LocalFiles() { return m_local; }
     DataIOCardManager& CardFiles() { return m_card; }
+    LocalSaveFile& SaveFile() { return m_saveFile; }
+    CardFile& Card() { return m_cardFile; }
     const PanelFacts& Facts() const { return *m_facts; }
 
     // Reads the source and releases what it read. Loads, releases and submits answer for
@@ -89,8 +92,10 @@ private:
     DataParserChip m_parserChip{m_parser};
     ConfigSet m_set;
     ConfigManager m_config{m_set};
-    DataIOLocalManager m_local;
-    DataIOCardManager m_card;
+    LocalSaveFile m_saveFile{m_daemon, m_parser};
+    CardFile m_cardFile{m_daemon, m_parser};
+    DataIOLocalManager m_local{m_saveFile, this};
+    DataIOCardManager m_card{m_cardFile, this};
 };
 
 // Keeps a session alive on the board for as long as the machine runs and plugs its chips in.

@@ -22,7 +22,7 @@ namespace {
 // The candidates by reference: the entries carry whole device files, which must not be copied
 // just to be walked.
 std::vector<std::pair<std::string, const RawDataEntry*>> CandidateRefs(const RawDataSet& data) {
-    static const RawDataEntry notFound{std::nullopt, WordRef(NOT_FOUND)};
+    static const RawDataEntry notFound{std::nullopt, WordRef::Text(NOT_FOUND)};
     const bool hasMaster = data.count(DS_DATA_MASTER) > 0;
     std::vector<std::pair<std::string, const RawDataEntry*>> out;
     for (const DsDataFile& f : DS_DATA_FILE_LIST) {

@@ -27,7 +27,9 @@ inline constexpr const char* NOT_FOUND = "Not found";
 
 class mixinDataIOManager : public mixinChip {
 public:
-    explicit mixinDataIOManager(std::string chipId) : mixinChip(std::move(chipId)) {}
+    // With a session, loads are released by the session; without one, over the board.
+    explicit mixinDataIOManager(std::string chipId, ConfigSession* session = nullptr)
+        : mixinChip(std::move(chipId)), m_session(session) {}
 
     // The user items whose data names the set holds, in release order.
     static std::vector<std::string> ItemsOf(const RawDataSet& data);

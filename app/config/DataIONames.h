@@ -18,6 +18,9 @@ namespace Common {
 inline constexpr const char* SAVE_CFG_FILE_NAME = "MyConfig.DZN_CFG";
 inline constexpr const char* SAVE_CFG_FILE_EXT = "DZN_CFG";
 
+// Device preference CSV file names of G1 devices start with it; G2 names have no prefix.
+inline constexpr const char* G1_CARD_PREFIX = "c_";
+
 // Memory keys of the local-file and SD-card managers; both start as "." and a remembered folder
 // is taken back only while it still exists.
 inline constexpr const char* MEM_KEY_LATEST_OPEN_FOLDER = "latest_open_folder";

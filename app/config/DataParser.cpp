@@ -40,10 +40,6 @@ const DataParser::Entry* DataParser::GetEntry(const std::string& key) const {
     return it == m_entries.end() ? nullptr : &it->second;
 }
 
-SqlmOps DataParser::Ops() const {
-    return SqlmOps::Of(m_db);
-}
-
 LayoutWriteServices DataParser::WriteServices() const {
     LayoutWriteServices s;
     DataSourceDaemon* work = &m_work;
@@ -68,7 +64,7 @@ LayoutWriteServices DataParser::WriteServices() const {
     s.findBrowser = [](const std::string& kind) -> std::optional<LauncherBrowserEntry> {
         const BrowserInfo* b = Common::FindBrowserInfo(kind);
         if (!b) return std::nullopt;
-        return LauncherBrowserEntry{std::string(b->package), std::string(b->resource), std::string(b->dft_icon_name)};
+        return LauncherBrowserEntry{std::string(b->package), std::string(b->resource), std::string(b->dftIconName)};
     };
     return s;
 }

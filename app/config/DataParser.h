@@ -79,6 +79,10 @@ public:
     // Takes the bytes: a part that is the whole file keeps them without a copy.
     ErrorInfo ExtractCsvData(std::string bytes, RawDataSet& dataSet, bool checkConfigInfo);
     std::string GetMachineType() const { return m_machineVersion; }
+    // A receiver of a submit could not take a key: the configuration set hears of it.
+    void ReportSubmitError(const std::string& key, const ErrorInfo& error) {
+        if (m_config) m_config->ReportSubmitError(key, error);
+    }
     ErrorInfo SubmitCfgData(const CfgDataSet& data, const SubmitRequest& request, const std::string& encoding);
 
     // Event handlers.
@@ -145,7 +149,6 @@ private:
     // Common.
     void SelectGeneration(const std::string& version) { m_machineVersion = version; }
     CsvCodec& Codec() { return m_machineVersion == Common::ZANDOR_VERSION_G2 ? m_g2 : m_g1; }
-    SqlmOps Ops() const;
     LayoutWriteServices WriteServices() const;
     // The work folder, learnt from where the work area put a file.
     static std::string FolderOf(const std::string& path);

@@ -20,9 +20,9 @@ using namespace Common;
 
 namespace {
 
-// A plain error text travels as a wording reference without arguments.
+// A reason without a wording travels as the text itself.
 ErrorInfo Text(const std::string& text) {
-    return WordRef(text);
+    return WordRef::Text(text);
 }
 
 // Device files are megabytes of hex digits in which the first digit of a pref id is everywhere:
@@ -102,7 +102,7 @@ ErrorInfo DataParser::ReleaseRawData(const std::string& name, RawDataEntry entry
 }
 
 void DataParser::Store(const std::string& key, CfgValue value, ErrorInfo error, const DataSource& source) {
-    if (error) GLX_WRN("Configuration \"%s\" released with error \"%s\".", key, error->id);
+    if (error) GLX_WRN("Configuration \"%s\" released with error \"%s\".", key, error->Name());
     m_entries[key] = Entry{std::move(value), std::move(error), source};
 }
 
@@ -114,7 +114,7 @@ void DataParser::Release(const std::string& key) {
     }
     try {
         if (ErrorInfo err = m_config->ReleaseCfgData(key, e.data, e.error))
-            GLX_WRN("Releasing configuration \"%s\" failed: %s.", key, err->id);
+            GLX_WRN("Releasing configuration \"%s\" failed: %s.", key, err->Name());
     } catch (...) {
         GLX_ERR("Failed in releasing configuration \"%s\": %s", key, UtilDebug::GetExceptionMsg());
     }
@@ -190,7 +190,7 @@ void DataParser::ExtractWallpaper(const ScreenProfile& profile, const DataSource
     try {
         auto [png, err] = Codec().csv.UnpackWallpaper();
         if (err || !png) {
-            GLX_ERR("%s %s", ERR_UNPACK_WALLPAPER, err ? err->id : std::string("(no data)"));
+            GLX_ERR("%s %s", ERR_UNPACK_WALLPAPER, err ? err->Name() : std::string("(no data)"));
             return fail(ERR_UNPACK_WALLPAPER);
         }
         if (!MayDecode("Wallpaper", *png, UtilPng::MAX_SIDE)) return fail(ERR_LOAD_WALLPAPER);
@@ -209,7 +209,7 @@ void DataParser::ExtractWallpaper(const ScreenProfile& profile, const DataSource
             if (!image) return fail(ERR_INVALID_WALLPAPER_SIZE);
         }
         if (ErrorInfo serr = m_work.SaveWpImage(image, std::string(WALLPAPER_FILE))) {
-            GLX_ERR("Failed in storing the wallpaper: %s.", serr->id);
+            GLX_ERR("Failed in storing the wallpaper: %s.", serr->Name());
             return fail(ERR_LOAD_WALLPAPER);
         }
         auto pngRef = std::make_shared<const std::string>(std::move(*png));
@@ -234,7 +234,7 @@ void DataParser::ExtractLayout(const DataSource& source) {
         auto [path, serr] = m_work.SaveTempFile(DB_FILE_NAME, *db, std::nullopt);
         if (serr || path.empty()) return fail(ERR_SAVE_TEMP_FILE);
 
-        LauncherDb launcher(Ops(), FolderOf(path));
+        LauncherDb launcher(m_db, FolderOf(path));
         LayoutReadResult read = launcher.Read(*db);
         if (read.error) return fail(*read.error);
 
@@ -264,7 +264,7 @@ void DataParser::ExtractLayout(const DataSource& source) {
                     // Drawn as the unknown icon; a save leaves the row's own bitmap as it is.
                     iconName = UNKNOWN_ICON_NAME;
                 } else if (ErrorInfo ierr = m_work.SaveIconData(iconName, blob->bytes)) {
-                    throw std::runtime_error(Format("icon \"%s\" not stored: %s", iconName, ierr->id));
+                    throw std::runtime_error(Format("icon \"%s\" not stored: %s", iconName, ierr->Name()));
                 }
             }
             out[DB_COL_ICON] = iconName;
@@ -397,7 +397,7 @@ void DataParser::ParseNotification(RawDataEntry entry, const DataSource& source)
     }
     auto [config, err] = codec.csv.UnpackNotification();
     if (err) {
-        GLX_ERR("%s %s", ERR_EXTRACT_NOTIFICATION, err->id);
+        GLX_ERR("%s %s", ERR_EXTRACT_NOTIFICATION, err->Name());
         fail(Text(ERR_EXTRACT_NOTIFICATION));
         return FireError(FERROR_PARSE_NOTIFICATION_DATA_FAILED, std::string(NOTIFICATION_DATA_NAME));
     }

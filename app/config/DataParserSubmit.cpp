@@ -95,7 +95,7 @@ ErrorInfo DataParser::SubmitCfgData(const CfgDataSet& data, const SubmitRequest&
     };
 
     auto report = [this](const char* key, const ErrorInfo& err) {
-        GLX_ERR("Submit of \"%s\" failed: %s.", key, err ? err->id : std::string("?"));
+        GLX_ERR("Submit of \"%s\" failed: %s.", key, err ? err->Name() : std::string("?"));
         if (m_config) m_config->ReportSubmitError(key, err);
     };
 
@@ -196,7 +196,7 @@ DataParser::Made DataParser::MakeMaster(const CfgDataSet& data) {
     }
     GLX_DBG("Writing %d layout rows (first new id %d, %d rows kept).", items.size(), m_lowestNewItemId,
             m_keptIds.size());
-    LayoutWriteResult written = LauncherDb(Ops(), FolderOf(path)).Write(*m_heldDb, items, m_keptIds, WriteServices());
+    LayoutWriteResult written = LauncherDb(m_db, FolderOf(path)).Write(*m_heldDb, items, m_keptIds, WriteServices());
     if (written.error || !written.bytes) return {std::nullopt, Internal()};
     if (ErrorInfo err = codec.PackLayout(*written.bytes)) return {std::nullopt, err};
 

@@ -411,26 +411,6 @@ SqlError SQLiteManager::DeleteOneRow(const std::string& table, const std::string
 }
 
 // ---------------------------------------------------------------------------------------------
-// SqlmOps
-
-SqlmOps SqlmOps::Of(SQLiteManager& m) {
-    SqlmOps ops;
-    ops.load = [&m](const std::string& f) { return m.LoadDatabase(f); };
-    ops.close = [&m] { return m.CloseDatabase(); };
-    ops.enumFields = [&m](const std::string& t) { return m.EnumFieldList(t); };
-    ops.getAllAsDict = [&m](const std::string& t, const SqlColumns& c, int n) { return m.GetAllAsDict(t, c, n); };
-    ops.insert = [&m](const std::string& t, const SqlRow& r, const SqlBlobColumns& b) {
-        return m.InsertOneRow(t, r, b);
-    };
-    ops.update = [&m](const std::string& t, const std::string& k, const SqlValue& v, const SqlRow& r,
-                      const SqlBlobColumns& b) { return m.UpdateOneRow(t, k, v, r, b); };
-    ops.remove = [&m](const std::string& t, const std::string& k, const SqlValue& v) {
-        return m.DeleteOneRow(t, k, v);
-    };
-    return ops;
-}
-
-// ---------------------------------------------------------------------------------------------
 // LauncherDb
 
 namespace {
@@ -485,7 +465,7 @@ struct StoredRow {
 
 class LayoutWriter {
 public:
-    LayoutWriter(const SqlmOps& ops, const LayoutWriteServices& svc) : m_ops(ops), m_svc(svc) {}
+    LayoutWriter(SQLiteManager& db, const LayoutWriteServices& svc) : m_db(db), m_svc(svc) {}
 
     SqlError Run(const std::vector<LayoutItemRow>& items, const std::set<std::int64_t>& keepIds) {
         if (SqlError e = ReadTable()) return e;
@@ -495,10 +475,10 @@ public:
         for (const LayoutItemRow& it : items) held.insert(it.id);
         for (const auto& [id, stored] : m_stored) {
             if (!stored.inLayout || held.count(id) || keepIds.count(id)) continue;
-            if (SqlError e = m_ops.remove(DB_TABLE_FAVORITES, DB_COL_ID, SqlValue(id))) return e;
+            if (SqlError e = m_db.DeleteOneRow(DB_TABLE_FAVORITES, DB_COL_ID, SqlValue(id))) return e;
             // A folder's contents go with it; they would otherwise hang off a missing container.
             if (stored.itemType == DB_ITEM_TYPE_FOLDER && Has(DB_COL_CONTAINER))
-                if (SqlError e = m_ops.remove(DB_TABLE_FAVORITES, DB_COL_CONTAINER, SqlValue(id))) return e;
+                if (SqlError e = m_db.DeleteOneRow(DB_TABLE_FAVORITES, DB_COL_CONTAINER, SqlValue(id))) return e;
         }
         for (const LayoutItemRow& it : items) {
             auto found = m_stored.find(it.id);
@@ -512,14 +492,14 @@ private:
     bool Has(const char* column) const { return m_columns.count(Lower(column)) > 0; }
 
     SqlError ReadTable() {
-        auto [fields, err] = m_ops.enumFields(DB_TABLE_FAVORITES);
+        auto [fields, err] = m_db.EnumFieldList(DB_TABLE_FAVORITES);
         if (err) return err;
         for (const auto& f : fields) m_columns.insert(Lower(f.first));
 
         std::vector<std::string> wanted{DB_COL_ID};
         for (const char* c : {DB_COL_CONTAINER, DB_COL_ITEM_TYPE, DB_COL_ICON})
             if (Has(c)) wanted.emplace_back(c);
-        auto [rows, rerr] = m_ops.getAllAsDict(DB_TABLE_FAVORITES, wanted, -1);
+        auto [rows, rerr] = m_db.GetAllAsDict(DB_TABLE_FAVORITES, wanted, -1);
         if (rerr) return rerr;
         for (const SqlRow& row : rows) {
             std::optional<std::int64_t> id = AsInt(row, DB_COL_ID);
@@ -668,7 +648,7 @@ private:
         row[DB_COL_SCREEN] = it.screen;
         // NULL already counts as the desktop; a row the user never moved stays as it was.
         if (!stored.containerNull) row[DB_COL_CONTAINER] = DB_CONTAINER_DESKTOP;
-        return m_ops.update(DB_TABLE_FAVORITES, DB_COL_ID, SqlValue(it.id), Existing(row), {DB_COL_ICON});
+        return m_db.UpdateOneRow(DB_TABLE_FAVORITES, DB_COL_ID, SqlValue(it.id), Existing(row), {DB_COL_ICON});
     }
 
     SqlError Insert(const LayoutItemRow& it) {
@@ -683,25 +663,18 @@ private:
         row[DB_COL_CONTAINER] = DB_CONTAINER_DESKTOP;
         // Readers tell widgets by this id, so other rows never rely on the table's default.
         if (!row.count(DB_COL_APP_WIDGET_ID)) row[DB_COL_APP_WIDGET_ID] = DB_NO_APP_WIDGET_ID;
-        return m_ops.insert(DB_TABLE_FAVORITES, Existing(row), {DB_COL_ICON});
+        return m_db.InsertOneRow(DB_TABLE_FAVORITES, Existing(row), {DB_COL_ICON});
     }
 
-    const SqlmOps& m_ops;
+    SQLiteManager& m_db;
     const LayoutWriteServices& m_svc;
     std::set<std::string> m_columns;  // lower case
     std::map<std::int64_t, StoredRow> m_stored;
 };
 
-bool OpsComplete(const SqlmOps& o) {
-    return o.load && o.close && o.enumFields && o.getAllAsDict && o.insert && o.update && o.remove;
-}
-
-constexpr const char* ERR_OPS_MISSING = "SQLite operations are not available.";
-
 }  // namespace
 
-LauncherDb::LauncherDb(SqlmOps ops, std::string workFolder)
-    : m_ops(std::move(ops)), m_workFolder(std::move(workFolder)) {}
+LauncherDb::LauncherDb(SQLiteManager& db, std::string workFolder) : m_db(db), m_workFolder(std::move(workFolder)) {}
 
 std::string LauncherDb::FilePath() const {
     return UtilFileSystem::FromPath(UtilFileSystem::ToPath(m_workFolder) / DB_FILE_NAME);
@@ -812,14 +785,10 @@ std::pair<LayoutItemRow, SqlError> LauncherDb::ItemFromJson(const nlohmann::json
 
 LayoutReadResult LauncherDb::Read(const std::string& dbBytes) {
     LayoutReadResult result;
-    if (!OpsComplete(m_ops)) {
-        result.error = ERR_OPS_MISSING;
-        return result;
-    }
     if ((result.error = SaveWorkFile(dbBytes))) return result;
-    result.error = m_ops.load(FilePath());
+    result.error = m_db.LoadDatabase(FilePath());
     if (!result.error) {
-        auto [rows, err] = m_ops.getAllAsDict(DB_TABLE_FAVORITES, std::nullopt, -1);
+        auto [rows, err] = m_db.GetAllAsDict(DB_TABLE_FAVORITES, std::nullopt, -1);
         result.error = err;
         for (SqlRow& row : rows) UseLayoutNames(row);
         std::optional<std::int64_t> firstNew = err ? std::nullopt : FirstNewItemId(rows);
@@ -837,21 +806,17 @@ LayoutReadResult LauncherDb::Read(const std::string& dbBytes) {
                                       rows.size()));
         }
     }
-    m_ops.close();
+    m_db.CloseDatabase();
     return result;
 }
 
 LayoutWriteResult LauncherDb::Write(const std::string& heldBytes, const std::vector<LayoutItemRow>& items,
                                     const std::set<std::int64_t>& keepIds, const LayoutWriteServices& services) {
     LayoutWriteResult result;
-    if (!OpsComplete(m_ops)) {
-        result.error = ERR_OPS_MISSING;
-        return result;
-    }
     if ((result.error = SaveWorkFile(heldBytes))) return result;
-    result.error = m_ops.load(FilePath());
-    if (!result.error) result.error = LayoutWriter(m_ops, services).Run(items, keepIds);
-    m_ops.close();
+    result.error = m_db.LoadDatabase(FilePath());
+    if (!result.error) result.error = LayoutWriter(m_db, services).Run(items, keepIds);
+    m_db.CloseDatabase();
     if (result.error) return result;
 
     // Only now, with every statement done and the connection closed, is the file complete.

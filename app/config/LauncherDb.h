@@ -85,22 +85,6 @@ private:
     std::string m_file;
 };
 
-// The operations a layout read or write needs. The data parser fills them with the functions
-// bound from the board; `Of` binds them to a manager in the same process.
-struct SqlmOps {
-    std::function<SqlError(const std::string&)> load;
-    std::function<SqlError()> close;
-    std::function<SqlFieldListResult(const std::string&)> enumFields;
-    std::function<SqlDictResult(const std::string&, const SqlColumns&, int)> getAllAsDict;
-    std::function<SqlError(const std::string&, const SqlRow&, const SqlBlobColumns&)> insert;
-    std::function<SqlError(const std::string&, const std::string&, const SqlValue&, const SqlRow&,
-                           const SqlBlobColumns&)>
-        update;
-    std::function<SqlError(const std::string&, const std::string&, const SqlValue&)> remove;
-
-    static SqlmOps Of(SQLiteManager& manager);
-};
-
 // One home-screen item to write, made by the configuration manager from the designer's pages.
 struct LayoutItemRow {
     std::int64_t id = 0;
@@ -177,7 +161,8 @@ public:
     // Rows may carry ids up to here; above it a table leaves too few ids for new items.
     static constexpr std::int64_t MAX_ITEM_ID = std::int64_t{1} << 62;
 
-    LauncherDb(SqlmOps ops, std::string workFolder);
+    // Reads and writes through `db` (not owned), which holds one open file at a time.
+    LauncherDb(SQLiteManager& db, std::string workFolder);
 
     // The work file's path.
     std::string FilePath() const;
@@ -206,7 +191,7 @@ public:
 private:
     SqlError SaveWorkFile(const std::string& bytes) const;
 
-    SqlmOps m_ops;
+    SQLiteManager& m_db;
     std::string m_workFolder;
 };
 

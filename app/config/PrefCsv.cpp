@@ -297,15 +297,15 @@ CsvVersionResult PrefCsv::GetVersion(CsvTextStream& stream) {
     try {
         while (auto line = stream.ReadLine()) {
             if (line->empty()) break;
-            result.sections.sec_header.emplace_back(*line);
+            result.sections.secHeader.emplace_back(*line);
         }
-        const size_t count = result.sections.sec_header.size();
+        const size_t count = result.sections.secHeader.size();
         for (const Common::ZandorProfile* p : {&Common::ZANDOR_PROFILE_G1, &Common::ZANDOR_PROFILE_G2}) {
-            if (p->header_lines == count) result.version = std::string(p->version);
+            if (p->headerLines == count) result.version = std::string(p->version);
         }
         if (result.version.empty()) {
             GLX_ERR("Preference file header has %d lines; no panel generation has that many.", count);
-            result.error = WordRef(Common::ERR_INVALID_PANEL_TYPE);
+            result.error = WordRef::Text(Common::ERR_INVALID_PANEL_TYPE);
         }
     } catch (...) {
         UtilDebug::ERR("Exception in reading the preference file header: " + UtilDebug::GetExceptionMsg());
@@ -332,14 +332,14 @@ ErrorInfo PrefCsv::LoadImpl(CsvTextStream& stream, const CsvSectionMap& sections
         GLX_ERR("Unknown preference data type \"%s\".", dataType);
         return InternalError();
     }
-    if (sections.sec_header.size() != m_profile.header_lines) {
-        GLX_ERR("A %s preference file needs %d header lines, got %d.", m_profile.version, m_profile.header_lines,
-                sections.sec_header.size());
-        return WordRef(Common::ERR_INVALID_PANEL_TYPE);
+    if (sections.secHeader.size() != m_profile.headerLines) {
+        GLX_ERR("A %s preference file needs %d header lines, got %d.", m_profile.version, m_profile.headerLines,
+                sections.secHeader.size());
+        return WordRef::Text(Common::ERR_INVALID_PANEL_TYPE);
     }
 
     CsvSection sec;
-    sec.header = sections.sec_header;
+    sec.header = sections.secHeader;
     // An owned text is shared and the kept lines stay views into it; a borrowed one may go
     // when the load returns, so its kept lines are copied.
     sec.text = stream.SharedText();
@@ -349,12 +349,11 @@ ErrorInfo PrefCsv::LoadImpl(CsvTextStream& stream, const CsvSectionMap& sections
         else
             sec.lines.emplace_back(std::string(line));
     };
-    const bool encrypted =
-        m_profile.can_encrypt && sec.header[m_profile.encrypt_line - 1] == Common::CSV_ENCRYPTED_FLAG;
+    const bool encrypted = m_profile.canEncrypt && sec.header[m_profile.encryptLine - 1] == Common::CSV_ENCRYPTED_FLAG;
     if (encrypted) {
         if (!consultKey) {
             UtilDebug::ERR("Encrypted preference data, but nobody to ask for the key.");
-            return WordRef(Common::ERR_NO_DECRYPT_KEY);
+            return WordRef::Text(Common::ERR_NO_DECRYPT_KEY);
         }
         DecryptKeyResult answer = consultKey();
         // The key text lives only until the digest is made, whichever way this block ends.
@@ -370,14 +369,14 @@ ErrorInfo PrefCsv::LoadImpl(CsvTextStream& stream, const CsvSectionMap& sections
         }
         if (!answer.first || answer.first->empty()) {
             UtilDebug::WRN("No decryption key entered.");
-            return WordRef(Common::ERR_NO_DECRYPT_KEY);
+            return WordRef::Text(Common::ERR_NO_DECRYPT_KEY);
         }
         sec.cipher = CsvCipher::FromKeyText(*answer.first);
     }
 
     const bool isG1 = m_profile.version == Common::ZANDOR_VERSION_G1;
     std::vector<bool> isComment;
-    size_t lineNo = m_profile.header_lines + 1;  // the empty line after the header
+    size_t lineNo = m_profile.headerLines + 1;  // the empty line after the header
     size_t dropped = 0;
     size_t undecryptable = 0;
     while (auto raw = stream.ReadLine()) {
@@ -404,7 +403,7 @@ ErrorInfo PrefCsv::LoadImpl(CsvTextStream& stream, const CsvSectionMap& sections
                 GLX_DBG("Special CSV data line: line %d, %d characters.", lineNo, line.size());
                 keep = true;
             } else {
-                keep = *prefId != m_profile.priority_pref_id;
+                keep = *prefId != m_profile.priorityPrefId;
             }
         } else if (!prefId) {
             GLX_DBG("Invalid CSV data line: line %d, %d characters.", lineNo, line.size());
@@ -413,9 +412,9 @@ ErrorInfo PrefCsv::LoadImpl(CsvTextStream& stream, const CsvSectionMap& sections
             if (!plainId)
                 ++undecryptable;
             else
-                keep = PassesG2Pattern(*plainId) && *plainId != m_profile.priority_pref_id;
+                keep = PassesG2Pattern(*plainId) && *plainId != m_profile.priorityPrefId;
         } else {
-            keep = PassesG2Pattern(*prefId) && *prefId != m_profile.priority_pref_id;
+            keep = PassesG2Pattern(*prefId) && *prefId != m_profile.priorityPrefId;
         }
         if (!keep) {
             ++dropped;
@@ -456,7 +455,7 @@ CsvDataResult PrefCsv::Flush(std::string_view item) const {
             UtilDebug::ERR("No section data to pack.");
             return {std::nullopt, InternalError()};
         }
-        const std::string_view sep = m_profile.line_sepa;
+        const std::string_view sep = m_profile.lineSepa;
         size_t size = 0;
         for (const auto& l : sec->header) size += l.size() + sep.size();
         for (const auto& l : sec->lines) size += l.Text().size() + sep.size();
@@ -547,16 +546,16 @@ ErrorInfo PrefCsv::WriteBase64(std::string_view prefId, std::string_view bytes, 
 }
 
 CsvDataResult PrefCsv::UnpackWallpaper() const {
-    return ReadBase64(m_profile.wallpaper_pref_id, "wallpaper");
+    return ReadBase64(m_profile.wallpaperPrefId, "wallpaper");
 }
 CsvDataResult PrefCsv::UnpackLayout() const {
-    return ReadBase64(m_profile.home_pref_id, "home layout");
+    return ReadBase64(m_profile.homePrefId, "home layout");
 }
 ErrorInfo PrefCsv::PackWallpaper(std::string_view png) {
-    return WriteBase64(m_profile.wallpaper_pref_id, png, "wallpaper");
+    return WriteBase64(m_profile.wallpaperPrefId, png, "wallpaper");
 }
 ErrorInfo PrefCsv::PackLayout(std::string_view database) {
-    return WriteBase64(m_profile.home_pref_id, database, "home layout");
+    return WriteBase64(m_profile.homePrefId, database, "home layout");
 }
 
 CsvNotifyResult PrefCsv::UnpackNotification() const {

@@ -28,22 +28,22 @@ namespace Common {
 // What differs between the two file generations. Line numbers are 1-based header lines.
 struct ZandorProfile {
     std::string_view version;
-    size_t header_lines;
-    std::string_view home_pref_id;       // launcher database, Base64
-    std::string_view wallpaper_pref_id;  // PNG, Base64
-    std::string_view priority_pref_id;   // never written by the program
-    size_t count_line;
-    size_t encrypt_line;
-    size_t checksum_line;
-    std::string_view line_sepa;
-    bool can_encrypt;
+    size_t headerLines;
+    std::string_view homePrefId;       // launcher database, Base64
+    std::string_view wallpaperPrefId;  // PNG, Base64
+    std::string_view priorityPrefId;   // never written by the program
+    size_t countLine;
+    size_t encryptLine;
+    size_t checksumLine;
+    std::string_view lineSepa;
+    bool canEncrypt;
 };
 
 inline constexpr ZandorProfile ZANDOR_PROFILE_G1{"G1", 10, "52001", "52005", "52006", 7, 8, 10, "\n", false};
 inline constexpr ZandorProfile ZANDOR_PROFILE_G2{"G2", 14, "10200000", "10200005", "10200004",
                                                  11,   12, 14,         "\r\n",     true};
-inline constexpr std::string_view PRIORITY_PREF_ID_G1 = ZANDOR_PROFILE_G1.priority_pref_id;
-inline constexpr std::string_view PRIORITY_PREF_ID_G2 = ZANDOR_PROFILE_G2.priority_pref_id;
+inline constexpr std::string_view PRIORITY_PREF_ID_G1 = ZANDOR_PROFILE_G1.priorityPrefId;
+inline constexpr std::string_view PRIORITY_PREF_ID_G2 = ZANDOR_PROFILE_G2.priorityPrefId;
 
 // Null for a generation id other than "G1" and "G2".
 inline const ZandorProfile* FindZandorProfile(std::string_view version) {
@@ -208,7 +208,7 @@ private:
 
 // What the generation detection hands to the load: the header lines as read.
 struct CsvSectionMap {
-    std::vector<std::string> sec_header;
+    std::vector<std::string> secHeader;
 };
 
 struct CsvVersionResult {
@@ -225,8 +225,8 @@ struct ApiFailureResult<CsvVersionResult> {
 // Notification configuration: key name (see NOTIFY_PREF_ID_MAP) -> value text.
 using NotifyConfig = std::map<std::string, std::string>;
 
-// (bytes or text, error). A plain-text error (for example "Invalid panel type.") travels as a
-// WordRef id without arguments, the same way the raw data set carries it on.
+// (bytes or text, error). A plain-text error (for example "Invalid panel type.") travels as the
+// WordRef's text, the same way the raw data set carries it on.
 using CsvDataResult = std::pair<std::optional<std::string>, ErrorInfo>;
 using CsvNotifyResult = std::pair<std::optional<NotifyConfig>, ErrorInfo>;
 

@@ -1,6 +1,8 @@
 // Names of the home-screen designer shared by its model, its layers and its windows.
 #pragma once
 
+#include "LauncherRows.h"  // the item types
+
 namespace glx::designer {
 
 // --- Canvas layers ------------------------------------------------------------------------------
@@ -48,13 +50,6 @@ inline constexpr const char* ERR_TEXT_SIZE = "Invalid text size (%d, %d)";
 
 // ---- Screen model: item types, record keys, hit-test keys --------------------------------------
 namespace glx::Common {
-
-// Item types as the layout configuration spells them.
-inline constexpr const char* ITEM_TYPE_APP = "app";
-inline constexpr const char* ITEM_TYPE_WIDGET = "widget";
-inline constexpr const char* ITEM_TYPE_SHORTCUT = "shortcut";
-inline constexpr const char* ITEM_TYPE_FOLDER = "folder";
-inline constexpr const char* ITEM_TYPE_CUSTOMAPP = "customapp";
 
 // Keys of an item configuration (layout in, screen configuration list out).
 inline constexpr const char* IK_TYPE = "type";

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "ConfigManagerNames.h"
+#include "DataIONames.h"
 #include "DeviceAccess.h"
 #include "DeviceConst.h"
 #include "DevicePorts.h"
@@ -597,7 +598,7 @@ std::string MakeCSVName(const std::string& machineType) {
     char tail[32] = {};
     std::snprintf(tail, sizeof tail, "%s%08d", DeviceConst::CSV_NAME_TAIL,
                   UtilMisc::MakeRandom(1, DeviceConst::CSV_NAME_RANDOM_MAX));
-    const std::string name = std::string(machineType == Common::ZANDOR_VERSION_G1 ? DeviceConst::G1_CARD_PREFIX : "") +
+    const std::string name = std::string(machineType == Common::ZANDOR_VERSION_G1 ? Common::G1_CARD_PREFIX : "") +
                              stamp + tail + DeviceConst::CSV_NAME_EXT;
     GLX_DBG("CSV file name: \"%s\".", name);
     return name;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <map>
+#include <mutex>
 
 namespace glx {
 
@@ -13,7 +14,14 @@ public:
     static int Map(int port);
     // Tests only: each device port in the map is reached on its loopback port instead, for
     // explicit ports here and for URLs without a port in the HTTP helpers. An empty map undoes it.
+    // Defined in the test support (tests/support/DeviceTestPorts.cpp), never in the program.
     static void RemapForTest(const std::map<int, int>& ports);
 };
+
+// The moved ports (empty, always, in the program), guarded by the mutex.
+namespace DevicePortsRemap {
+extern std::mutex mutex;
+extern std::map<int, int> ports;
+}  // namespace DevicePortsRemap
 
 }  // namespace glx

@@ -130,7 +130,7 @@ std::string ExtractURL(std::string_view browserType, std::string_view intent) {
     std::optional<std::string_view> url =
         info->pattern == BrowserUrlPattern::AfterLastUrlKey ? PanelBrowserUrl(intent) : WebBrowserUrl(intent);
     if (!url) return {};
-    return info->quote_url ? UtilNetwork::UnQuoteURLPlus(*url) : std::string(*url);
+    return info->quoteUrl ? UtilNetwork::UnQuoteURLPlus(*url) : std::string(*url);
 }
 
 std::string ConstructIntentURL(std::string_view browserType, std::string_view intentFormat, std::string_view url) {
@@ -139,7 +139,7 @@ std::string ConstructIntentURL(std::string_view browserType, std::string_view in
         GLX_ERR("Unknown browser type \"%s\".", browserType);
         return {};
     }
-    const std::string value = info->quote_url ? UtilNetwork::QuoteURLPlus(url) : std::string(url);
+    const std::string value = info->quoteUrl ? UtilNetwork::QuoteURLPlus(url) : std::string(url);
     std::string out(intentFormat);
     if (size_t at = out.find("%s"); at != std::string::npos) out.replace(at, 2, value);
     return out;
@@ -232,7 +232,7 @@ bool IsCustomApp(const LauncherRow& row, const std::vector<ClassicAppIcon>& clas
     const std::string target = ExtractIntentPartComponent(*intent);
     for (const ClassicAppIcon& classic : classicApps)
         if (ExtractIntentPartComponent(classic.intent) == target)
-            return pkg == classic.icon_pkg && res == classic.icon_res;
+            return pkg == classic.iconPkg && res == classic.iconRes;
 
     std::string_view package = target;
     if (package.starts_with(COMPONENT_PREFIX)) package.remove_prefix(COMPONENT_PREFIX.size());

@@ -38,12 +38,12 @@ enum class BrowserUrlPattern {
 struct BrowserInfo {
     std::string_view type;    // display name, stored as the shortcut's browser
     std::string_view intent;  // intent format; "%s" stands for the URL
-    bool quote_url = false;   // the URL is form-encoded inside the intent
+    bool quoteUrl = false;    // the URL is form-encoded inside the intent
     BrowserUrlPattern pattern = BrowserUrlPattern::AfterLastUrlKey;
-    std::string_view package;        // launcher icon package
-    std::string_view resource;       // launcher icon resource
-    std::string_view dft_icon_name;  // default icon file in the work area
-    ChromeImage dft_icon_data;       // default icon picture (embedded resource)
+    std::string_view package;      // launcher icon package
+    std::string_view resource;     // launcher icon resource
+    std::string_view dftIconName;  // default icon file in the work area
+    ChromeImage dftIconData;       // default icon picture (embedded resource)
 };
 
 // A launcher-database row: column name -> value (null where the column holds NULL).
@@ -53,8 +53,8 @@ using LauncherRow = nlohmann::json;
 // resource its rows are written with.
 struct ClassicAppIcon {
     std::string intent;
-    std::optional<std::string> icon_pkg;
-    std::optional<std::string> icon_res;
+    std::optional<std::string> iconPkg;
+    std::optional<std::string> iconRes;
 };
 
 namespace Common {

@@ -7,6 +7,13 @@
 
 namespace glx::Common {
 
+// Item types as the layout configuration spells them (the screen item's "type").
+inline constexpr const char* ITEM_TYPE_APP = "app";
+inline constexpr const char* ITEM_TYPE_WIDGET = "widget";
+inline constexpr const char* ITEM_TYPE_SHORTCUT = "shortcut";
+inline constexpr const char* ITEM_TYPE_FOLDER = "folder";
+inline constexpr const char* ITEM_TYPE_CUSTOMAPP = "customapp";
+
 inline constexpr const char* DB_COL_ID = "_id";
 inline constexpr const char* DB_COL_TITLE = "title";
 inline constexpr const char* DB_COL_INTENT = "intent";

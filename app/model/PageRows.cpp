@@ -32,10 +32,10 @@ std::optional<std::pair<int, int>> PairOf(const json& v) {
 
 // Database item type of a designer item type; -1 for an unknown one.
 long long DbTypeOf(const std::string& type) {
-    if (type == "app") return DB_ITEM_TYPE_APP;
-    if (type == "shortcut" || type == "customapp") return DB_ITEM_TYPE_SHORTCUT;
-    if (type == "folder") return DB_ITEM_TYPE_FOLDER;
-    if (type == "widget") return DB_ITEM_TYPE_WIDGET;
+    if (type == ITEM_TYPE_APP) return DB_ITEM_TYPE_APP;
+    if (type == ITEM_TYPE_SHORTCUT || type == ITEM_TYPE_CUSTOMAPP) return DB_ITEM_TYPE_SHORTCUT;
+    if (type == ITEM_TYPE_FOLDER) return DB_ITEM_TYPE_FOLDER;
+    if (type == ITEM_TYPE_WIDGET) return DB_ITEM_TYPE_WIDGET;
     return -1;
 }
 
@@ -71,23 +71,23 @@ PageListResult LayoutRowsToPageList(const json& rows, const std::vector<ClassicA
 
         const auto widgetId = IntOf(row, DB_COL_APP_WIDGET_ID);
         if (widgetId && *widgetId != -1) {
-            item["type"] = "widget";
+            item["type"] = ITEM_TYPE_WIDGET;
             item["widget_id"] = *widgetId;
         } else {
             const long long type = IntOf(row, DB_COL_ITEM_TYPE).value_or(-1);
             if (type == DB_ITEM_TYPE_APP) {
-                item["type"] = "app";
+                item["type"] = ITEM_TYPE_APP;
             } else if (type == DB_ITEM_TYPE_SHORTCUT) {
                 if (auto browser = GetBrowserType(row)) {
-                    item["type"] = "shortcut";
+                    item["type"] = ITEM_TYPE_SHORTCUT;
                     item["browser"] = *browser;
                 } else {
-                    item["type"] = IsCustomApp(row, classicApps) ? "customapp" : "app";
+                    item["type"] = IsCustomApp(row, classicApps) ? ITEM_TYPE_CUSTOMAPP : ITEM_TYPE_APP;
                 }
             } else if (type == DB_ITEM_TYPE_FOLDER) {
-                item["type"] = "folder";
+                item["type"] = ITEM_TYPE_FOLDER;
             } else if (type == DB_ITEM_TYPE_WIDGET) {
-                item["type"] = "widget";
+                item["type"] = ITEM_TYPE_WIDGET;
             } else {
                 out.invalidItem = true;
                 out.error = Format(ERR_INVALID_DB_ITEM_TYPE_FMT, type);

@@ -13,17 +13,20 @@
 #include <string>
 #include <vector>
 
+#include "ConfigManagerNames.h"
+#include "PanelProfile.h"
+
 namespace glx::MainGuider {
 
-// Extended-features modes.
-inline constexpr const char* MODE_STANDARD = "Standard";
-inline constexpr const char* MODE_ALL = "All";
-inline constexpr const char* MODE_LIGHT = "Light";
+// Extended-features modes, as the configuration core names them.
+inline constexpr const char* MODE_STANDARD = Common::EXT_FEATURES_STANDARD;
+inline constexpr const char* MODE_ALL = Common::EXT_FEATURES_ALL;
+inline constexpr const char* MODE_LIGHT = Common::EXT_FEATURES_LIGHT;
 bool IsMode(const std::string& name);
 
-// Grid array of 7-inch panels (everything else is "4*3").
-inline constexpr const char* GRID_ARRAY_SMALL = "3*2";
-inline constexpr const char* GRID_ARRAY_DEFAULT = "4*3";
+// Grid array of 7-inch panels (everything else is "4*3"), as the panel geometry names them.
+inline constexpr const char* GRID_ARRAY_SMALL = Common::GRID_ARRAY_COL3_ROW2;
+inline constexpr const char* GRID_ARRAY_DEFAULT = Common::GRID_ARRAY_DEFAULT;
 
 // Menu command ids of the guider items (`MENU_ID_*`).
 enum MenuCommandId : int {

@@ -47,7 +47,7 @@ std::optional<std::string> ShellServices::AskText(WindowRef parent, const std::s
 
 DecryptKeyResult ShellServices::AskDecryptKey() {
     if (winMain* main = Main("key question")) return main->ConsultDecryptKey();
-    return {std::nullopt, WordRef(Common::ERR_NO_DECRYPT_KEY)};
+    return {std::nullopt, WordRef::Text(Common::ERR_NO_DECRYPT_KEY)};
 }
 
 namespace {

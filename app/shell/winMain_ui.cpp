@@ -822,7 +822,7 @@ DecryptKeyResult winMain::ConsultDecryptKey() {
                                            : AsyncInput(message->second, "", true, title->second, this);
     if (!key || key->empty()) {
         UtilDebug::WRN(Common::ERR_NO_DECRYPT_KEY);
-        return {std::nullopt, WordRef(Common::ERR_NO_DECRYPT_KEY)};
+        return {std::nullopt, WordRef::Text(Common::ERR_NO_DECRYPT_KEY)};
     }
     return {std::move(key), std::nullopt};
 }

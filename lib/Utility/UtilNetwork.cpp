@@ -23,11 +23,14 @@
 
 namespace glx {
 
+namespace UtilNetworkTestPorts {
+std::atomic<int> http{0};
+std::atomic<int> https{0};
+}  // namespace UtilNetworkTestPorts
+
 namespace {
 
 std::atomic<bool> g_abort{false};
-std::atomic<int> g_testHttpPort{0};
-std::atomic<int> g_testHttpsPort{0};
 std::atomic<bool> g_pinCheckUnavailable{false};
 
 std::mutex g_stateMutex;
@@ -244,8 +247,8 @@ std::optional<Target> CanonicalTarget(std::string_view url, const UrlParts& p) {
 
 // Tests cannot bind the well-known ports, so an implicit port may be mapped to another one.
 std::string ApplyTestPorts(const std::string& url) {
-    int httpPort = g_testHttpPort.load();
-    int httpsPort = g_testHttpsPort.load();
+    int httpPort = UtilNetworkTestPorts::http.load();
+    int httpsPort = UtilNetworkTestPorts::https.load();
     if (httpPort == 0 && httpsPort == 0) return url;
     UrlParts p = SplitUrl(url);
     if (!p.ok || !p.port.empty()) return url;
@@ -1037,11 +1040,6 @@ std::optional<std::string> UtilNetwork::PinKey(std::string_view url) {
 
 void UtilNetwork::SetPinCheckUnavailableForTest(bool unavailable) {
     g_pinCheckUnavailable.store(unavailable);
-}
-
-void UtilNetwork::SetDefaultPortsForTest(int httpPort, int httpsPort) {
-    g_testHttpPort.store(httpPort);
-    g_testHttpsPort.store(httpsPort);
 }
 
 }  // namespace glx

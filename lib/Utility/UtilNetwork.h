@@ -7,6 +7,8 @@
 // between plain HTTP and HTTPS. Nothing here logs credentials, secret headers or URL passwords.
 #pragma once
 
+#include <atomic>
+
 #include <functional>
 #include <map>
 #include <memory>
@@ -184,9 +186,17 @@ public:
     static std::optional<std::string> PinKey(std::string_view url);
 
     // Tests only: URLs without an explicit port are sent to these ports (0 = the scheme's default).
+    // Defined in the test support (tests/support/NetworkTestPorts.cpp), never in the program.
     static void SetDefaultPortsForTest(int httpPort, int httpsPort);
     // Tests only: act as if the TLS library could not install the pin check.
     static void SetPinCheckUnavailableForTest(bool unavailable);
 };
+
+// The ports URLs without an explicit port are sent to; 0 (always, in the program) is the
+// scheme's default. Only the test support sets them, through SetDefaultPortsForTest.
+namespace UtilNetworkTestPorts {
+extern std::atomic<int> http;
+extern std::atomic<int> https;
+}  // namespace UtilNetworkTestPorts
 
 }  // namespace glx

@@ -30,8 +30,8 @@ void GuiCommon::PresetFont(wxWindow* window) {
     window->SetFont(*font);
 }
 
-GuiErrorInfo GuiCommon::ValidateText(std::string_view text, int maxLength, int maxLines, bool strict,
-                                     const std::string& tooLongId) {
+ErrorInfo GuiCommon::ValidateText(std::string_view text, int maxLength, int maxLines, bool strict,
+                                  const std::string& tooLongId) {
     UtilDebug::DBG("Validating text information.");
     long long lineCount = 1;
     for (char c : text)
@@ -41,13 +41,13 @@ GuiErrorInfo GuiCommon::ValidateText(std::string_view text, int maxLength, int m
     GLX_DBG("Raw length: %d, real length: %d, line count: %d.", rawLength, realLength, lineCount);
     if ((strict || lineCount < 2) && realLength > maxLength) {
         GLX_WRN("Text too long(Max %d).", maxLength);
-        return GuiError{tooLongId, {std::to_string(maxLength)}};
+        return WordRef{tooLongId, {std::to_string(maxLength)}};
     }
     if (lineCount > 1) {
         GLX_DBG("Line count is: %d.", lineCount);
         if (maxLines > 0 && lineCount > maxLines) {
             GLX_WRN("Text has too many lines(Max %d).", maxLines);
-            return GuiError{GUI_TOO_MANY_LINES, {std::to_string(maxLines)}};
+            return WordRef{WordingNameList::MSG_POPUP::too_many_lines, {std::to_string(maxLines)}};
         }
     }
     return std::nullopt;

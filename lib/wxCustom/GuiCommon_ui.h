@@ -3,8 +3,8 @@
 // boxes and combo boxes.
 //
 // Nothing here knows the wording manager or the error reporting of the program: texts come in
-// through a lookup function, and failures go out as GuiError values (a wording id of the
-// popup-message set with its arguments) that the program shows through its own reporting.
+// through a lookup function, and failures go out as error infos (WordRef.h: a wording id of
+// the popup-message set with its arguments) that the program shows through its own reporting.
 #pragma once
 
 #include <wx/string.h>
@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "GuiLayoutSpec_ui.h"
+#include "WordRef.h"
+#include "WordingNames.h"
 
 class wxWindow;
 class wxRadioBox;
@@ -24,25 +26,11 @@ class wxComboBox;
 
 namespace glx {
 
-// A failure to show to the user: wording id of the popup-message set and format arguments.
-struct GuiError {
-    std::string id;
-    std::vector<std::string> args;
-    bool operator==(const GuiError&) const = default;
-};
-using GuiErrorInfo = std::optional<GuiError>;  // null: success
-
 // How the controls reach the rest of the program.
-using ReportErrorFn = std::function<void(const GuiError&)>;
+using ReportErrorFn = std::function<void(const WordRef&)>;
 using SafeRunFn = std::function<bool(const std::function<void()>&)>;
 // The text of a wording id in the current language; null when the id has none.
 using WordLookupFn = std::function<std::optional<std::string>(const std::string& id)>;
-
-// Popup-message ids used here.
-inline constexpr const char* GUI_TEXT_TOO_LONG = "text_too_long";
-inline constexpr const char* GUI_TOO_MANY_LINES = "too_many_lines";
-inline constexpr const char* GUI_SCOPE_WARNING = "scope_warning";
-inline constexpr const char* GUI_INTERNAL_ERROR = "internal_error";
 
 // One text of a window that follows the language: the setter receives the text of `id` in
 // the new language, or the language name when `id` is empty.
@@ -94,8 +82,8 @@ public:
 
     // Null, or (tooLongId, maximum length) / ("too_many_lines", maximum lines). Line feeds do not
     // count as characters; a multi-line text checked with strict false is limited only in lines.
-    static GuiErrorInfo ValidateText(std::string_view text, int maxLength, int maxLines = 0, bool strict = true,
-                                     const std::string& tooLongId = GUI_TEXT_TOO_LONG);
+    static ErrorInfo ValidateText(std::string_view text, int maxLength, int maxLines = 0, bool strict = true,
+                                  const std::string& tooLongId = WordingNameList::MSG_POPUP::text_too_long);
 
     // The window's wording items: first the window title (setter SetTitle/SetLabel), then the
     // label of every simple element that has a wording id.

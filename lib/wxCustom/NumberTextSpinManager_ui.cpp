@@ -45,8 +45,8 @@ std::string NumberTextSpinManager::ScopeText() const {
                   m_unit.empty() ? std::string() : " " + m_unit);
 }
 
-GuiError NumberTextSpinManager::ScopeError() const {
-    return GuiError{GUI_SCOPE_WARNING, {m_name, std::to_string(m_min), std::to_string(m_max)}};
+WordRef NumberTextSpinManager::ScopeError() const {
+    return WordRef{WordingNameList::MSG_POPUP::scope_warning, {m_name, std::to_string(m_min), std::to_string(m_max)}};
 }
 
 void NumberTextSpinManager::Show(int value) {
@@ -55,7 +55,7 @@ void NumberTextSpinManager::Show(int value) {
     if (m_text) m_text->ChangeValue(ToWx(std::to_string(value)));
 }
 
-GuiErrorInfo NumberTextSpinManager::SetSpinTextValue(int value) {
+ErrorInfo NumberTextSpinManager::SetSpinTextValue(int value) {
     if (value < m_min || value > m_max) {
         UtilDebug::ERR(ScopeText());
         return ScopeError();
@@ -73,7 +73,7 @@ void NumberTextSpinManager::Guarded(const std::function<void()>& fn) {
         fn();
     } catch (...) {
         UtilDebug::ERR(UtilDebug::GetExceptionMsg());
-        if (m_reportError) m_reportError(GuiError{GUI_INTERNAL_ERROR, {}});
+        if (m_reportError) m_reportError(WordRef{WordingNameList::MSG_POPUP::internal_error, {}});
     }
 }
 

@@ -34,7 +34,7 @@ public:
     void SetSpinTextName(const std::string& name) { m_name = name; }
     const std::string& GetSpinTextName() const { return m_name; }
     // Null, or ("scope_warning", name, minimum, maximum) with nothing changed.
-    GuiErrorInfo SetSpinTextValue(int value);
+    ErrorInfo SetSpinTextValue(int value);
 
     // What leaving the text field does: takes the typed value or refuses it (see above).
     void CommitText();
@@ -47,7 +47,7 @@ public:
 
 private:
     void Guarded(const std::function<void()>& fn);
-    GuiError ScopeError() const;
+    WordRef ScopeError() const;
     std::string ScopeText() const;
     void Show(int value);
     void OnChar(wxKeyEvent& ev);

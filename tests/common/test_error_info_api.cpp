@@ -2,6 +2,7 @@
 
 #include "Board.h"
 #include "ErrorInfo.h"
+#include "ErrorReport.h"
 
 using namespace glx;
 
@@ -35,4 +36,19 @@ TEST(ErrorInfoApi, ThrowingProviderReportsInternalError) {
     EXPECT_FALSE(bytes);
     EXPECT_EQ(error, ErrorInfo(WordRef(INTERNAL_ERROR)));
     UtilDebug::UnHookAll();
+}
+
+// A reason without a wording is shown as it is and never looked up; an id is never shown as a
+// text, however much it reads like one.
+TEST(ErrorInfoApi, TextAndWordingIdAreNeverMistakenForEachOther) {
+    const WordingTable popup{{"load_image_fail", "Failed to load image \"%s\"."}};
+    const WordRef plain = WordRef::Text("Loading failed.");
+    EXPECT_TRUE(plain.id.empty());
+    EXPECT_EQ(plain.Name(), "Loading failed.");
+    EXPECT_EQ(ErrorInfoText(popup, plain), "Loading failed.");
+
+    std::string why;
+    EXPECT_FALSE(ErrorInfoText(popup, WordRef("Loading failed."), &why));
+    EXPECT_NE(WordRef("Loading failed."), plain);
+    EXPECT_EQ(ErrorInfoText(popup, WordRef("load_image_fail", {"a.png"})), "Failed to load image \"a.png\".");
 }

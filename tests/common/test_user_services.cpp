@@ -16,7 +16,7 @@ TEST(UserServices, UnattendedUntilInstalledAndScopesNest) {
         EXPECT_EQ(GetUserServices()->Confirm(nullptr, WordRef("overwrite_confirm", {"a"})), std::nullopt);
         EXPECT_EQ(GetUserServices()->AskText(nullptr, "t", "m", "x"), std::nullopt);
         EXPECT_EQ(GetUserServices()->AskDecryptKey(),
-                  (DecryptKeyResult{std::nullopt, WordRef(Common::ERR_NO_DECRYPT_KEY)}));
+                  (DecryptKeyResult{std::nullopt, WordRef::Text(Common::ERR_NO_DECRYPT_KEY)}));
         GetUserServices()->BeginProgress("job")->AddChild("device")->Show("1.0 seconds");
         EXPECT_NE(log.Text().find("No user to show the error \"save_fail\"."), std::string::npos);
     }

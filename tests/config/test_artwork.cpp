@@ -26,7 +26,7 @@ std::vector<Wanted> EveryNamedPicture() {
     for (const ChromeImage& im : Common::CHROME_IMAGES)
         all.push_back({std::string(im.name), im.width, im.height, false});
     for (const BrowserInfo& b : Common::SHORTCUT_INFO_MAP)
-        all.push_back({std::string(b.dft_icon_data.name), b.dft_icon_data.width, b.dft_icon_data.height, true});
+        all.push_back({std::string(b.dftIconData.name), b.dftIconData.width, b.dftIconData.height, true});
     for (const ChromeImage& im :
          {Common::IMG_USER_GUIDE, Common::IMG_USER_TOOLS, Common::IMG_LEGACY_ADDRESS, Common::IMG_ADDRESS})
         all.push_back({std::string(im.name), im.width, im.height, true});

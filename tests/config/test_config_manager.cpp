@@ -279,7 +279,8 @@ TEST_F(ConfigSetTest, UnknownItemTypeLeavesNoLayout) {
     EXPECT_FALSE(set.IsConfigValid(Common::IO_ITEM_MASTER));
     EXPECT_FALSE(Noticed(ConfigNotice::ScreenConfigLoaded));
     EXPECT_TRUE(Noticed(ConfigNotice::AllConfigLoaded));
-    EXPECT_EQ(downloadReports.at(0).second.at(Common::IO_ITEM_MASTER), ErrorInfo(WordRef("Invalid DB item type 3.")));
+    EXPECT_EQ(downloadReports.at(0).second.at(Common::IO_ITEM_MASTER),
+              ErrorInfo(WordRef::Text("Invalid DB item type 3.")));
 }
 
 TEST_F(ConfigSetTest, PriorityOnlyDownloadKeepsTheIconsOfTheLastLayout) {
@@ -316,7 +317,7 @@ TEST_F(ConfigSetTest, FailedOrRefusedDealerDocumentsKeepThePreviousValue) {
     EXPECT_EQ(errors, std::vector<std::string>{"ferror_app_config_verify_failed|-"});
     EXPECT_EQ(set.GetConfigData("meter_post"), DealerAppDocs::DefaultDocument(DealerDoc::MeterPost));
     EXPECT_EQ(set.GetReleaseResult().at(Common::IO_ITEM_METER_POST),
-              ErrorInfo(WordRef("Config data validating failed.")));
+              ErrorInfo(WordRef::Text("Config data validating failed.")));
 
     // Not one of the kept values: a failed release empties it.
     set.ReleaseCfgData("smtp", CfgValue::Json({{"smtpServerName", "mail"}}), std::nullopt);

@@ -142,9 +142,9 @@ TEST_F(ConfigSessionTest, LoadAndSaveAnswerWithEveryItem) {
     EXPECT_TRUE(saved.Ok());
     EXPECT_EQ(saved.path, (dir.path() / "copy.DZN_CFG").string());
     EXPECT_EQ(saved.status.id, "data_saved");
-    ASSERT_FALSE(saved.items.empty());
-    EXPECT_EQ(saved.items.front().item, "Wallpaper and Layout");
-    EXPECT_TRUE(saved.items.front().ok);
+    ASSERT_FALSE(saved.submitted.items.empty());
+    EXPECT_EQ(saved.submitted.items.front().item, "Wallpaper and Layout");
+    EXPECT_TRUE(saved.submitted.items.front().ok);
     EXPECT_EQ(windows.reports.size(), 1u);
 
     LoadResult local = LoadLocal(saved.path);
@@ -198,7 +198,7 @@ TEST_F(ConfigSessionTest, FailingSavesAreFailures) {
     SaveResult card = session.SaveCard(noFolder + "/out.csv");
     EXPECT_FALSE(card.Ok());
     EXPECT_TRUE(card.error);
-    EXPECT_TRUE(card.items.empty());
+    EXPECT_TRUE(card.submitted.items.empty());
 
     // A name the save had to complete that would replace a file: the user said no.
     test::WriteAll(dir / "backup.zip.DZN_CFG", "keep me");

@@ -261,8 +261,10 @@ protected:
     DataSourceDaemonChip daemon;
     SQLiteManagerChip sqlite;
     DataParserChip parser{daemon, g1, g2, sqlite};
-    DataIOLocalManager local;
-    DataIOCardManager card;
+    LocalSaveFile saveFile{daemon.Core(), parser.Core()};
+    CardFile cardFile{daemon.Core(), parser.Core()};
+    DataIOLocalManager local{saveFile};
+    DataIOCardManager card{cardFile};
     TempDir dir;
     std::optional<std::string> dialogAnswer;
     std::vector<DialogCall> dialogCalls;
@@ -303,7 +305,7 @@ TEST_F(DataIOTest, SavedConfigurationComesBackWhole) {
     EXPECT_EQ(fake.releaseEvents[0].items, kAllItems);
     EXPECT_EQ(fake.releaseEvents[1].what, "done");
 
-    for (const Released& r : fake.released) EXPECT_FALSE(r.error) << r.key << ": " << r.error->id;
+    for (const Released& r : fake.released) EXPECT_FALSE(r.error) << r.key << ": " << r.error->Name();
     for (const char* k :
          {"layout", "profile", "priority", "meter_post", "dealer_info", "bulletin", "Notification", "config_info"}) {
         SCOPED_TRACE(k);
@@ -383,7 +385,7 @@ TEST_F(DataIOTest, OpeningHandMadeSaveFiles) {
             SCOPED_TRACE(key);
             const Released* r = fake.Last(key);
             ASSERT_TRUE(r);
-            EXPECT_EQ(r->error ? r->error->id : std::string(), error);
+            EXPECT_EQ(r->error ? r->error->Name() : std::string(), error);
         }
         EXPECT_FALSE(fake.Last("meter_post"));
     }
@@ -518,7 +520,7 @@ TEST_F(DataIOTest, ReleaseClearsAppListAndPriorityOfANewLayoutAndAndsTheDetail) 
     RawDataSet set{{Common::DS_DATA_MASTER, {G2Device(false).Build(), std::nullopt}}};
     local.ReleaseData(set, DataSource::Network("10.0.0.7", "u", "p"), {}, &detail);
     EXPECT_EQ(fake.Keys(), (std::vector<std::string>{"wallpaper", "layout", "profile", "app_list", "priority"}));
-    EXPECT_EQ(fake.Last("priority")->error, ErrorInfo(WordRef("Not found")));
+    EXPECT_EQ(fake.Last("priority")->error, ErrorInfo(WordRef::Text("Not found")));
     EXPECT_EQ(detail, (ReleaseResultDetail{{Common::DS_DATA_MASTER, false},
                                            {Common::DS_DATA_APP_LIST, true},
                                            {Common::DS_DATA_PRIORITY, true}}));

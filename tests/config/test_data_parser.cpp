@@ -244,7 +244,7 @@ public:
 };
 
 ErrorInfo Plain(const char* text) {
-    return WordRef(text);
+    return WordRef::Text(text);
 }
 
 class DataParserTest : public ::testing::Test {
@@ -737,7 +737,7 @@ TEST_F(DataParserTest, LayoutThatIsNotADatabaseKeepsTheDatabaseError) {
     const Released& layout = fake.Last("layout");
     EXPECT_TRUE(layout.value.IsNull());
     ASSERT_TRUE(layout.error);
-    EXPECT_NE(layout.error->id, "Failed in unpacking layout.");
+    EXPECT_NE(layout.error->Name(), "Failed in unpacking layout.");
     EXPECT_FALSE(fake.Last("wallpaper").value.IsNull());
     EXPECT_EQ(fake.errors, std::vector<std::string>{"ferror_parse_master_data_failed|Wallpaper, Layout and App List"});
 }

@@ -102,8 +102,7 @@ struct Lookups {
         s.findBrowser = [](const std::string& kind) -> std::optional<LauncherBrowserEntry> {
             const BrowserInfo* b = Common::FindBrowserInfo(kind);
             if (!b) return std::nullopt;
-            return LauncherBrowserEntry{std::string(b->package), std::string(b->resource),
-                                        std::string(b->dft_icon_name)};
+            return LauncherBrowserEntry{std::string(b->package), std::string(b->resource), std::string(b->dftIconName)};
         };
         s.findBuiltInApp = [](const std::string& intent) -> std::optional<LauncherAppEntry> {
             if (intent == kQuickCopy) return LauncherAppEntry{0, 0, std::nullopt, std::nullopt, true, false};
@@ -186,7 +185,7 @@ std::string Hex(const std::string& bytes) {
 
 class LauncherDbTest : public ::testing::Test {
 protected:
-    LauncherDbTest() : db(SqlmOps::Of(manager), work.path().string()) {}
+    LauncherDbTest() : db(manager, work.path().string()) {}
 
     LayoutReadResult ReadOk(const std::string& bytes) {
         LayoutReadResult r = db.Read(bytes);
@@ -438,7 +437,7 @@ TEST_F(LauncherDbTest, RemovalsDeleteTheirRowsAndAFolderTakesItsContents) {
 TEST_F(LauncherDbTest, InsertedRowsCarryTheColumnsOfTheirType) {
     const auto& panel = Common::SHORTCUT_INFO_MAP[0];
     lookups.icons = {{"Quick_Copy.png", Png(30)}, {"a.png", Png(31)},
-                     {"__url_1.png", Png(32)},    {std::string(panel.dft_icon_name), Png(33)},
+                     {"__url_1.png", Png(32)},    {std::string(panel.dftIconName), Png(33)},
                      {"__cus_1.png", Png(34)},    {"copy.png", Png(35)},
                      {"unknown.png", Png(36)}};
     auto url = [](std::int64_t id, std::string icon) {
@@ -471,7 +470,7 @@ TEST_F(LauncherDbTest, InsertedRowsCarryTheColumnsOfTheirType) {
          {"i:0", "i:1", "t:'com.example.notes'", "null", "b:" + Hex(Png(31)), "t:'" + kOtherApp + "'", "i:-1"}},
         {NewItem(24, 0, "Notes", kOtherApp, "unknown.png"),
          {"i:0", "i:0", "null", "null", "null", "t:'" + kOtherApp + "'", "i:-1"}},
-        {url(25, std::string(panel.dft_icon_name)),
+        {url(25, std::string(panel.dftIconName)),
          {"i:1", "i:0", "t:'" + std::string(panel.package) + "'", "t:'" + std::string(panel.resource) + "'",
           "b:" + Hex(Png(33)), "t:'" + PanelUrl("http://a.example/ b") + "'", "i:-1"}},
         {url(26, "__url_1.png"),
@@ -507,14 +506,14 @@ TEST_F(LauncherDbTest, InsertedRowsCarryTheColumnsOfTheirType) {
 // items added before one write are updated by the next.
 TEST_F(LauncherDbTest, OlderDatabaseTakesNewAppWidgetAndUrlShortcut) {
     const auto& web = Common::SHORTCUT_INFO_MAP[1];
-    lookups.icons = {{"a.png", Png(40)}, {std::string(web.dft_icon_name), Png(41)}};
+    lookups.icons = {{"a.png", Png(40)}, {std::string(web.dftIconName), Png(41)}};
     std::string before = Realistic(LauncherDbWriter::Older()).Build();
 
     LayoutItemRow app = NewItem(21, 0, "Notes", kOtherApp, "a.png");
     app.iconPackage = "com.example.notes";
     LayoutItemRow widget = NewItem(22, 4, kProvider, "", std::nullopt);
     widget.appWidgetId = 4;
-    LayoutItemRow url = NewItem(23, 1, "Portal", WebUrl("https://portal.example/"), std::string(web.dft_icon_name));
+    LayoutItemRow url = NewItem(23, 1, "Portal", WebUrl("https://portal.example/"), std::string(web.dftIconName));
     url.browser = Common::BROWSER_TYPE_WEB;
 
     std::string first = Rewrite(before, [&](std::vector<LayoutItemRow>& items) {
@@ -713,7 +712,7 @@ TEST(SQLiteManager, OperationErrors) {
     EXPECT_FALSE(m.CloseDatabase());
 }
 
-TEST(SQLiteManagerChip, LayoutReadThroughTheBoard) {
+TEST(SQLiteManagerChip, ProvidesItsApisOverTheManagerTheLayoutCodeUses) {
     test::TempDir dir;
     SQLiteManagerChip chip;
     Board board;
@@ -728,15 +727,7 @@ TEST(SQLiteManagerChip, LayoutReadThroughTheBoard) {
                                      "api_sqlm_get_all_as_dict", "api_sqlm_insert_one_row", "api_sqlm_update_one_row",
                                      "api_sqlm_delete_one_row"}));
 
-    SqlmOps ops;
-    ops.load = board.GetApi(API_SQLM_LOAD_DATABASE);
-    ops.close = board.GetApi(API_SQLM_CLOSE_DATABASE);
-    ops.enumFields = board.GetApi(API_SQLM_ENUM_FIELD_LIST);
-    ops.getAllAsDict = board.GetApi(API_SQLM_GET_ALL_AS_DICT);
-    ops.insert = board.GetApi(API_SQLM_INSERT_ONE_ROW);
-    ops.update = board.GetApi(API_SQLM_UPDATE_ONE_ROW);
-    ops.remove = board.GetApi(API_SQLM_DELETE_ONE_ROW);
-    LauncherDb db(ops, dir.path().string());
+    LauncherDb db(chip.Manager(), dir.path().string());
     std::string bytes = Realistic(LauncherDbWriter::Current()).Build();
     LayoutReadResult r = db.Read(bytes);
     ASSERT_FALSE(r.error);

@@ -69,7 +69,7 @@ std::string FlushOk(const PrefCsv& csv, std::string_view item) {
 }
 
 const ErrorInfo kInternal = WordRef(INTERNAL_ERROR);
-const ErrorInfo kNoKey = WordRef(Common::ERR_NO_DECRYPT_KEY);
+const ErrorInfo kNoKey = WordRef::Text(Common::ERR_NO_DECRYPT_KEY);
 
 // Master files that hold only lines every filter keeps, so a load/flush gives them back as
 // they are.
@@ -119,8 +119,8 @@ TEST(PrefCsvVersion, HeaderSizeNamesTheGenerationAndLeavesTheStreamAtTheData) {
     const Case cases[] = {
         {10, "G1", std::nullopt},
         {14, "G2", std::nullopt},
-        {12, "", WordRef(Common::ERR_INVALID_PANEL_TYPE)},
-        {0, "", WordRef(Common::ERR_INVALID_PANEL_TYPE)},
+        {12, "", WordRef::Text(Common::ERR_INVALID_PANEL_TYPE)},
+        {0, "", WordRef::Text(Common::ERR_INVALID_PANEL_TYPE)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.headerLines);
@@ -129,7 +129,7 @@ TEST(PrefCsvVersion, HeaderSizeNamesTheGenerationAndLeavesTheStreamAtTheData) {
         CsvVersionResult v = PrefCsv::GetVersion(stream);
         EXPECT_EQ(v.version, c.version);
         EXPECT_EQ(v.error, c.error);
-        EXPECT_EQ(v.sections.sec_header.size(), c.headerLines);
+        EXPECT_EQ(v.sections.secHeader.size(), c.headerLines);
         EXPECT_EQ(stream.ReadLine(), std::optional<std::string_view>("#first"));
     }
 }
@@ -382,7 +382,7 @@ TEST(PrefCsv, ALoneCrEndsNoLine) {
         PrefCsvWriter crOnly = canonical;
         crOnly.LineEnd("\r");
         CsvTextStream stream(crOnly.Build());
-        EXPECT_EQ(PrefCsv::GetVersion(stream).error, WordRef(Common::ERR_INVALID_PANEL_TYPE));
+        EXPECT_EQ(PrefCsv::GetVersion(stream).error, WordRef::Text(Common::ERR_INVALID_PANEL_TYPE));
 
         // The header ends in CR LF, the data lines in CR: they read as one line and are dropped.
         std::vector<std::string> lines = canonical.Header();
@@ -623,7 +623,8 @@ TEST(PrefCsv, MissingLinesBadValuesAndMisuseFailWithInternalError) {
     // A G1 header handed to the G2 load.
     CsvTextStream stream(G1Master().Build());
     CsvVersionResult v = PrefCsv::GetVersion(stream);
-    EXPECT_EQ(empty.Load(stream, v.sections, Common::CSV_DATA_TYPE_MASTER), WordRef(Common::ERR_INVALID_PANEL_TYPE));
+    EXPECT_EQ(empty.Load(stream, v.sections, Common::CSV_DATA_TYPE_MASTER),
+              WordRef::Text(Common::ERR_INVALID_PANEL_TYPE));
 }
 
 TEST(PrefCsv, NotificationKeysWithoutLinesAreLeftOutOnReadAndFailOnWrite) {

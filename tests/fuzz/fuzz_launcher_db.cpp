@@ -100,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     fuzz::Scratch::Get().Clear();
     SQLiteManager manager;
-    LauncherDb launcher(SqlmOps::Of(manager), fuzz::Scratch::Get().Path());
+    LauncherDb launcher(manager, fuzz::Scratch::Get().Path());
     LayoutReadResult read = launcher.Read(file);
     if (read.error) return 0;
 

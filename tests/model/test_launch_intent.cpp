@@ -57,20 +57,20 @@ TEST(BrowserTable, TwoBrowsersInRecognitionOrder) {
     const BrowserInfo& panel = SHORTCUT_INFO_MAP[0];
     const BrowserInfo& web = SHORTCUT_INFO_MAP[1];
     EXPECT_EQ(panel.type, "Panel Browser");
-    EXPECT_TRUE(panel.quote_url);
+    EXPECT_TRUE(panel.quoteUrl);
     EXPECT_EQ(panel.package, "jp.co.velmo.kavro.browser");
     EXPECT_EQ(panel.resource, "jp.co.velmo.kavro.browser:drawable/sys_icon_app_browsersdkshortcut");
-    EXPECT_EQ(panel.dft_icon_name, "__PanelBrowser.png");
-    EXPECT_EQ(panel.dft_icon_data.Size(), (ScreenSize{74, 74}));
+    EXPECT_EQ(panel.dftIconName, "__PanelBrowser.png");
+    EXPECT_EQ(panel.dftIconData.Size(), (ScreenSize{74, 74}));
     EXPECT_TRUE(panel.intent.starts_with("#Intent;action=android.intent.action.VIEW;"));
     EXPECT_TRUE(panel.intent.ends_with(";S.url=%s;end"));
 
     EXPECT_EQ(web.type, "Web Browser");
-    EXPECT_FALSE(web.quote_url);
+    EXPECT_FALSE(web.quoteUrl);
     EXPECT_EQ(web.package, "com.android.browser");
     EXPECT_EQ(web.resource, "com.android.browser:drawable/ic_launcher_shortcut_browser_bookmark");
-    EXPECT_EQ(web.dft_icon_name, "__Bookmark.png");
-    EXPECT_EQ(web.dft_icon_data.name, "ResBookmark");
+    EXPECT_EQ(web.dftIconName, "__Bookmark.png");
+    EXPECT_EQ(web.dftIconData.name, "ResBookmark");
     EXPECT_TRUE(web.intent.starts_with("%s#Intent;"));
 
     EXPECT_EQ(FindBrowserInfo("Web Browser"), &web);

@@ -165,7 +165,7 @@ TEST_F(MainWindowTest, DecryptionKeyIsAskedMaskedOnEitherThreadAndNeverLogged) {
             dialogs.Text("");
         DecryptKeyResult none = consult();
         EXPECT_EQ(none.first, std::nullopt);
-        EXPECT_EQ(none.second, ErrorInfo(WordRef("No decryption key found.")));
+        EXPECT_EQ(none.second, ErrorInfo(WordRef::Text("No decryption key found.")));
     }
     EXPECT_TRUE(log.Has("Requesting encryption key in \"GUI\" thread."));
     EXPECT_TRUE(log.Has("Requesting encryption key in \"sub\" thread."));

@@ -112,7 +112,7 @@ public:
         }
         if (from) return from();
         return Pop(m_keys, "decryption key")
-            .value_or(DecryptKeyResult{std::nullopt, WordRef(Common::ERR_NO_DECRYPT_KEY)});
+            .value_or(DecryptKeyResult{std::nullopt, WordRef::Text(Common::ERR_NO_DECRYPT_KEY)});
     }
     std::unique_ptr<ProgressJob> BeginProgress(const std::string& jobName) override {
         return std::make_unique<Job>(this, jobName);

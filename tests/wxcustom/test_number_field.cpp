@@ -22,7 +22,7 @@ protected:
                 fn();
                 return true;
             },
-            "seconds", [this](const GuiError& e) { reported.push_back(e); });
+            "seconds", [this](const WordRef& e) { reported.push_back(e); });
     }
     void TearDown() override {
         field.reset();
@@ -36,12 +36,12 @@ protected:
     wxTextCtrl* text = nullptr;
     wxSpinButton* spin = nullptr;
     std::unique_ptr<NumberTextSpinManager> field;
-    std::vector<GuiError> reported;
+    std::vector<WordRef> reported;
     int safeRuns = 0;
 };
 
 TEST_F(NumberFieldTest, LeavingTheFieldTakesOrRefusesWhatWasTyped) {
-    const GuiError scope{"scope_warning", {"Switch time", "5", "60"}};
+    const WordRef scope{"scope_warning", {"Switch time", "5", "60"}};
     struct Row {
         const char* typed;
         int value;
@@ -61,7 +61,7 @@ TEST_F(NumberFieldTest, LeavingTheFieldTakesOrRefusesWhatWasTyped) {
         EXPECT_EQ(field->GetValue(), r.value);
         EXPECT_EQ(spin->GetValue(), r.value);
         EXPECT_EQ(text->GetValue(), std::to_string(r.value));
-        EXPECT_EQ(reported, r.warned ? std::vector<GuiError>{scope} : std::vector<GuiError>{});
+        EXPECT_EQ(reported, r.warned ? std::vector<WordRef>{scope} : std::vector<WordRef>{});
         reported.clear();
         field.reset();
     }
@@ -94,7 +94,7 @@ TEST_F(NumberFieldTest, FocusLossSpinAndArrowKeysGoThroughTheControls) {
     Send(letter, text);
     EXPECT_EQ(text->GetValue(), "34");
 
-    EXPECT_EQ(field->SetSpinTextValue(366), (GuiError{"scope_warning", {"Switch time", "1", "365"}}));
+    EXPECT_EQ(field->SetSpinTextValue(366), (WordRef{"scope_warning", {"Switch time", "1", "365"}}));
     EXPECT_EQ(field->GetValue(), 34);
     field->SetSpinTextName("Interval Days");
     EXPECT_EQ(field->SetSpinTextValue(365), std::nullopt);

@@ -122,22 +122,22 @@ TEST(ValidateText, CountsCharactersWithoutLineFeedsAndLimitsLines) {
         int maxLength;
         int maxLines;
         bool strict;
-        GuiErrorInfo expected;
+        ErrorInfo expected;
     } rows[] = {
         {threeLines, 30, 0, true, std::nullopt},
-        {threeLines, 29, 0, true, GuiError{"text_too_long", {"29"}}},
-        {threeLines, 29, 2, false, GuiError{"too_many_lines", {"2"}}},
+        {threeLines, 29, 0, true, WordRef{"text_too_long", {"29"}}},
+        {threeLines, 29, 2, false, WordRef{"too_many_lines", {"2"}}},
         {std::string(50, 'x') + "\n" + std::string(50, 'y'), 8, 12, false, std::nullopt},
         {"a\nb\nc\nd\ne\nf\ng\nh\ni\nj\nk\nl", 8, 12, false, std::nullopt},  // 12 lines
-        {"a\nb\nc\nd\ne\nf\ng\nh\ni\nj\nk\nl\nm", 8, 12, false, GuiError{"too_many_lines", {"12"}}},
-        {std::string(9, 'x'), 8, 12, false, GuiError{"text_too_long", {"8"}}},  // one line: length counts
-        {"\xc3\xa9\xc3\xa9\xc3\xa9", 3, 0, true, std::nullopt},                 // characters, not bytes
+        {"a\nb\nc\nd\ne\nf\ng\nh\ni\nj\nk\nl\nm", 8, 12, false, WordRef{"too_many_lines", {"12"}}},
+        {std::string(9, 'x'), 8, 12, false, WordRef{"text_too_long", {"8"}}},  // one line: length counts
+        {"\xc3\xa9\xc3\xa9\xc3\xa9", 3, 0, true, std::nullopt},                // characters, not bytes
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.text);
         EXPECT_EQ(GuiCommon::ValidateText(r.text, r.maxLength, r.maxLines, r.strict), r.expected);
     }
-    EXPECT_EQ(GuiCommon::ValidateText("too long", 3, 0, true, "name_too_long"), (GuiError{"name_too_long", {"3"}}));
+    EXPECT_EQ(GuiCommon::ValidateText("too long", 3, 0, true, "name_too_long"), (WordRef{"name_too_long", {"3"}}));
 }
 
 TEST(TextLines, StripsDropsEmptyAndCommentLines) {

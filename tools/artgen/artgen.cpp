@@ -751,7 +751,7 @@ bool CollectPictures(std::map<std::string, PictureSpec>& out) {
     for (const ChromeImage& im :
          {Common::IMG_USER_GUIDE, Common::IMG_USER_TOOLS, Common::IMG_LEGACY_ADDRESS, Common::IMG_ADDRESS})
         named[std::string(im.name)] = im;
-    for (const BrowserInfo& b : Common::SHORTCUT_INFO_MAP) named[std::string(b.dft_icon_data.name)] = b.dft_icon_data;
+    for (const BrowserInfo& b : Common::SHORTCUT_INFO_MAP) named[std::string(b.dftIconData.name)] = b.dftIconData;
 
     const auto designs = AppIconDesigns();
     auto addIcon = [&](const std::string& name, int size) {

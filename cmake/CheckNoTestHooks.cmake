@@ -1,0 +1,15 @@
+# Fails when a shipped program defines a function that only tests may call: the port overrides
+# that send device traffic to loopback servers exist in test builds alone.
+#
+#   cmake -DPROGRAM=<binary> -DNM=<nm> -P CheckNoTestHooks.cmake
+if(NOT PROGRAM OR NOT NM)
+  message(FATAL_ERROR "PROGRAM and NM must be given")
+endif()
+execute_process(COMMAND ${NM} -C --defined-only ${PROGRAM} OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "Cannot read the symbols of ${PROGRAM}")
+endif()
+string(REGEX MATCHALL "[^\n]*(SetDefaultPortsForTest|RemapForTest)[^\n]*" hooks "${symbols}")
+if(hooks)
+  message(FATAL_ERROR "${PROGRAM} defines test-only functions:\n${hooks}")
+endif()
