@@ -24,23 +24,23 @@ struct ItemRow {
 };
 
 const ItemRow ITEM_TABLE[] = {
-    {GROUP_OPEN, "menu_download_network", "from MFP", MENU_ID_DOWNLOAD, "network_import", true, 0, 0, 0},
-    {GROUP_OPEN, "menu_download_local", "from PC", MENU_ID_OPEN_LOCAL, "local_import", true, 0, 0, 0},
-    {GROUP_SAVE, "menu_upload_network", "to MFP", MENU_ID_UPLOAD, "network_export", false, 0, 0, 0},
-    {GROUP_SAVE, "menu_upload_local", "to PC", MENU_ID_SAVE_LOCAL, "local_export", false, 0, 0, 0},
-    {GROUP_CUSTOMIZE, "menu_wallpaper", "Wallpaper", MENU_ID_WALLPAPER, "background", false, 0, 0, 0},
-    {GROUP_CUSTOMIZE, "menu_classic_mode", "Apply Classic Layout", MENU_ID_CLASSIC_MODE, "background", false, 0,
+    {GROUP_OPEN, "menu_download_network", "from MFP", MENU_ID_DOWNLOAD, "icon_networkimport", true, 0, 0, 0},
+    {GROUP_OPEN, "menu_download_local", "from PC", MENU_ID_OPEN_LOCAL, "icon_localimport", true, 0, 0, 0},
+    {GROUP_SAVE, "menu_upload_network", "to MFP", MENU_ID_UPLOAD, "icon_networkexport", false, 0, 0, 0},
+    {GROUP_SAVE, "menu_upload_local", "to PC", MENU_ID_SAVE_LOCAL, "icon_localexport", false, 0, 0, 0},
+    {GROUP_CUSTOMIZE, "menu_wallpaper", "Wallpaper", MENU_ID_WALLPAPER, "icon_background", false, 0, 0, 0},
+    {GROUP_CUSTOMIZE, "menu_classic_mode", "Apply Classic Layout", MENU_ID_CLASSIC_MODE, "icon_background", false, 0,
      std::nullopt, std::nullopt},
-    {GROUP_CUSTOMIZE, "menu_addprogram", "Add App Icon", MENU_ID_PROGRAM, "add_apps", false, 0, 0, 0},
-    {GROUP_CUSTOMIZE, "menu_custom_app", "Add Custom Icon", MENU_ID_CUSTOM_APP, "add_apps", false, 0, 0, std::nullopt},
-    {GROUP_CUSTOMIZE, "menu_addshortcut", "Add Shortcut", MENU_ID_SHORTCUT, "add_bookmark", false, 0, 1, 0},
-    {GROUP_CUSTOMIZE, "menu_priority", "Function Priority", MENU_ID_PRIORITY, "function_priority", false, 0, 1, 1},
-    {GROUP_APP_MANAGEMENT, "menu_app_install", "Install / Update", MENU_ID_INSTALL, "install", true, 0, 1, 1},
-    {GROUP_APP_MANAGEMENT, "menu_app_uninstall", "Uninstall", MENU_ID_UNINSTALL, "uninstall", true, 1, 1, 1},
-    {GROUP_APP_MANAGEMENT, "menu_install_from_pc", "Install from PC", MENU_ID_INSTALL_FROM_PC, "install", true, 1,
+    {GROUP_CUSTOMIZE, "menu_addprogram", "Add App Icon", MENU_ID_PROGRAM, "icon_addapps", false, 0, 0, 0},
+    {GROUP_CUSTOMIZE, "menu_custom_app", "Add Custom Icon", MENU_ID_CUSTOM_APP, "icon_addapps", false, 0, 0, std::nullopt},
+    {GROUP_CUSTOMIZE, "menu_addshortcut", "Add Shortcut", MENU_ID_SHORTCUT, "icon_addbookmark", false, 0, 1, 0},
+    {GROUP_CUSTOMIZE, "menu_priority", "Function Priority", MENU_ID_PRIORITY, "icon_functionpriority", false, 0, 1, 1},
+    {GROUP_APP_MANAGEMENT, "menu_app_install", "Install / Update", MENU_ID_INSTALL, "icon_install", true, 0, 1, 1},
+    {GROUP_APP_MANAGEMENT, "menu_app_uninstall", "Uninstall", MENU_ID_UNINSTALL, "icon_uninstall", true, 1, 1, 1},
+    {GROUP_APP_MANAGEMENT, "menu_install_from_pc", "Install from PC", MENU_ID_INSTALL_FROM_PC, "icon_install", true, 1,
      std::nullopt, std::nullopt},
-    {GROUP_APP_MANAGEMENT, "menu_settings", "Settings", MENU_ID_SETTINGS, "settings", true, 1, 1, 1},
-    {GROUP_MFP_MANAGEMENT, "menu_settings", "Settings", MENU_ID_MFP_SETTINGS, "settings", true, 1, 1, std::nullopt},
+    {GROUP_APP_MANAGEMENT, "menu_settings", "Settings", MENU_ID_SETTINGS, "icon_settings", true, 1, 1, 1},
+    {GROUP_MFP_MANAGEMENT, "menu_settings", "Settings", MENU_ID_MFP_SETTINGS, "icon_settings", true, 1, 1, std::nullopt},
 };
 
 struct GroupRow {
