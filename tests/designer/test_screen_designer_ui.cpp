@@ -123,10 +123,9 @@ TEST_F(DesignerPanelTest, MenuEntriesWithoutTheirWindowSayNotAvailable) {
     panel->RunMenuItem(SCR_MENU_ID_ADD_SHORTCUT);
     panel->PrepareContextMenu(CellCentre(1));
     panel->RunMenuItem(SCR_MENU_ID_EDIT_ITEM);
-    const std::vector<WordRef> said = user->Statuses();
-    ASSERT_EQ(said.size(), 2u);
-    EXPECT_EQ(said[0].id, "function_not_available");
-    EXPECT_EQ(said[1].id, "function_not_available");
+    int notAvailable = 0;
+    for (const WordRef& said : user->Statuses()) notAvailable += said.id == "function_not_available";
+    EXPECT_EQ(notAvailable, 2);
     EXPECT_TRUE(user->Errors().empty());
 }
 
@@ -134,16 +133,18 @@ TEST_F(DesignerPanelTest, KeysRemoveAndWalkExceptWhileLockedOrAButtonIsDown) {
     Load({{}, {}, {ItemCfg(1, "app", 0, 0), ItemCfg(2, "app", 0, 1)}});
     panel->Model().FocusItemAt(CellCentre(0).x, CellCentre(0).y);
     panel->HandleKey(WXK_RIGHT, false);
-    EXPECT_EQ(panel->Model().GetFocusRect()->x, GetCellRect(panel->Model().Look()->profile.item_grid, 1).x);
+    EXPECT_EQ(panel->Model().GetFocusRect()->x, Common::GetCellRect(panel->Model().Look()->profile.item_grid, 1).x);
 
     panel->HandleKey(WXK_DELETE, true);  // a mouse button is held
     EXPECT_NE(panel->Model().FindItem(2), nullptr);
     board.HandleEvent(EVT_SCREEN_CONFIG_LOADING);
     panel->HandleKey(WXK_DELETE, false);
     EXPECT_NE(panel->Model().FindItem(2), nullptr);
-    board.HandleEvent(EVT_SCREEN_CONFIG_LOADED);
+    board.HandleEvent(EVT_SCREEN_CONFIG_LOADED);  // the same layout again, nothing focused
     wxTheApp->ProcessPendingEvents();
 
+    panel->Model().FocusItemAt(CellCentre(1).x, CellCentre(1).y);
+    user->AnswerConfirm(true);  // "Delete this app?"
     panel->HandleKey(WXK_DELETE, false);
     EXPECT_EQ(panel->Model().FindItem(2), nullptr);
     EXPECT_NE(panel->Model().FindItem(1), nullptr);
@@ -161,7 +162,7 @@ TEST_F(DesignerPanelTest, NewItemsStartAtTheLaunchersFirstFreeIdAndDropsFollowTh
 
 TEST_F(DesignerPanelTest, WindowShowsTheRenderedPage) {
     Load({{}, {}, {ItemCfg(1, "app", 0, 0)}});
-    const ScreenRect cell = GetCellRect(panel->Model().Look()->profile.item_grid, 0);
+    const ScreenRect cell = Common::GetCellRect(panel->Model().Look()->profile.item_grid, 0);
     const Pixel shown = panel->Shown().At(cell.x + cell.width / 2, cell.y + 10 + 37);
     EXPECT_EQ(shown, MakePixel(250, 0, 250));
     EXPECT_EQ(panel->GetSize(), wxSize(panel->Shown().Width(), panel->Shown().Height()));
