@@ -171,8 +171,10 @@ ScreenDesignerPanel::ScreenDesignerPanel(wxWindow* parent, const wxPoint& pos, D
     Bind(wxEVT_PAINT, &ScreenDesignerPanel::OnPaint, this);
     for (auto type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_MOTION, wxEVT_LEAVE_WINDOW})
         Bind(type, &ScreenDesignerPanel::OnMouse, this);
+    // Another window took the mouse: the drag ends where the pointer is now.
     Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) {
-        m_dragger.OnLeave({0, 0, false, false});
+        const wxPoint p = ScreenToClient(wxGetMousePosition());
+        m_dragger.OnLeave({p.x, p.y, true, false});
     });
     Bind(wxEVT_CONTEXT_MENU, &ScreenDesignerPanel::OnContextMenu, this);
     m_renderer.CreateBasicLayers({LCD_WIDTH_INIT, LCD_HEIGHT_INIT});
