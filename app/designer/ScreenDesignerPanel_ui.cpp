@@ -130,8 +130,8 @@ ScreenDesignerPanel::ScreenDesignerPanel(wxWindow* parent, const wxPoint& pos, D
         });
     };
     threads.sleep = [](std::chrono::milliseconds ms) { std::this_thread::sleep_for(ms); };
-    m_monitor = std::make_unique<mixinScreenMonitor>(m_renderer.Canvas(), m_dragger, std::move(screen),
-                                                     std::move(threads));
+    m_monitor =
+        std::make_unique<mixinScreenMonitor>(m_renderer.Canvas(), m_dragger, std::move(screen), std::move(threads));
     m_dragger.SetRepaint([this] { m_renderer.Repaint(); });
     m_dragger.SetCapture([this](bool on) {
         if (on && !HasCapture())
@@ -215,8 +215,7 @@ bool ScreenDesignerPanel::DefineInterface(ChipInterface& itf) {
                    }
                    Fire(EVT_SCREEN_WINDOW_READY, WindowRef::FromHandle(static_cast<wxWindow*>(this)));
                }));
-    itf.Handle(EVT_SCREEN_CONFIG_LOADING, "OnScreenConfigLoading",
-               std::function<void()>([this] { SetLocked(true); }));
+    itf.Handle(EVT_SCREEN_CONFIG_LOADING, "OnScreenConfigLoading", std::function<void()>([this] { SetLocked(true); }));
     // Unlocked only once the model has drawn the configuration: its own handler comes after this
     // one and may itself be queued for the GUI thread.
     itf.Handle(EVT_SCREEN_CONFIG_LOADED, "OnScreenConfigLoaded", std::function<void()>([this] {
@@ -225,10 +224,9 @@ bool ScreenDesignerPanel::DefineInterface(ChipInterface& itf) {
                        if (alive.lock()) SetLocked(false);
                    });
                }));
-    itf.Handle(EVT_PACKAGE_RENDERED, "OnPackageRendered",
-               std::function<void(const ScreenRect&)>([this](const ScreenRect& grid) {
-                   m_monitor->OnPackageRendered(grid);
-               }));
+    itf.Handle(
+        EVT_PACKAGE_RENDERED, "OnPackageRendered",
+        std::function<void(const ScreenRect&)>([this](const ScreenRect& grid) { m_monitor->OnPackageRendered(grid); }));
     itf.Handle(EVT_SCREEN_ITEM_NOTIFIED, "OnScreenItemNotified",
                std::function<void(const std::string&)>([this](const std::string& text) {
                    if (m_reportItemInfo) m_reportItemInfo(text);
@@ -248,11 +246,12 @@ bool ScreenDesignerPanel::DefineInterface(ChipInterface& itf) {
 
 void ScreenDesignerPanel::PowerOn() {
     if (m_registerMouse)
-        m_registerMouse(WindowRef::FromHandle(static_cast<wxWindow*>(this)),
-                        [this](int x, int y) {
-                            if (m_reportMousePos) m_reportMousePos(Format("x=%d, y=%d", x, y));
-                        },
-                        std::nullopt);
+        m_registerMouse(
+            WindowRef::FromHandle(static_cast<wxWindow*>(this)),
+            [this](int x, int y) {
+                if (m_reportMousePos) m_reportMousePos(Format("x=%d, y=%d", x, y));
+            },
+            std::nullopt);
     if (m_registerKeys) {
         std::map<int, bool> keys;
         for (int code : DesignerKeyCodes()) keys[code] = false;

@@ -257,8 +257,7 @@ bool ScreenManager::DefineInterface(ChipInterface& itf) {
                }));
     itf.Handle(EVT_SCREEN_WINDOW_READY, "OnScreenWindowReady",
                std::function<void(WindowRef)>([this](WindowRef window) { m_model.SetConfirmParent(window); }));
-    itf.Handle(EVT_SCREEN_CONFIG_LOADING, "OnScreenConfigLoading",
-               std::function<void()>([this] {
+    itf.Handle(EVT_SCREEN_CONFIG_LOADING, "OnScreenConfigLoading", std::function<void()>([this] {
                    OnGui([this] { Guard("loading look", [&] { m_model.ShowLoadingLook(); }); });
                }));
     itf.Handle(EVT_SCREEN_CONFIG_LOADED, "OnScreenConfigLoaded",
@@ -266,13 +265,13 @@ bool ScreenManager::DefineInterface(ChipInterface& itf) {
     itf.Handle(EVT_CONFIG_DONE_WALLPAPER, "OnConfigDoneWallpaper",
                std::function<void(const json&)>([this](const json& r) {
                    OnGui([this, r] {
-                   Guard("wallpaper", [&] {
-                       if (r.is_null() || r.empty()) {
-                           GLX_DBG("Wallpaper config is cancelled.");
-                           return;
-                       }
-                       GetUserServices()->ReportError(PickErrorParent(), m_model.SetWallpaper(true));
-                   });
+                       Guard("wallpaper", [&] {
+                           if (r.is_null() || r.empty()) {
+                               GLX_DBG("Wallpaper config is cancelled.");
+                               return;
+                           }
+                           GetUserServices()->ReportError(PickErrorParent(), m_model.SetWallpaper(true));
+                       });
                    });
                }));
     itf.Handle(EVT_NOTIFY_SUBMIT_DONE, this, &ScreenManager::OnNotifySubmitDone, "OnNotifySubmitDone");

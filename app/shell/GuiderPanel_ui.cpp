@@ -92,7 +92,8 @@ void GuiderPanel::SetGuiderSpec(const std::optional<MainGuider::GroupSpec>& spec
 
     const int width = MainGuider::GUIDER_WIDTH;
     const size_t n = m_spec->items.size();
-    m_canvas.AddLayer(LAYER_HEADER_BG, UtilGraphic::CreateSingleColorBmp(width, m_look.header_height, m_look.header_bg));
+    m_canvas.AddLayer(LAYER_HEADER_BG,
+                      UtilGraphic::CreateSingleColorBmp(width, m_look.header_height, m_look.header_bg));
     m_canvas.AddLayer(LAYER_HEADER_TEXT, std::make_shared<RgbaPicture>(1, 1));
 
     int bodyHeight = m_look.item_height * static_cast<int>(n) + GUIDER_LINE_HEIGHT * static_cast<int>(n - 1);
@@ -101,12 +102,19 @@ void GuiderPanel::SetGuiderSpec(const std::optional<MainGuider::GroupSpec>& spec
         bodyHeight += item.height_delta;
         largestDelta = std::max(largestDelta, item.height_delta);
     }
-    m_canvas.CreateLayerByProfile({LAYER_BODY_BG, UtilGraphic::CreateSingleColorBmp(width, bodyHeight, m_look.body_bg),
-                                   {}, true, 0, m_look.header_height});
-    m_canvas.CreateLayerByProfile({LAYER_HOVER,
-                                   UtilGraphic::CreateSingleColorBmp(width, m_look.item_height + largestDelta,
-                                                                     m_look.focus_bg),
-                                   {}, false, 0, 0});
+    m_canvas.CreateLayerByProfile({LAYER_BODY_BG,
+                                   UtilGraphic::CreateSingleColorBmp(width, bodyHeight, m_look.body_bg),
+                                   {},
+                                   true,
+                                   0,
+                                   m_look.header_height});
+    m_canvas.CreateLayerByProfile(
+        {LAYER_HOVER,
+         UtilGraphic::CreateSingleColorBmp(width, m_look.item_height + largestDelta, m_look.focus_bg),
+         {},
+         false,
+         0,
+         0});
 
     PictureRef line = Artwork(GUIDER_LINE_NAME);
     int y = m_look.header_height;
@@ -134,8 +142,8 @@ void GuiderPanel::SetGuiderSpecText(const MainGuider::GroupSpec& spec) {
     for (size_t i = 0; i < spec.items.size(); ++i) m_spec->items[i].text = spec.items[i].text;
 
     const TextFont font{m_look.font_face, m_look.header_font_size, false};
-    auto [header, err] = UtilGraphic::CreateAlphaText(*m_painter, m_spec->header, font, m_look.header_fg,
-                                                      m_look.header_bg, 255, 0);
+    auto [header, err] =
+        UtilGraphic::CreateAlphaText(*m_painter, m_spec->header, font, m_look.header_fg, m_look.header_bg, 255, 0);
     if (header) {
         m_canvas.UpdateLayer(LAYER_HEADER_TEXT, header, true);
         m_canvas.SetLayerDstOffset(LAYER_HEADER_TEXT, m_look.header_left_margin,
@@ -156,12 +164,14 @@ void GuiderPanel::DrawItem(size_t i) {
         if (!m_enabled[i]) icon = UtilGraphic::SetBmpAlpha(*icon, alpha, std::nullopt, -1, true).first;
         if (icon) {
             m_canvas.UpdateLayer(IconLayer(i), icon, true);
-            m_canvas.SetLayerDstOffset(IconLayer(i), m_look.item_left_margin, AlignCentre(top, band, icon->Height(), 0));
+            m_canvas.SetLayerDstOffset(IconLayer(i), m_look.item_left_margin,
+                                       AlignCentre(top, band, icon->Height(), 0));
             textX += icon->Width() + m_look.inner_margin;
         }
     }
     const TextFont font{m_look.font_face, m_look.item_font_size, true};
-    auto [text, err] = UtilGraphic::CreateAlphaText(*m_painter, item.text, font, m_look.item_fg, m_look.body_bg, alpha, 0);
+    auto [text, err] =
+        UtilGraphic::CreateAlphaText(*m_painter, item.text, font, m_look.item_fg, m_look.body_bg, alpha, 0);
     if (!text) {
         GLX_ERR("Guider item \"%s\" cannot be drawn: %s", item.text, err.value_or(""));
         return;

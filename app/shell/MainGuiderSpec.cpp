@@ -32,7 +32,8 @@ const ItemRow ITEM_TABLE[] = {
     {GROUP_CUSTOMIZE, "menu_classic_mode", "Apply Classic Layout", MENU_ID_CLASSIC_MODE, "icon_background", false, 0,
      std::nullopt, std::nullopt},
     {GROUP_CUSTOMIZE, "menu_addprogram", "Add App Icon", MENU_ID_PROGRAM, "icon_addapps", false, 0, 0, 0},
-    {GROUP_CUSTOMIZE, "menu_custom_app", "Add Custom Icon", MENU_ID_CUSTOM_APP, "icon_addapps", false, 0, 0, std::nullopt},
+    {GROUP_CUSTOMIZE, "menu_custom_app", "Add Custom Icon", MENU_ID_CUSTOM_APP, "icon_addapps", false, 0, 0,
+     std::nullopt},
     {GROUP_CUSTOMIZE, "menu_addshortcut", "Add Shortcut", MENU_ID_SHORTCUT, "icon_addbookmark", false, 0, 1, 0},
     {GROUP_CUSTOMIZE, "menu_priority", "Function Priority", MENU_ID_PRIORITY, "icon_functionpriority", false, 0, 1, 1},
     {GROUP_APP_MANAGEMENT, "menu_app_install", "Install / Update", MENU_ID_INSTALL, "icon_install", true, 0, 1, 1},
@@ -40,7 +41,8 @@ const ItemRow ITEM_TABLE[] = {
     {GROUP_APP_MANAGEMENT, "menu_install_from_pc", "Install from PC", MENU_ID_INSTALL_FROM_PC, "icon_install", true, 1,
      std::nullopt, std::nullopt},
     {GROUP_APP_MANAGEMENT, "menu_settings", "Settings", MENU_ID_SETTINGS, "icon_settings", true, 1, 1, 1},
-    {GROUP_MFP_MANAGEMENT, "menu_settings", "Settings", MENU_ID_MFP_SETTINGS, "icon_settings", true, 1, 1, std::nullopt},
+    {GROUP_MFP_MANAGEMENT, "menu_settings", "Settings", MENU_ID_MFP_SETTINGS, "icon_settings", true, 1, 1,
+     std::nullopt},
 };
 
 struct GroupRow {

@@ -102,8 +102,8 @@ struct Look {
 inline constexpr int GUIDER_DISABLED_PERCENT = 40;
 inline constexpr int GUIDER_WIDTH = 244;
 // The designer's initial canvas size.
-using glx::Common::LCD_WIDTH_INIT;
 using glx::Common::LCD_HEIGHT_INIT;
+using glx::Common::LCD_WIDTH_INIT;
 
 // The seven transferable user items (`IO_USER_ITEM_LIST`).
 inline const std::vector<std::string> USER_ITEM_LIST = {"Wallpaper and Layout",   "Function Priority Config",

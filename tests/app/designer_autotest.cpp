@@ -247,9 +247,9 @@ private:
             if (met && !m_opt.dealerDir.empty() && !m_dealerDone) {
                 WaitFor("the dealer's path through the designer");
                 if (!m_dealer)
-                    m_dealer = std::make_unique<glx::autotest::DealerPath>(m_opt.dealerDir, [this](const std::string& n) {
-                        return m_getConfig ? m_getConfig(n) : nlohmann::json();
-                    });
+                    m_dealer = std::make_unique<glx::autotest::DealerPath>(
+                        m_opt.dealerDir,
+                        [this](const std::string& n) { return m_getConfig ? m_getConfig(n) : nlohmann::json(); });
                 if (!m_dealer->Step(top)) return;
                 m_dealerDone = true;
                 m_mainShownAt = ElapsedMs();  // the close-after delay counts from here

@@ -42,10 +42,11 @@ std::string Database() {
 }
 
 std::string SaveFile(const std::string& db) {
-    const std::string csv = PrefCsvWriter::G2()
-                                .Section("#general", {{"2", "100141", "1"}})
-                                .Section("#home", {{"11", "10200000", B64(db)}, {"11", "10200005", B64(SolidPng(64, 40, 200))}})
-                                .Build();
+    const std::string csv =
+        PrefCsvWriter::G2()
+            .Section("#general", {{"2", "100141", "1"}})
+            .Section("#home", {{"11", "10200000", B64(db)}, {"11", "10200005", B64(SolidPng(64, 40, 200))}})
+            .Build();
     const std::string prio =
         R"({"func-priority": {"func": [{"id": "a#Intent;end", "name": "Copy"}]}, "priority-func-id": "a#Intent;end"})";
     auto [zip, err] = UtilFileSystem::MakeZipInMemory({{"layout.csv", csv}, {"prioapp.json", prio}});
@@ -80,7 +81,8 @@ TEST(DealerPath, EditedPagesSaveAndReopenLeavingOtherRowsAsTheyWere) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
 
     const std::string log = ReadAll(dir / "GLX_Designer_Log.txt");
-    EXPECT_EQ(log.find("Autotest: dealer FAILED"), std::string::npos) << log.substr(log.find("Autotest: dealer FAILED"), 400);
+    EXPECT_EQ(log.find("Autotest: dealer FAILED"), std::string::npos)
+        << log.substr(log.find("Autotest: dealer FAILED"), 400);
     EXPECT_NE(log.find("Autotest: dealer reopened the same pages. Done."), std::string::npos);
     for (const char* step : {"slid the pages.", "swapped items 17 and 5.", "removed items 6 and 7.", "by a drop."})
         EXPECT_NE(log.find(step), std::string::npos) << step;

@@ -77,13 +77,15 @@ TEST_F(DesignerPanelTest, ContextMenuEnablesWhatThePointAllows) {
     // Before any load nothing is enabled.
     EXPECT_EQ(Enabled(CellCentre(0)), std::set<int>{});
 
-    Load({{}, {},
+    Load({{},
+          {},
           {ItemCfg(1, "app", 0, 0), ItemCfg(2, "shortcut", 0, 1, 1, 1, SHORTCUT_INTENT),
            ItemCfg(3, "widget", 1, 0, 1, 2), UserToolsCfg(4, 2, 3)}});
     const std::set<int> clears = {SCR_MENU_ID_CLEAR_SCREEN, SCR_MENU_ID_CLEAR_ALL};
-    const std::set<int> itemMoves = {SCR_MENU_ID_REMOVE_ITEM, SCR_MENU_ID_MOVE_TO_FIRST_SCR,
+    const std::set<int> itemMoves = {SCR_MENU_ID_REMOVE_ITEM,      SCR_MENU_ID_MOVE_TO_FIRST_SCR,
                                      SCR_MENU_ID_MOVE_TO_LAST_SCR, SCR_MENU_ID_MOVE_TO_PREV_SCR,
-                                     SCR_MENU_ID_MOVE_TO_NEXT_SCR, SCR_MENU_ID_CLEAR_SCREEN, SCR_MENU_ID_CLEAR_ALL};
+                                     SCR_MENU_ID_MOVE_TO_NEXT_SCR, SCR_MENU_ID_CLEAR_SCREEN,
+                                     SCR_MENU_ID_CLEAR_ALL};
     std::set<int> onShortcut = itemMoves;
     onShortcut.insert(SCR_MENU_ID_EDIT_ITEM);
     struct Case {
@@ -103,14 +105,14 @@ TEST_F(DesignerPanelTest, ContextMenuEnablesWhatThePointAllows) {
 
     // On the first page the moves to the left are off, on the last one those to the right.
     panel->Model().SwitchToPage(0, 0, false);
-    EXPECT_EQ(Enabled(CellCentre(5)), (std::set<int>{SCR_MENU_ID_ADD_SHORTCUT, SCR_MENU_ID_CLEAR_SCREEN,
-                                                     SCR_MENU_ID_CLEAR_ALL}));
+    EXPECT_EQ(Enabled(CellCentre(5)),
+              (std::set<int>{SCR_MENU_ID_ADD_SHORTCUT, SCR_MENU_ID_CLEAR_SCREEN, SCR_MENU_ID_CLEAR_ALL}));
     panel->Model().SwitchToPage(2, 0, false);
     panel->Model().MoveItemToPage(PageMove::First, CellCentre(0).x, CellCentre(0).y);
     panel->Model().SwitchToPage(0, 0, false);
-    EXPECT_EQ(Enabled(CellCentre(0)), (std::set<int>{SCR_MENU_ID_REMOVE_ITEM, SCR_MENU_ID_MOVE_TO_LAST_SCR,
-                                                     SCR_MENU_ID_MOVE_TO_NEXT_SCR, SCR_MENU_ID_CLEAR_SCREEN,
-                                                     SCR_MENU_ID_CLEAR_ALL}));
+    EXPECT_EQ(Enabled(CellCentre(0)),
+              (std::set<int>{SCR_MENU_ID_REMOVE_ITEM, SCR_MENU_ID_MOVE_TO_LAST_SCR, SCR_MENU_ID_MOVE_TO_NEXT_SCR,
+                             SCR_MENU_ID_CLEAR_SCREEN, SCR_MENU_ID_CLEAR_ALL}));
 
     // While a load runs, nothing.
     board.HandleEvent(EVT_SCREEN_CONFIG_LOADING);

@@ -415,9 +415,11 @@ protected:
     }
 
     DCCanvasDragger dragger{renderer.Canvas()};
-    mixinScreenMonitor monitor{renderer.Canvas(), dragger, Screen(),
-                               {[](mixinScreenMonitor::Task) {}, [](mixinScreenMonitor::Task t) { t(); },
-                                [](std::chrono::milliseconds) {}}};
+    mixinScreenMonitor monitor{
+        renderer.Canvas(),
+        dragger,
+        Screen(),
+        {[](mixinScreenMonitor::Task) {}, [](mixinScreenMonitor::Task t) { t(); }, [](std::chrono::milliseconds) {}}};
 };
 
 TEST_F(RenderedDragTest, ShiftDragSwapsTwoAppsAndUndimsTheCanvas) {
