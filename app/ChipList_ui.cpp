@@ -9,6 +9,7 @@
 #include "FrameManager_ui.h"
 #include "InputMonitors_ui.h"
 #include "ProgressMonitor.h"
+#include "ScreenDesignerPanel_ui.h"
 #include "SellerPanel_ui.h"
 #include "ShellDialogs_ui.h"
 #include "SimpleUtility.h"
@@ -39,11 +40,16 @@ ImageRef EmbeddedPicture(const std::string& name) {
 // The configuration core: one session (work area, preference CSV codecs, launcher database, data
 // parser, configuration set, local-file and SD-card sources) whose chips the host plugs in. Its
 // file dialogs are the shell's, parented by the toolkit's top window.
-void AddConfigurationChips(std::vector<ChipInfo>& list) {
+// The session the configuration chips were built around, once its creator has run (the designer,
+// created later in the list, reads the configuration and the work area's pictures from it).
+using SessionSlot = std::shared_ptr<ConfigSession*>;
+
+void AddConfigurationChips(std::vector<ChipInfo>& list, const SessionSlot& slot) {
     ChipInfo host;
-    host.creator = [](mixinChip*) -> mixinChip* {
+    host.creator = [slot](mixinChip*) -> mixinChip* {
         auto* chip = new ConfigSessionHost();
         ConfigSession& session = chip->Session();
+        *slot = &session;
         session.ConfigChip().SetSaveFileDialogFn(
             [](const std::string& folder, const std::string& title, const std::string& name,
                const std::string& filter) { return ShellDialogs::SaveFile(nullptr, folder, title, name, filter); });
@@ -55,6 +61,27 @@ void AddConfigurationChips(std::vector<ChipInfo>& list) {
         return chip;
     };
     list.push_back(host);
+}
+
+// The designer panel in the main window's right column, with the screen model on board.
+mixinChip* CreateDesigner(wxWindow* parent, ConfigSession* session) {
+    designer::DesignerParts parts;
+    if (session) {
+        parts.readConfig = ScreenManager::ReaderOf(session->Config());
+        parts.sources.loadIcon = [session](const std::string& name) { return session->WorkArea().LoadIconImage(name); };
+        parts.sources.loadWallpaper = [session](const std::string& name) {
+            return session->WorkArea().LoadWpImage(name);
+        };
+        parts.sources.wallpaperConfig = [session] { return session->Config().GetConfigData("wallpaper"); };
+        parts.firstNewItemId = [session] { return session->Parser().GetFirstNewItemId(); };
+    } else {
+        UtilDebug::ERR("The designer has no configuration to show.");
+    }
+    // The URL shortcut and custom app windows are not part of this program yet: their entries
+    // say so (createShortcut and openEditor stay unset).
+    auto* main = dynamic_cast<winMain*>(parent);
+    wxWindow* host = main && main->GetBackgroundPanel() ? main->GetBackgroundPanel() : parent;
+    return new designer::ScreenDesignerPanel(host, wxPoint(winMain::DESIGNER_X, 0), std::move(parts));
 }
 }  // namespace
 
@@ -92,7 +119,8 @@ std::vector<ChipInfo> MakeChipList(mixinChip* app, std::function<void(mixinChip*
     list.push_back(Entry<TempDebugger>(std::string(CHIP_ID_TEMP_DEBUGGER)));
     list.push_back(Entry<KeyCatcherChip>(std::string(CHIP_ID_KEYBOARD_MONITOR)));
     list.push_back(Entry<MousePosMonitorChip>(std::string(CHIP_ID_MOUSE_POS_MONITOR)));
-    AddConfigurationChips(list);
+    auto session = std::make_shared<ConfigSession*>(nullptr);
+    AddConfigurationChips(list, session);
 
     ChipInfo main;
     main.creator = [](mixinChip*) -> mixinChip* {
@@ -117,6 +145,8 @@ std::vector<ChipInfo> MakeChipList(mixinChip* app, std::function<void(mixinChip*
         info.creator = [make = std::move(make)](mixinChip* parent) { return make(dynamic_cast<wxWindow*>(parent)); };
         return info;
     };
+
+    list.push_back(window([session](wxWindow* parent) -> mixinChip* { return CreateDesigner(parent, *session); }));
 
     // First start: the agreement, then the seller choice.
     list.push_back(window([](wxWindow* parent) -> mixinChip* { return CreateAgreementWindow(parent); }));
@@ -148,11 +178,10 @@ std::set<std::string> ProgramCommandsNotAssembled() {
 }
 
 std::set<std::string> ProgramUnheardEvents() {
-    // Their listeners (the designer panel, the network data manager) come with windows this
+    // Their listeners (the app list, the network data manager) come with windows this
     // edition does not assemble yet; the firing side is complete and stays as it is.
-    return {EVT_LANG_SWITCHED.name(), EVT_SYSTEM_LANG_SELECTED.name(), EVT_SELLER_RESUMED.name(),
-            EVT_SCREEN_CONFIG_LOADING.name(), EVT_PRIORITY_CONFIG_LOADED.name(),
-            EVT_NOTIFICATION_MULTIGROUP_DECIDED.name(), EVT_NOTIFY_SUBMIT_DONE.name(),
+    return {EVT_SYSTEM_LANG_SELECTED.name(), EVT_SELLER_RESUMED.name(), EVT_PRIORITY_CONFIG_LOADED.name(),
+            EVT_NOTIFICATION_MULTIGROUP_DECIDED.name(),
             // The configuration core's own listeners are called directly by its session.
             EVT_RELEASE_DATA_BEGIN.name(), EVT_RELEASE_DATA_DONE.name()};
 }

@@ -101,6 +101,8 @@ public:
     // The parser data set: null for a key never released.
     const Entry* GetEntry(const std::string& key) const;
     const std::optional<std::string>& GetHeldDatabase() const { return m_heldDb; }
+    // The lowest id a new home-screen item may take in the held database (1 before a load).
+    std::int64_t GetFirstNewItemId() const { return m_firstNewId; }
     const std::optional<std::string>& GetHeldAppList() const { return m_heldAppList; }
     const std::string& GetGridArray() const { return m_facts->gridArray; }
     const std::string& GetPanelType() const { return m_facts->panelType; }
@@ -168,6 +170,7 @@ private:
     std::string m_machineVersion = Common::ZANDOR_VERSION_G1;
     std::shared_ptr<PanelFacts> m_facts = std::make_shared<PanelFacts>();
     std::optional<std::string> m_heldDb;
+    std::int64_t m_firstNewId = 1;
     // The PNG bytes the master section's wallpaper line holds now (as unpacked or last packed):
     // submitting the same bytes again leaves the line as it is instead of encoding it anew.
     std::shared_ptr<const std::string> m_wpPngInCodec;

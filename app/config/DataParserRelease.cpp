@@ -272,6 +272,7 @@ void DataParser::ExtractLayout(const DataSource& source) {
         }
         GLX_DBG("Layout of %d rows extracted.", rows.size());
         m_heldDb = std::move(*db);  // what a later save starts from
+        m_firstNewId = read.firstNewId;
         Store(CFG_KEY_LAYOUT, CfgValue::Json(std::move(rows)), std::nullopt, source);
     } catch (...) {
         GLX_ERR("%s %s", ERR_EXTRACT_LAYOUT, UtilDebug::GetExceptionMsg());

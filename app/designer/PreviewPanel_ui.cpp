@@ -1,5 +1,7 @@
 #include "PreviewPanel_ui.h"
 
+#include "PictureBitmap_ui.h"
+
 #include <wx/dcclient.h>
 #include <wx/image.h>
 
@@ -10,17 +12,6 @@
 namespace glx::designer {
 
 namespace {
-
-wxBitmap ToBitmap(const RgbaPicture& pic) {
-    wxImage img(pic.Width(), pic.Height(), false);
-    unsigned char* rgb = img.GetData();
-    for (Pixel p : pic.Pixels()) {
-        *rgb++ = static_cast<unsigned char>(PixelR(p));
-        *rgb++ = static_cast<unsigned char>(PixelG(p));
-        *rgb++ = static_cast<unsigned char>(PixelB(p));
-    }
-    return wxBitmap(img, 24);
-}
 
 // Where a side of `len` goes in a box side of `box`.
 int Align(int box, int len, int align) {
@@ -73,7 +64,7 @@ bool PreviewPanel::IsPreviewOn() const {
 }
 
 void PreviewPanel::RepaintNow() {
-    m_shown = ToBitmap(m_canvas.RePaint());
+    m_shown = BitmapOfPicture(m_canvas.RePaint());
     Refresh(false);
     Update();
 }

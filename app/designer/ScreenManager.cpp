@@ -104,6 +104,13 @@ void ScreenManager::LoadItemWords() {
     m_model.SetItemWords(std::move(words));
 }
 
+void ScreenManager::OnGui(std::function<void()> fn) {
+    if (m_runOnGui)
+        m_runOnGui(std::move(fn));
+    else
+        fn();
+}
+
 void ScreenManager::OnBootDone() {
     Guard("boot", [&] {
         m_model.Boot();
@@ -115,7 +122,7 @@ void ScreenManager::OnScreenConfigLoaded() {
     Guard("load", [&] {
         const json profile = m_readConfig ? m_readConfig(CFG_PROFILE) : json();
         const json layout = m_readConfig ? m_readConfig(CFG_LAYOUT) : json();
-        ScreenLoadResult r = m_model.Load(profile, layout);
+        ScreenLoadResult r = m_model.Load(profile, layout, m_idFloor ? m_idFloor() : 1);
         if (r.error) return;
         Fire(EVT_NOTIFY_KEPT_ITEM_IDS, r.keptIds);
         Fire(EVT_NOTIFY_NEW_ITEM_ID, r.nextItemId);
@@ -250,17 +257,21 @@ bool ScreenManager::DefineInterface(ChipInterface& itf) {
                }));
     itf.Handle(EVT_SCREEN_WINDOW_READY, "OnScreenWindowReady",
                std::function<void(WindowRef)>([this](WindowRef window) { m_model.SetConfirmParent(window); }));
-    itf.Handle(EVT_SCREEN_CONFIG_LOADING, "OnScreenConfigLoading",
-               std::function<void()>([this] { Guard("loading look", [&] { m_model.ShowLoadingLook(); }); }));
-    itf.Handle(EVT_SCREEN_CONFIG_LOADED, this, &ScreenManager::OnScreenConfigLoaded, "OnScreenConfigLoaded");
+    itf.Handle(EVT_SCREEN_CONFIG_LOADING, "OnScreenConfigLoading", std::function<void()>([this] {
+                   OnGui([this] { Guard("loading look", [&] { m_model.ShowLoadingLook(); }); });
+               }));
+    itf.Handle(EVT_SCREEN_CONFIG_LOADED, "OnScreenConfigLoaded",
+               std::function<void()>([this] { OnGui([this] { OnScreenConfigLoaded(); }); }));
     itf.Handle(EVT_CONFIG_DONE_WALLPAPER, "OnConfigDoneWallpaper",
                std::function<void(const json&)>([this](const json& r) {
-                   Guard("wallpaper", [&] {
-                       if (r.is_null() || r.empty()) {
-                           GLX_DBG("Wallpaper config is cancelled.");
-                           return;
-                       }
-                       GetUserServices()->ReportError(PickErrorParent(), m_model.SetWallpaper(true));
+                   OnGui([this, r] {
+                       Guard("wallpaper", [&] {
+                           if (r.is_null() || r.empty()) {
+                               GLX_DBG("Wallpaper config is cancelled.");
+                               return;
+                           }
+                           GetUserServices()->ReportError(PickErrorParent(), m_model.SetWallpaper(true));
+                       });
                    });
                }));
     itf.Handle(EVT_NOTIFY_SUBMIT_DONE, this, &ScreenManager::OnNotifySubmitDone, "OnNotifySubmitDone");

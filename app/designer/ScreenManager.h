@@ -9,6 +9,7 @@
 // and reports internal_error.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -43,6 +44,12 @@ public:
     // open APIs are names of the shell, so the assembly that holds both connects them here.
     using EditorOpener = std::function<void(const std::string&, const nlohmann::json&)>;
     void SetEditorOpener(EditorOpener open) { m_openEditor = std::move(open); }
+    // The launcher database's first unused item id at the time of the load; unset: 1.
+    void SetIdFloor(std::function<std::int64_t()> floor) { m_idFloor = std::move(floor); }
+    // Runs the work of a load event where the canvas lives (a load may end on a worker);
+    // unset: where the event is fired.
+    using GuiRunner = std::function<void(std::function<void()>)>;
+    void SetGuiRunner(GuiRunner run) { m_runOnGui = std::move(run); }
 
     // ---- Event handlers (public for the assembly's direct calls and for tests) ----
     void OnBootDone();
@@ -58,6 +65,7 @@ private:
 
     WindowRef PickErrorParent() const;
     void LoadItemWords();
+    void OnGui(std::function<void()> fn);
     ErrorInfo OpenEditor(int x, int y);
 
     ConfigReader m_readConfig;
@@ -66,6 +74,8 @@ private:
     std::vector<std::pair<std::string, WindowRef>> m_errorWindows;  // in the order they became ready
 
     EditorOpener m_openEditor;
+    std::function<std::int64_t()> m_idFloor;
+    GuiRunner m_runOnGui;
     std::function<WordSetResult(const std::string&, const std::optional<std::string>&)> m_getSetRes;
 };
 

@@ -501,4 +501,49 @@ void ScreenRenderer::Repaint() {
     if (m_sink) m_sink(shown);
 }
 
+// ---- Dragging -----------------------------------------------------------------------------------
+
+std::string ScreenRenderer::ItemIconLayer(const ScreenItem& item) const {
+    return IconLayerName(item.id);
+}
+
+std::vector<std::string> ScreenRenderer::FixedLayerNames() const {
+    // In canvas order, so that the answer is the same from one call to the next.
+    std::vector<std::string> names;
+    for (std::string& name : m_canvas.GetLayerNameList())
+        if (m_fixed.contains(name)) names.push_back(std::move(name));
+    return names;
+}
+
+std::optional<ScreenRect> ScreenRenderer::LayerRect(const std::string& layer) const {
+    auto [rect, err] = m_canvas.GetLayerRect(layer);
+    if (err) return std::nullopt;
+    return rect;
+}
+
+std::vector<std::string> ScreenRenderer::LiftItem(const ScreenItem& item) {
+    m_canvas.PushLayerUp(LAYER_OVERMASK, -1);
+    m_canvas.TurnOnLayer(LAYER_OVERMASK);
+    std::vector<std::string> group;
+    const std::string bg = IconBgLayerName(item.id), title = TextLayerName(item.id);
+    if (m_canvas.FindLayer(bg)) {
+        m_canvas.PushLayerUp(bg, -1);
+        group.push_back(bg);
+    }
+    m_canvas.PushLayerUp(IconLayerName(item.id), -1);
+    if (m_canvas.FindLayer(title)) {
+        m_canvas.PushLayerUp(title, -1);
+        group.push_back(title);
+    }
+    return group;
+}
+
+void ScreenRenderer::EndLift() {
+    m_canvas.TurnOffLayer(LAYER_OVERMASK);
+}
+
+void ScreenRenderer::SlideBack(int delta) {
+    MoveAllPages(-delta, true);
+}
+
 }  // namespace glx::designer

@@ -89,6 +89,12 @@ public:
     void HideFocus() override;
     void FinishLoad() override;
     void Repaint() override;
+    std::string ItemIconLayer(const ScreenItem& item) const override;
+    std::vector<std::string> FixedLayerNames() const override;
+    std::optional<ScreenRect> LayerRect(const std::string& layer) const override;
+    std::vector<std::string> LiftItem(const ScreenItem& item) override;
+    void EndLift() override;
+    void SlideBack(int delta) override;
 
 private:
     // The pictures of one item, before they go onto the canvas.

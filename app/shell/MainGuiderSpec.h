@@ -81,9 +81,7 @@ ModeSpec MakeModeSpec(const std::string& mode);
 void ApplyTexts(ModeSpec& spec, const std::map<std::string, std::string>& winMain);
 
 // A colour as the guider panels take it; plain so that the guider data needs no toolkit.
-struct Rgb {
-    unsigned char r = 0, g = 0, b = 0;
-};
+using Rgb = glx::Rgb;
 
 // The look handed to the guider panels.
 struct Look {
@@ -104,8 +102,9 @@ struct Look {
 };
 inline constexpr int GUIDER_DISABLED_PERCENT = 40;
 inline constexpr int GUIDER_WIDTH = 244;
-inline constexpr int LCD_WIDTH_INIT = 1024;
-inline constexpr int LCD_HEIGHT_INIT = 600;
+// The designer's initial canvas size.
+using glx::Common::LCD_HEIGHT_INIT;
+using glx::Common::LCD_WIDTH_INIT;
 
 // The seven transferable user items (`IO_USER_ITEM_LIST`).
 inline const std::vector<std::string> USER_ITEM_LIST = {"Wallpaper and Layout",   "Function Priority Config",

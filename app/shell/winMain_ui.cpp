@@ -147,6 +147,8 @@ winMain::winMain(const std::string& title, const std::vector<int>& statusWidths,
         bg->SetSize(GetClientSize());
     }
 
+    CreateGuiderPanels();
+
     // The menu items answer to the toolkit's ids of their command ids.
     wxAcceleratorEntry keys[] = {{wxACCEL_ALT, 'C', MenuManager::ToWxId(MainMenuId::CLOSE)},
                                  {wxACCEL_ALT, 'A', MenuManager::ToWxId(MainMenuId::ABOUT)},
@@ -285,6 +287,45 @@ void winMain::PowerOn() {
         for (const MainCommands::Command& c : MainCommands::Table()) {
             if (m_commands.IsAvailable(c.id)) continue;
             if (bar->FindItem(MenuManager::ToWxId(c.id))) bar->Enable(MenuManager::ToWxId(c.id), false);
+        }
+    }
+}
+
+std::vector<mixinChip*> winMain::GetSubChipList() {
+    return {m_guiderPanels.begin(), m_guiderPanels.end()};
+}
+
+// ---------------------------------------------------------------- guide panels
+
+void winMain::CreateGuiderPanels() {
+    wxWindow* host = GetBackgroundPanel() ? static_cast<wxWindow*>(GetBackgroundPanel()) : this;
+    // Every group has its chip whatever the mode, so the chip ids are those of the full spec.
+    const MainGuider::ModeSpec all = MainGuider::MakeModeSpec(MainGuider::MODE_ALL);
+    for (int g = 0; g < MainGuider::GROUP_COUNT; ++g)
+        m_guiderPanels.push_back(
+            new MainGuiderPanel(host, all[g]->chip_id, [this](int commandId) { RunMenuCommand(commandId); }));
+    LayoutGuiderPanels();
+}
+
+void winMain::LayoutGuiderPanels() {
+    int y = 0;
+    for (int g = 0; g < MainGuider::GROUP_COUNT && g < static_cast<int>(m_guiderPanels.size()); ++g) {
+        MainGuiderPanel* panel = m_guiderPanels[g];
+        panel->UpdateSpec(m_modeSpec[g]);
+        panel->Move(0, y);
+        y += panel->PanelHeight();
+    }
+    ApplyGuiderEnabling();
+}
+
+void winMain::ApplyGuiderEnabling() {
+    for (int g = 0; g < MainGuider::GROUP_COUNT && g < static_cast<int>(m_guiderPanels.size()); ++g) {
+        if (!m_modeSpec[g]) continue;
+        for (const MainGuider::ItemSpec& item : m_modeSpec[g]->items) {
+            auto it = m_guiderEnabled.find(item.command_id);
+            const bool byRule = it != m_guiderEnabled.end() ? it->second : item.enabled;
+            // An item whose window this program does not have yet stays disabled.
+            m_guiderPanels[g]->EnableItem(item.command_id, byRule && m_commands.IsAvailable(item.command_id));
         }
     }
 }
@@ -580,8 +621,8 @@ void winMain::UpdateTexts(const std::string& language) {
     m_jsonWildcard = text("json_file_wildcard");
 
     MainGuider::ApplyTexts(m_modeSpec, *mainLang);
-    // The guider panels take the relabelled spec here once they are part of the
-    // window.
+    for (int g = 0; g < MainGuider::GROUP_COUNT && g < static_cast<int>(m_guiderPanels.size()); ++g)
+        if (m_modeSpec[g]) m_guiderPanels[g]->UpdateSpecText(*m_modeSpec[g]);
 
     wxMenuBar* bar = GetMenuBar();
     if (!bar) return;
@@ -624,11 +665,9 @@ void winMain::SwitchExtendedMode(const std::string& mode) {
     m_mode = mode;
     m_modeSpec = MainGuider::MakeModeSpec(mode);
     std::string language = m_getGuiLanguage ? m_getGuiLanguage() : std::string(WordingConst::LANG_ENGLISH);
-    Fire(EVT_SWITCH_EXTENDED_FEATURES, mode);
-    // Each guider panel takes its group's spec and the mode here and is stacked
-    // below the previous one (header height plus body height), once the guider is
-    // part of the window.
+    LayoutGuiderPanels();
     UpdateTexts(language);
+    Fire(EVT_SWITCH_EXTENDED_FEATURES, mode);
     UpdateGuiderEnabling();
 }
 
@@ -642,6 +681,7 @@ void winMain::UpdateGuiderEnabling() {
     m_guiderEnabled = MainGuider::ComputeEnabled(m_mode, m_gridArray, [this](const std::string& item) {
         return m_isConfigValid ? m_isConfigValid(item) : false;
     });
+    ApplyGuiderEnabling();
 }
 
 void winMain::RunMenuCommand(int commandId) {

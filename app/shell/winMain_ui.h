@@ -32,6 +32,7 @@
 #include "ErrorReporter_ui.h"
 #include "MainCommands.h"
 #include "ShellServices_ui.h"
+#include "MainGuiderPanel_ui.h"
 #include "MainGuiderSpec.h"
 #include "MemoryOwner.h"
 #include "NormalWindow_ui.h"
@@ -66,6 +67,9 @@ public:
     ~winMain() override;
     bool DefineInterface(ChipInterface& itf) override;
     void PowerOn() override;
+
+    // The five guide panels.
+    std::vector<mixinChip*> GetSubChipList() override;
 
     void PrepareAnnounceMemory() override;
     void HandleResumeMemory() override;
@@ -116,6 +120,10 @@ public:
     const std::string& GetLanguage() const { return m_language; }
     const MainGuider::ModeSpec& GetModeSpec() const { return m_modeSpec; }
     const std::map<int, bool>& GetGuiderEnabled() const { return m_guiderEnabled; }
+    // The guide panel of a group (GroupIndex), top to bottom.
+    MainGuiderPanel* GetGuiderPanel(int group) const { return m_guiderPanels.at(group); }
+    // Left edge of the designer column.
+    static constexpr int DESIGNER_X = MainGuider::GUIDER_WIDTH;
     const std::optional<std::string>& GetAgreementRecord() const { return m_agreement.Record(); }
     const std::string& GetSeller() const { return m_agreement.Seller(); }
     const std::string& GetDealerCfgFolder() const { return m_dealerCfgFolder; }
@@ -153,6 +161,10 @@ private:
     std::optional<std::string> AskInput(const std::string& message, const std::string& initial, bool password,
                                         const std::string& title, wxWindow* parent);
     void SetStatusField(const std::string& text, int field);
+    void CreateGuiderPanels();
+    // Builds every guide panel for the mode's spec and stacks them from the top.
+    void LayoutGuiderPanels();
+    void ApplyGuiderEnabling();
 
     winMainOptions m_options;
     bool m_isCu;
@@ -193,6 +205,7 @@ private:
     std::string m_jsonWildcard = "json file (*.json)|*.json";
     MainGuider::ModeSpec m_modeSpec;
     std::map<int, bool> m_guiderEnabled;
+    std::vector<MainGuiderPanel*> m_guiderPanels;
     wxIcon m_icon;
     bool m_iconDecoded = false;
     bool m_frameIconsSet = false;

@@ -16,6 +16,9 @@
 //                     of the system locale; GLX_AUTOTEST_LANG gives the same from outside
 //   --switch-lang LANGUAGE
 //                     once the main window shows, picks LANGUAGE from its Change Language menu
+//   --dealer-path DIR
+//                     once the main window shows, walks the dealer's path through the designer
+//                     with DIR/in.DZN_CFG (see DealerPath.h), writing DIR/out.DZN_CFG
 //   --deadline SEC    ends the process with status 3 when it still runs SEC seconds (default
 //                     60) plus the close-after delay after its start, after writing to the log
 //                     what it was waiting for, the state of the main loop and every thread's
@@ -47,6 +50,7 @@
 #include <thread>
 
 #include "AppStart_ui.h"
+#include "DealerPath.h"
 #include "MenuManager_ui.h"
 #include "UtilDebug.h"
 #include "WordingConst.h"
@@ -66,6 +70,7 @@ struct DriverOptions {
     std::string screenshotDir;
     std::string language;
     std::string switchLanguage;
+    std::string dealerDir;
     int deadlineSeconds = 60;
 };
 
@@ -149,6 +154,7 @@ public:
 
     bool DefineInterface(glx::ChipInterface& itf) override {
         if (m_opt.broken) itf.Consume(API_NOBODY_PROVIDES, m_missing);
+        itf.ConsumeOptional(glx::API_GET_CONFIG_DATA, m_getConfig);
         itf.Handle(glx::EVT_START_WORKING, "OnStartWorking", std::function<void()>([this] { Start(); }));
         return true;
     }
@@ -238,6 +244,16 @@ private:
                 m_switched = true;
                 SwitchLanguage(top);
             }
+            if (met && !m_opt.dealerDir.empty() && !m_dealerDone) {
+                WaitFor("the dealer's path through the designer");
+                if (!m_dealer)
+                    m_dealer = std::make_unique<glx::autotest::DealerPath>(
+                        m_opt.dealerDir,
+                        [this](const std::string& n) { return m_getConfig ? m_getConfig(n) : nlohmann::json(); });
+                if (!m_dealer->Step(top)) return;
+                m_dealerDone = true;
+                m_mainShownAt = ElapsedMs();  // the close-after delay counts from here
+            }
             WaitFor("the close-after delay at the shown main window");
             if (met && ElapsedMs() - *m_mainShownAt >= m_opt.delayMs) Close("main window closed by the test");
             return;
@@ -325,6 +341,9 @@ private:
     long m_polls = 0;
     bool m_switched = false;
     std::function<void()> m_missing;
+    std::function<nlohmann::json(const std::string&)> m_getConfig;
+    std::unique_ptr<glx::autotest::DealerPath> m_dealer;
+    bool m_dealerDone = false;
 };
 
 // Ends a run that passed its deadline, after telling in the log what it waited for: a stuck
@@ -406,6 +425,8 @@ bool ParseOptions(int argc, char** argv, DriverOptions& opt) {
             opt.language = argv[++i];
         } else if (a == "--switch-lang" && hasValue && glx::WordingConst::FindLanguage(argv[i + 1])) {
             opt.switchLanguage = argv[++i];
+        } else if (a == "--dealer-path" && hasValue) {
+            opt.dealerDir = argv[++i];
         } else if (a == "--deadline" && hasValue && std::atoi(argv[i + 1]) > 0) {
             opt.deadlineSeconds = std::atoi(argv[++i]);
         } else {

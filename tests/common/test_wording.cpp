@@ -387,7 +387,7 @@ TEST(WordingTables, AllSetsInAllLanguagesWithMatchingPlaceholders) {
                                                           {"win_agreement", 3},
                                                           {"win_seller", 5 + 1},
                                                           {"msg_popup", 141 + 9},
-                                                          {"msg_statusbar", 80},
+                                                          {"msg_statusbar", 81},
                                                           {"common", 41}};
 
     WordingDataView data = GetWordingData();
@@ -417,7 +417,7 @@ TEST(WordingTables, AllSetsInAllLanguagesWithMatchingPlaceholders) {
                 EXPECT_EQ(FormatPlaceholders(set.texts[i][k]), english) << id << " " << WORDING_TABLE_CODES[k];
         }
     }
-    EXPECT_EQ(total, 606u + 9u + 1u);
+    EXPECT_EQ(total, 606u + 9u + 1u + 1u);  // + the status of functions not in this version yet
     EXPECT_EQ(sets.size(), expectedCounts.size());
 
     // Through the manager: every language holds the same ids as English.

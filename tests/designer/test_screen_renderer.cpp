@@ -10,6 +10,7 @@
 #include "Artwork.h"
 #include "FakeTextPainter.h"
 #include "ScreenFixtures.h"
+#include "ScreenMonitor.h"
 #include "ScreenRenderer.h"
 
 namespace glx::test {
@@ -370,6 +371,100 @@ TEST_F(ScreenRendererTest, MissingWallpaperIsReportedAndKeepsTheLayerOff) {
     EXPECT_FALSE(model.SetWallpaper(true));
     EXPECT_EQ(On(LAYER_WALLPAPER), true);
     EXPECT_EQ(At(40, 300), WALLPAPER_COLOUR);  // stretched over the whole page
+}
+
+// The mouse on the rendered canvas: the dragger and the monitor wired to the model the way the
+// designer panel wires them, so the layers the renderer names are the ones that move.
+class RenderedDragTest : public ScreenRendererTest {
+protected:
+    void SetUp() override {
+        icons["icon1.png"] = SolidImage(74, 74, ICON_COLOUR);
+        icons["icon2.png"] = SolidImage(74, 74, MakePixel(0, 0, 250));
+        Load(PROFILES[1], {{}, {}, {ItemCfg(1, "app", 0, 0), ItemCfg(2, "app", 0, 1)}});
+        dragger.SetRepaint([this] { renderer.Repaint(); });
+        dragger.SetLimitRect(*model.GetGridRect());
+    }
+    mixinScreenMonitor::Screen Screen() {
+        mixinScreenMonitor::Screen s;
+        s.isDragOk = [this](const std::string& l) { return model.IsDragOk(l); };
+        s.getDragArgs = [this](int x, int y) { return model.GetDragArgs(x, y); };
+        s.fixedLayers = [this] { return model.GetFixedLayers(); };
+        s.gridRect = [this] { return *model.GetGridRect(); };
+        s.clickedDown = [this](const std::string&, int x, int y) { model.ClickedDown(x, y); };
+        s.clickedUp = [this](const std::optional<std::string>& l, int, int) { model.ClickedUp(l); };
+        s.moveItemBegan = [this](const std::string& l, std::vector<std::string>& g) {
+            auto moving = model.LiftItem(l);
+            g.insert(g.end(), moving.begin(), moving.end());
+        };
+        s.moveItemEnded = [this](const std::string& l) { model.DropItem(l); };
+        s.slideEnded = [this](int d) { model.FinishSlide(d); };
+        return s;
+    }
+    void Drag(ScreenPoint from, ScreenPoint to, bool shift) {
+        MouseInput press{from.x, from.y, true, false, shift};
+        dragger.OnPress(press);
+        // Several steps, as a hand moves, coalesced into one flush.
+        for (int i = 1; i <= 4; ++i)
+            dragger.QueueMotion({from.x + (to.x - from.x) * i / 4, from.y + (to.y - from.y) * i / 4, true, true});
+        dragger.FlushMotion();
+        dragger.OnRelease({to.x, to.y, false, false});
+    }
+    ScreenPoint CellCentre(int cell) {
+        const ScreenRect r = GetCellRect(Grid(), cell);
+        return {r.x + r.width / 2, r.y + 40};
+    }
+
+    DCCanvasDragger dragger{renderer.Canvas()};
+    mixinScreenMonitor monitor{
+        renderer.Canvas(),
+        dragger,
+        Screen(),
+        {[](mixinScreenMonitor::Task) {}, [](mixinScreenMonitor::Task t) { t(); }, [](std::chrono::milliseconds) {}}};
+};
+
+TEST_F(RenderedDragTest, ShiftDragSwapsTwoAppsAndUndimsTheCanvas) {
+    const ScreenRect first = LayerRect(ScreenRenderer::IconLayerName(1));
+    const ScreenRect second = LayerRect(ScreenRenderer::IconLayerName(2));
+    const int step = second.x - first.x;
+    Drag(CellCentre(0), {CellCentre(0).x + step, CellCentre(0).y}, true);
+
+    EXPECT_EQ(model.FindItem(1)->position, 1);
+    EXPECT_EQ(model.FindItem(2)->position, 0);
+    EXPECT_EQ(LayerRect(ScreenRenderer::IconLayerName(1)), second);
+    EXPECT_EQ(LayerRect(ScreenRenderer::IconLayerName(2)), first);
+    EXPECT_FALSE(On(LAYER_OVERMASK));
+    EXPECT_EQ(At(second.x + 5, second.y + 5), ICON_COLOUR);
+    ASSERT_FALSE(user->Statuses().empty());
+    EXPECT_EQ(user->Statuses().back().id, "move_item_ok");
+    // The lifted item's layers were raised above the mask and stay on top.
+    const std::vector<std::string> names = renderer.Canvas().GetLayerNameList();
+    EXPECT_EQ(names.back(), ScreenRenderer::TextLayerName(1));
+}
+
+TEST_F(RenderedDragTest, DropOutsideTheCellsFailsAndPutsTheItemBack) {
+    const ScreenRect first = LayerRect(ScreenRenderer::IconLayerName(1));
+    // Half way to the next cell: the icon lies in neither.
+    Drag(CellCentre(0), {CellCentre(0).x + 100, CellCentre(0).y}, true);
+    EXPECT_EQ(model.FindItem(1)->position, 0);
+    EXPECT_EQ(LayerRect(ScreenRenderer::IconLayerName(1)), first);
+    EXPECT_EQ(user->Statuses().back().id, "can_not_move");
+    EXPECT_FALSE(On(LAYER_OVERMASK));
+}
+
+TEST_F(RenderedDragTest, SlidesSwitchFromHalfAPageAndOtherwiseSlideBack) {
+    const ScreenRect icon = LayerRect(ScreenRenderer::IconLayerName(1));
+    const ScreenRect wp = LayerRect(LAYER_WALLPAPER);
+    const ScreenPoint free = CellCentre(5);
+    Drag(free, {free.x - 300, free.y}, false);
+    EXPECT_EQ(model.CurrentPage(), 2);
+    EXPECT_EQ(LayerRect(ScreenRenderer::IconLayerName(1)), icon);
+
+    Drag(free, {free.x - 520, free.y + 30}, false);
+    EXPECT_EQ(model.CurrentPage(), 3);
+    EXPECT_EQ(LayerRect(ScreenRenderer::IconLayerName(1)).x, icon.x - 1024);
+    EXPECT_EQ(LayerRect(ScreenRenderer::IconLayerName(1)).y, icon.y);  // slides never move vertically
+    EXPECT_EQ(LayerRect(LAYER_WALLPAPER), wp);
+    EXPECT_EQ(LayerRect(LAYER_MARK_NOW).x, GetPageBallPosition(Profile(), 3, "G2").x);
 }
 
 }  // namespace
