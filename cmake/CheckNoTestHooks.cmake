@@ -9,7 +9,15 @@ execute_process(COMMAND ${NM} -C --defined-only ${PROGRAM} OUTPUT_VARIABLE symbo
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "Cannot read the symbols of ${PROGRAM}")
 endif()
-string(REGEX MATCHALL "[^\n]*(SetDefaultPortsForTest|RemapForTest)[^\n]*" hooks "${symbols}")
+# A plain search: a regular expression over the megabytes of a program's symbol list takes
+# minutes in CMake.
+set(hooks "")
+foreach(name IN ITEMS SetDefaultPortsForTest RemapForTest)
+  string(FIND "${symbols}" "${name}" at)
+  if(NOT at EQUAL -1)
+    list(APPEND hooks ${name})
+  endif()
+endforeach()
 if(hooks)
-  message(FATAL_ERROR "${PROGRAM} defines test-only functions:\n${hooks}")
+  message(FATAL_ERROR "${PROGRAM} defines test-only functions: ${hooks}")
 endif()

@@ -263,7 +263,9 @@ TEST_F(CliTest, InspectingGoodFilesLogsNoError) {
         ASSERT_TRUE(set["wallpaper"].is_object());
         const nlohmann::json& name = set["wallpaper"]["filename"];
         EXPECT_TRUE(session->WallpaperImage(name.is_string() ? name.get<std::string>() : "wallpaper.png"));
-        if (std::string(file) == "device.csv") ASSERT_EQ(session->SaveLocal(dir / "good", false), StepErrors{});
+        if (std::string(file) == "device.csv") {
+            ASSERT_EQ(session->SaveLocal(dir / "good", false), StepErrors{});
+        }
         session.reset();
     }
     UtilDebug::UnHookAll();

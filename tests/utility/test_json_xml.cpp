@@ -185,7 +185,7 @@ TEST(XmlSimple, ShapeOfTheMap) {
 TEST(XmlSimple, EncodingsAndErrors) {
     EXPECT_EQ(XmlSimple::ParseString("<r>caf\xE9</r>", "ISO-8859-1").first, json({{"r", "caf\xC3\xA9"}}));
     EXPECT_EQ(XmlSimple::ParseString("<r>caf\xC3\xA9</r>", "UTF-8").first, json({{"r", "caf\xC3\xA9"}}));
-    const std::string le("\xFF\xFE<\0r\0>\0\x3D\xD8\x00\xDE<\0/\0r\0>\0", 22);  // BOM, <r>U+1F600</r>
+    const std::string le("\xFF\xFE<\0r\0>\0\x3D\xD8\x00\xDE<\0/\0r\0>\0", 20);  // BOM, <r>U+1F600</r>
     EXPECT_EQ(XmlSimple::ParseString(le, "utf-16").first, json({{"r", "\xF0\x9F\x98\x80"}}));
     const std::string be("\0<\0r\0>\0\xE9\0<\0/\0r\0>", 16);
     EXPECT_EQ(XmlSimple::ParseString(be, "utf-16be").first, json({{"r", "\xC3\xA9"}}));
