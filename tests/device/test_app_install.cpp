@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <mutex>
 #include <thread>
 
 #include "AppInstaller.h"
@@ -61,12 +62,18 @@ protected:
 
     AppInstaller Installer(std::chrono::milliseconds pollLimit = std::chrono::seconds(5)) {
         InstallServices s;
-        s.reportStatus = [this](const WordRef& w) { told.statuses.push_back(w); };
+        // One installer may serve several devices at once: its reports come from their threads.
+        s.reportStatus = [this](const WordRef& w) {
+            std::lock_guard<std::mutex> lk(toldMutex);
+            told.statuses.push_back(w);
+        };
         s.raiseError = [this](const std::string& code, const std::vector<std::string>& args) {
+            std::lock_guard<std::mutex> lk(toldMutex);
             told.errors.emplace_back(code, args);
         };
         s.commonTexts = [] { return EnglishCommonTexts(); };
         s.priorityList = [this](const std::string& host, const std::string&, const std::string&) {
+            std::lock_guard<std::mutex> lk(toldMutex);
             told.priorityAsked.push_back(host);
             return told.priority;
         };
@@ -87,7 +94,8 @@ protected:
         return r;
     }
 
-    Told told;
+    Told told;  // guarded by toldMutex while installs run
+    std::mutex toldMutex;
 };
 
 const std::vector<std::string> INSTALL_ONE = {FakeDeviceInstall::CALL_INSTALL_1, FakeDeviceInstall::CALL_INSTALL_2,

@@ -560,11 +560,13 @@ TEST_F(DeviceTest, G2DataUrlsTheProgramRefuses) {
             if (c.url) {
                 const std::string method = upload ? "getUploadProcessUrl" : "getDownloadProcessUrl";
                 const std::string element = upload ? "fileUrl" : "returnValue";
-                device->OnSoap(method, [&](const nlohmann::json&) -> FakeDevice::SoapAnswer {
-                    return {(upload ? "<returnValue>PID-1</returnValue>" : std::string()) + "<" + element +
-                                "><dataUrl>" + *c.url + "</dataUrl></" + element + ">",
-                            std::nullopt};
-                });
+                // The device outlives this case: its answer keeps copies of what it sends.
+                device->OnSoap(method,
+                               [upload, element, url = *c.url](const nlohmann::json&) -> FakeDevice::SoapAnswer {
+                                   return {(upload ? "<returnValue>PID-1</returnValue>" : std::string()) + "<" +
+                                               element + "><dataUrl>" + url + "</dataUrl></" + element + ">",
+                                           std::nullopt};
+                               });
             } else {
                 device->InjectFault(FakeDevice::CALL_CSV_DATA, FakeDevice::RedirectTo(elsewhere, 307));
             }
