@@ -1,5 +1,6 @@
 # Fails when a shipped program defines a function that only tests may call: the port overrides
-# that send device traffic to loopback servers exist in test builds alone.
+# that send device traffic to loopback servers, and the switch that drops the certificate pin
+# check, exist in test builds alone.
 #
 #   cmake -DPROGRAM=<binary> -DNM=<nm> -P CheckNoTestHooks.cmake
 if(NOT PROGRAM OR NOT NM)
@@ -12,7 +13,7 @@ endif()
 # A plain search: a regular expression over the megabytes of a program's symbol list takes
 # minutes in CMake.
 set(hooks "")
-foreach(name IN ITEMS SetDefaultPortsForTest RemapForTest)
+foreach(name IN ITEMS SetDefaultPortsForTest SetPinCheckUnavailableForTest RemapForTest)
   string(FIND "${symbols}" "${name}" at)
   if(NOT at EQUAL -1)
     list(APPEND hooks ${name})

@@ -23,15 +23,15 @@
 
 namespace glx {
 
-namespace UtilNetworkTestPorts {
+namespace UtilNetworkTestHooks {
 std::atomic<int> http{0};
 std::atomic<int> https{0};
-}  // namespace UtilNetworkTestPorts
+std::atomic<bool> pinCheckUnavailable{false};
+}  // namespace UtilNetworkTestHooks
 
 namespace {
 
 std::atomic<bool> g_abort{false};
-std::atomic<bool> g_pinCheckUnavailable{false};
 
 std::mutex g_stateMutex;
 std::function<void(const std::string&)> g_pinMismatchHandler;
@@ -67,7 +67,7 @@ bool TlsBackendTakesPinCheck() {
         return name.starts_with("OpenSSL/") || name.starts_with("LibreSSL/") || name.starts_with("BoringSSL") ||
                name.starts_with("quictls/");
     }();
-    return openssl && !g_pinCheckUnavailable.load();
+    return openssl && !UtilNetworkTestHooks::pinCheckUnavailable.load();
 }
 
 // The pieces of an absolute URL, as offsets into the text so that callers can rebuild it
@@ -247,8 +247,8 @@ std::optional<Target> CanonicalTarget(std::string_view url, const UrlParts& p) {
 
 // Tests cannot bind the well-known ports, so an implicit port may be mapped to another one.
 std::string ApplyTestPorts(const std::string& url) {
-    int httpPort = UtilNetworkTestPorts::http.load();
-    int httpsPort = UtilNetworkTestPorts::https.load();
+    int httpPort = UtilNetworkTestHooks::http.load();
+    int httpsPort = UtilNetworkTestHooks::https.load();
     if (httpPort == 0 && httpsPort == 0) return url;
     UrlParts p = SplitUrl(url);
     if (!p.ok || !p.port.empty()) return url;
@@ -1036,10 +1036,6 @@ std::optional<std::string> UtilNetwork::PinKey(std::string_view url) {
     std::optional<Target> t = CanonicalTarget(withPorts, p);
     if (!t) return std::nullopt;
     return t->key;
-}
-
-void UtilNetwork::SetPinCheckUnavailableForTest(bool unavailable) {
-    g_pinCheckUnavailable.store(unavailable);
 }
 
 }  // namespace glx

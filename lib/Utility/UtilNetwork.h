@@ -188,15 +188,18 @@ public:
     // Tests only: URLs without an explicit port are sent to these ports (0 = the scheme's default).
     // Defined in the test support (tests/support/NetworkTestPorts.cpp), never in the program.
     static void SetDefaultPortsForTest(int httpPort, int httpsPort);
-    // Tests only: act as if the TLS library could not install the pin check.
+    // Tests only: act as if the TLS library could not install the pin check. Defined in the
+    // test support too, never in the program.
     static void SetPinCheckUnavailableForTest(bool unavailable);
 };
 
 // The ports URLs without an explicit port are sent to; 0 (always, in the program) is the
-// scheme's default. Only the test support sets them, through SetDefaultPortsForTest.
-namespace UtilNetworkTestPorts {
+// scheme's default. Only the test support sets them, through SetDefaultPortsForTest, and the
+// pin check's absence, through SetPinCheckUnavailableForTest.
+namespace UtilNetworkTestHooks {
 extern std::atomic<int> http;
 extern std::atomic<int> https;
-}  // namespace UtilNetworkTestPorts
+extern std::atomic<bool> pinCheckUnavailable;
+}  // namespace UtilNetworkTestHooks
 
 }  // namespace glx
