@@ -284,32 +284,60 @@ std::optional<std::vector<std::string>> ReadHostsFile(const std::string& path) {
     return hosts;
 }
 
+// The options both commands take.
+struct SharedOptions {
+    std::optional<std::vector<std::string>> items;
+    std::string user;
+    bool verbose = false;
+};
+
+// Takes args[i] when it is one of the shared options (moving i past its value). Returns false
+// when it is not; sets `exit` when the command ends there (help shown or a usage error).
+bool TakeSharedOption(const std::vector<std::string>& args, size_t& i, SharedOptions& o, DeviceCommandContext& c,
+                      const char* help, std::optional<int>& exit) {
+    const std::string& a = args[i];
+    if (a == "-h" || a == "--help") {
+        std::fputs(help, c.results);
+        exit = EXIT_OK;
+    } else if (a == "--items") {
+        if (++i >= args.size()) {
+            exit = Usage(c, "--items needs a list.", help);
+            return true;
+        }
+        std::string bad;
+        o.items = ParseItems(args[i], bad);
+        if (!o.items) exit = Usage(c, "unknown item \"" + bad + "\".", help);
+    } else if (a == "--user") {
+        if (++i >= args.size()) {
+            exit = Usage(c, "--user needs a name.", help);
+            return true;
+        }
+        o.user = args[i];
+    } else if (a == "-v" || a == "--verbose") {
+        o.verbose = true;
+    } else {
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 // ---- download -----------------------------------------------------------------------------------
 
 int RunDownload(const std::vector<std::string>& args, DeviceCommandContext& c) {
     std::vector<std::string> files;
-    std::optional<std::vector<std::string>> items;
-    std::string user;
-    bool force = false, verbose = false;
+    SharedOptions shared;
+    bool force = false;
     for (size_t i = 0; i < args.size(); ++i) {
+        std::optional<int> exit;
+        if (TakeSharedOption(args, i, shared, c, DOWNLOAD_HELP, exit)) {
+            if (exit) return *exit;
+            continue;
+        }
         const std::string& a = args[i];
-        if (a == "-h" || a == "--help") {
-            std::fputs(DOWNLOAD_HELP, c.results);
-            return EXIT_OK;
-        } else if (a == "--items") {
-            if (++i >= args.size()) return Usage(c, "--items needs a list.", DOWNLOAD_HELP);
-            std::string bad;
-            items = ParseItems(args[i], bad);
-            if (!items) return Usage(c, "unknown item \"" + bad + "\".", DOWNLOAD_HELP);
-        } else if (a == "--user") {
-            if (++i >= args.size()) return Usage(c, "--user needs a name.", DOWNLOAD_HELP);
-            user = args[i];
-        } else if (a == "--force") {
+        if (a == "--force") {
             force = true;
-        } else if (a == "-v" || a == "--verbose") {
-            verbose = true;
         } else if (!a.empty() && a[0] == '-') {
             return Usage(c, "unknown option " + a + ".", DOWNLOAD_HELP);
         } else {
@@ -322,12 +350,12 @@ int RunDownload(const std::vector<std::string>& args, DeviceCommandContext& c) {
     const std::string host = hosts[0];
     const std::string out = files[1];
     const bool toCard = out.size() >= 4 && Lower(out.substr(out.size() - 4)) == ".csv";
-    const std::vector<std::string> chosen = items ? *items : AllItems();
+    const std::vector<std::string> chosen = shared.items ? *shared.items : AllItems();
 
     LoadDeviceSettings();
     Secret password{ReadSecretLine(c.input)};
     CliSession session(c.input, c.err);
-    session.Console().SetVerbose(verbose);
+    session.Console().SetVerbose(shared.verbose);
     if (auto err = session.Boot()) {
         std::fprintf(c.err, "%s\n", err->c_str());
         return EXIT_FAILED;
@@ -337,7 +365,7 @@ int RunDownload(const std::vector<std::string>& args, DeviceCommandContext& c) {
     std::unique_ptr<ProgressJob> child = job ? job->AddChild(host) : nullptr;
 
     const Clock::time_point start = Clock::now();
-    NetworkSource source({host, user, password.text}, chosen, c.timing, child.get());
+    NetworkSource source({host, shared.user, password.text}, chosen, c.timing, child.get());
     LoadResult loaded = session.Config().Load(source);
     console.ForgetKey();
     console.Take();
@@ -438,21 +466,16 @@ struct DeviceReport {
 int RunUpload(const std::vector<std::string>& args, DeviceCommandContext& c) {
     std::optional<std::string> file, hostsFile;
     std::vector<std::string> hosts;
-    std::optional<std::vector<std::string>> items;
-    std::string user;
+    SharedOptions shared;
     int jobs = 1;
-    bool verbose = false;
     for (size_t i = 0; i < args.size(); ++i) {
+        std::optional<int> exit;
+        if (TakeSharedOption(args, i, shared, c, UPLOAD_HELP, exit)) {
+            if (exit) return *exit;
+            continue;
+        }
         const std::string& a = args[i];
-        if (a == "-h" || a == "--help") {
-            std::fputs(UPLOAD_HELP, c.results);
-            return EXIT_OK;
-        } else if (a == "--items") {
-            if (++i >= args.size()) return Usage(c, "--items needs a list.", UPLOAD_HELP);
-            std::string bad;
-            items = ParseItems(args[i], bad);
-            if (!items) return Usage(c, "unknown item \"" + bad + "\".", UPLOAD_HELP);
-        } else if (a == "--hosts") {
+        if (a == "--hosts") {
             if (++i >= args.size()) return Usage(c, "--hosts needs a file.", UPLOAD_HELP);
             hostsFile = args[i];
         } else if (a == "--jobs") {
@@ -463,11 +486,6 @@ int RunUpload(const std::vector<std::string>& args, DeviceCommandContext& c) {
                 return Usage(c, "--jobs takes 1 to 64.", UPLOAD_HELP);
             jobs = std::stoi(n);
             if (jobs < 1 || jobs > MAX_JOBS) return Usage(c, "--jobs takes 1 to 64.", UPLOAD_HELP);
-        } else if (a == "--user") {
-            if (++i >= args.size()) return Usage(c, "--user needs a name.", UPLOAD_HELP);
-            user = args[i];
-        } else if (a == "-v" || a == "--verbose") {
-            verbose = true;
         } else if (!a.empty() && a[0] == '-') {
             return Usage(c, "unknown option " + a + ".", UPLOAD_HELP);
         } else if (!file) {
@@ -489,7 +507,7 @@ int RunUpload(const std::vector<std::string>& args, DeviceCommandContext& c) {
     LoadDeviceSettings();
     Secret password{ReadSecretLine(c.input)};
     CliSession session(c.input, c.err);
-    session.Console().SetVerbose(verbose);
+    session.Console().SetVerbose(shared.verbose);
     if (auto err = session.Boot()) {
         std::fprintf(c.err, "%s\n", err->c_str());
         return EXIT_FAILED;
@@ -507,13 +525,13 @@ int RunUpload(const std::vector<std::string>& args, DeviceCommandContext& c) {
         raw = set;
         return ErrorInfo();
     });
-    const SubmitResult submitted = config.Submit(SubmitRequest{DS_TYPE_NETWORK, {"", user, ""}});
+    const SubmitResult submitted = config.Submit(SubmitRequest{DS_TYPE_NETWORK, {"", shared.user, ""}});
     console.Take();
     const std::string loadedType = config.Parser().GetMachineType();
 
     std::vector<std::string> chosen;
-    if (items) {
-        chosen = *items;
+    if (shared.items) {
+        chosen = *shared.items;
     } else {
         for (const UserItemInfo& info : IO_USER_ITEM_LIST)
             if (raw.count(std::string(DataNameOfItem(info.item)))) chosen.emplace_back(info.item);
@@ -551,7 +569,7 @@ int RunUpload(const std::vector<std::string>& args, DeviceCommandContext& c) {
                 if (job) child = job->AddChild(r.host);
             }
             const Clock::time_point start = Clock::now();
-            const MachineTypeResult type = DeviceIdentifier::GetMachineType(r.host, user, password.text);
+            const MachineTypeResult type = DeviceIdentifier::GetMachineType(r.host, shared.user, password.text);
             if (type.error || !type.machineType) {
                 r.error = RaisedFailure{FERROR_IDENTIFY_MACHINE_TYPE, {r.host}};
             } else {
@@ -572,7 +590,7 @@ int RunUpload(const std::vector<std::string>& args, DeviceCommandContext& c) {
                     if (child) child->Show(text);
                 };
                 NetDataManager manager(std::move(h), c.timing);
-                r.upload = manager.Upload(send, {r.host, user, password.text}, loadedType);
+                r.upload = manager.Upload(send, {r.host, shared.user, password.text}, loadedType);
             }
             r.took = Clock::now() - start;
         }
