@@ -102,7 +102,7 @@ Outcome Upload(const std::string& file, const std::vector<std::string>& hosts, i
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
     const std::chrono::milliseconds delay{argc > 1 ? std::atoi(argv[1]) : 50};
     UtilDebug::SetDebugOutput(false);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -188,4 +188,13 @@ int main(int argc, char** argv) {
                 many.peakGrowthKiB, DEVICES, flat ? "" : " (grows with the devices)");
     std::printf("%s\n", met ? "all targets met" : "TARGETS MISSED");
     return met ? 0 : 1;
+}
+
+int main(int argc, char** argv) {
+    try {
+        return Run(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_rollout: %s\n", e.what());
+        return 1;
+    }
 }

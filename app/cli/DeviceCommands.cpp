@@ -126,6 +126,7 @@ std::optional<std::vector<std::string>> ParseItems(const std::string& list, std:
         }
     }
     std::vector<std::string> out;
+    out.reserve(IO_USER_ITEM_LIST.size());
     for (const UserItemInfo& info : IO_USER_ITEM_LIST)
         if (chosen.count(std::string(info.item))) out.emplace_back(info.item);
     if (out.empty()) return std::nullopt;

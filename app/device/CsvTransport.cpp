@@ -598,8 +598,8 @@ std::string MakeCSVName(const std::string& machineType) {
     char tail[32] = {};
     std::snprintf(tail, sizeof tail, "%s%08d", DeviceConst::CSV_NAME_TAIL,
                   UtilMisc::MakeRandom(1, DeviceConst::CSV_NAME_RANDOM_MAX));
-    const std::string name = std::string(machineType == Common::ZANDOR_VERSION_G1 ? Common::G1_CARD_PREFIX : "") +
-                             stamp + tail + DeviceConst::CSV_NAME_EXT;
+    std::string name = std::string(machineType == Common::ZANDOR_VERSION_G1 ? Common::G1_CARD_PREFIX : "") + stamp +
+                       tail + DeviceConst::CSV_NAME_EXT;
     GLX_DBG("CSV file name: \"%s\".", name);
     return name;
 }

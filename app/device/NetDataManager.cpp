@@ -126,7 +126,7 @@ NetDownload NetDataManager::Download(const HostInfo& hostInfo, const std::vector
     const bool wantMaster = Contains(items, IO_ITEM_MASTER);
     const bool wantPriority = Contains(items, IO_ITEM_PRIORITY);
     const bool wantNotify = Contains(items, IO_ITEM_NOTIFICATION);
-    auto csvTask = [&](std::vector<std::string> csvItems) {
+    auto csvTask = [&](const std::vector<std::string>& csvItems) {
         return [&, csvItems] {
             transport->StartSession(address, user, password);
             auto [csv, err] = transport->DownloadCSV(csvItems);
