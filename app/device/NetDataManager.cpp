@@ -126,6 +126,8 @@ void NetDataManager::Raise(ItemOutcome& outcome, std::string_view code, std::str
 // ---- Download -----------------------------------------------------------------------------------
 
 NetDownload NetDataManager::Download(const HostInfo& hostInfo, const std::vector<std::string>& items) {
+    // The device's calls share their connections.
+    UtilNetwork::KeepConnections keep;
     NetDownload out;
     UtilDebug::DBG(Format(LOAD_BEGIN_FMT, DS_TYPE_NETWORK));
     const std::string& address = hostInfo.address;
@@ -278,6 +280,7 @@ NetDownload NetDataManager::Download(const HostInfo& hostInfo, const std::vector
 // ---- Upload -------------------------------------------------------------------------------------
 
 NetUpload NetDataManager::Upload(const RawSubmitSet& data, const HostInfo& hostInfo, const std::string& machineType) {
+    UtilNetwork::KeepConnections keep;
     NetUpload out;
     const std::string& address = hostInfo.address;
     const std::string host = UtilNetwork::ExtractHostIP(address);
