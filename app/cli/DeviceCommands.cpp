@@ -25,6 +25,7 @@
 #include "UtilDebug.h"
 #include "UtilFileSystem.h"
 #include "UtilJson.h"
+#include "UtilNetwork.h"
 
 namespace glx::cli {
 
@@ -569,6 +570,8 @@ int RunUpload(const std::vector<std::string>& args, DeviceCommandContext& c) {
                 std::lock_guard<std::mutex> lk(progressMutex);
                 if (job) child = job->AddChild(r.host);
             }
+            // Identification and upload of one device share its connections.
+            UtilNetwork::KeepConnections keep;
             const Clock::time_point start = Clock::now();
             const MachineTypeResult type = DeviceIdentifier::GetMachineType(r.host, shared.user, password.text);
             if (type.error || !type.machineType) {
