@@ -1,6 +1,7 @@
 // The designer panel on a (virtual) display: its context menu's enabling rules, its keys, the
 // lock a load holds, and what the window shows after a repaint.
 #include <gtest/gtest.h>
+#include <wx/app.h>
 #include <wx/frame.h>
 
 #include "ScreenDesignerPanel_ui.h"

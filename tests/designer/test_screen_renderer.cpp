@@ -330,7 +330,7 @@ TEST_F(ScreenRendererTest, LoadingLookDimsTheGreyBackgroundOverEverything) {
     model.ShowLoadingLook();
     const ScreenRect icon = LayerRect(ScreenRenderer::IconLayerName(1));
     const unsigned dim = PixelR(At(icon.x, icon.y));
-    EXPECT_NEAR(dim, 204 * (255 - OVERMASK_ALPHA) / 255, 1);
+    EXPECT_NEAR(dim, 204.0 * (255 - OVERMASK_ALPHA) / 255, 1);
     EXPECT_EQ(At(icon.x, icon.y), At(5, 5));
 }
 

@@ -169,11 +169,15 @@ std::string FakeDeviceItems::DefaultSmtp() {
            R"("smtpAuthPassword": "smtp-secret", "smtpAuthEncryption": "AUTO_SELECT"}})";
 }
 
+// Built once: the archive stamps its entries with the time it is made, and tests compare what a
+// device sent with this value, also across a change of second.
 std::string FakeDeviceItems::DefaultAppList() {
-    const std::string list =
-        R"([{"isWidget": false, "name": "Copy", "intent": "a#Intent;end", "icon": "copy"}, )"
-        R"({"isWidget": true, "name": "Clock", "WIDGET_PROVIDER": "c.clock,c.clock.W", "width": 2, "height": 1}])";
-    auto [zip, err] = UtilFileSystem::MakeZipInMemory({{"data.json", list}, {"copy.png", SolidPng(64, 64, 120)}});
+    static const std::string zip = [] {
+        const std::string list =
+            R"([{"isWidget": false, "name": "Copy", "intent": "a#Intent;end", "icon": "copy"}, )"
+            R"({"isWidget": true, "name": "Clock", "WIDGET_PROVIDER": "c.clock,c.clock.W", "width": 2, "height": 1}])";
+        return UtilFileSystem::MakeZipInMemory({{"data.json", list}, {"copy.png", SolidPng(64, 64, 120)}}).first;
+    }();
     return zip;
 }
 
