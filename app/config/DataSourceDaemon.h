@@ -115,7 +115,7 @@ public:
 // arriving (its stores were just emptied).
 enum class WorkAreaNotice { Ready, ScreenConfigLoading };
 
-class DataSourceDaemon {
+class DataSourceDaemon : public PictureStores {
 public:
     DataSourceDaemon() = default;
     DataSourceDaemon(const DataSourceDaemon&) = delete;
@@ -152,11 +152,11 @@ public:
     // Stores.
     bool IsIconExisted(const std::string& name);
     ErrorInfo SaveIconData(const std::string& name, const std::string& png);
-    ErrorInfo SaveIconImage(const std::string& name, const ImageRef& image);
+    ErrorInfo SaveIconImage(const std::string& name, const ImageRef& image) override;
     TempDataResult LoadIconData(const std::string& name);
     ImageResult LoadIconImage(const std::string& name);
-    ErrorInfo SaveWpImage(const ImageRef& image, const std::optional<std::string>& name);
-    ImageResult LoadWpImage(const std::string& name);
+    ErrorInfo SaveWpImage(const ImageRef& image, const std::optional<std::string>& name) override;
+    ImageResult LoadWpImage(const std::string& name) override;
 
     const WorkArea& GetWorkArea() const { return m_work; }
     const ImageStore& GetIconStore() const { return m_icons; }

@@ -10,6 +10,7 @@
 #include "ConfigSession.h"
 #include "DealerAppDocs.h"
 #include "LauncherDbWriter.h"
+#include "LogCapture.h"
 #include "PictureFixtures.h"
 #include "PrefCsvWriter.h"
 #include "ScriptedUserServices.h"
@@ -74,11 +75,17 @@ public:
                        [this](const DataSource&, const std::vector<std::string>&) { ++releases; }));
         itf.Handle(EVT_PANEL_TYPE_DECIDED, "OnPanel",
                    std::function<void(const std::string&)>([this](const std::string& p) { panels.push_back(p); }));
+        // The main window's error box: one entry per error, its code and first name.
+        itf.Handle(EVT_ERROR_HAPPENED, "OnError",
+                   std::function<void(const std::string&, const std::vector<std::string>&)>(
+                       [this](const std::string& code, const std::vector<std::string>& names) {
+                           errors.push_back(code + "|" + (names.empty() ? "-" : names.front()));
+                       }));
         return true;
     }
 
     ConfigSession* session = nullptr;
-    std::vector<std::string> reports, panels;
+    std::vector<std::string> reports, panels, errors;
     int releases = 0;
 };
 
@@ -94,7 +101,11 @@ protected:
         ASSERT_TRUE(board.HandleEvent(EVT_BOOT_DONE));
         test::WriteAll(dir / "device.csv", DeviceFile());
     }
-    void TearDown() override { board.HandleEvent(EVT_APP_CLOSING); }
+    void TearDown() override {
+        board.HandleEvent(EVT_APP_CLOSING);
+        // Whatever the core announces has a listener here, as it has in the program.
+        EXPECT_FALSE(log.Has("Unknown event")) << log.Text();
+    }
 
     LoadResult LoadCard(const std::string& file) {
         CardFileSource source(file);
@@ -120,6 +131,7 @@ protected:
         return file;
     }
 
+    test::LogCapture log;
     std::shared_ptr<test::ScriptedUserServices> user = test::ScriptedUserServices::Make();
     ScopedUserServices installed{user};
     Board board;
@@ -165,6 +177,7 @@ TEST_F(ConfigSessionTest, FailedItemsComeBackBesideThoseThatLoaded) {
     EXPECT_FALSE(r.itemErrors.at("MeterPost Config"));
     EXPECT_TRUE(session.Config().GetValue("layout").is_array());
     EXPECT_EQ(session.Config().GetValue("bulletin"), bulletin);  // a failed bulletin keeps the one before
+    EXPECT_FALSE(windows.errors.empty());                        // and the user hears of it
 }
 
 TEST_F(ConfigSessionTest, SourceThatCannotBeReadReleasesNothing) {
