@@ -669,6 +669,7 @@ TEST(ConfigManagerChip, BootsLoadsAndAnswersOnTheBoard) {
     Board board;
     FakeNeighbours fake;
     ConfigManager manager;
+    board.SetUnheardEvents({EVT_PRIORITY_CONFIG_LOADED.name()});  // the priority editor is not here
     ASSERT_FALSE(board.PlugInChip(&fake));
     ASSERT_FALSE(board.PlugInChip(&manager));
     ASSERT_FALSE(board.Start());  // the providers of later parts may be missing

@@ -94,6 +94,11 @@ protected:
     void SetUp() override {
         windows.session = &session;
         user->AlwaysConfirm(false);
+        // What only the designer, the editors and the main window's guide react to.
+        board.SetUnheardEvents({EVT_CONFIG_DATA_READY.name(), EVT_PRIORITY_CONFIG_LOADED.name(),
+                                EVT_SCREEN_CONFIG_LOADING.name(), EVT_ALL_CONFIG_LOADED.name(),
+                                EVT_NOTIFY_SUBMIT_DONE.name(), EVT_NOTIFICATION_MULTIGROUP_DECIDED.name(),
+                                EVT_RELEASE_DATA_DONE.name()});
         ASSERT_FALSE(board.PlugInChip(&windows));
         ASSERT_FALSE(board.PlugInChip(&wording));
         for (mixinChip* chip : session.Chips()) ASSERT_FALSE(board.PlugInChip(chip));
