@@ -49,8 +49,9 @@ public:
     // Makes a fresh "<system temp>/__dealer<16 hex digits>" folder, open to its owner only. A
     // folder already made by this object is kept.
     ErrorText Create();
-    // Deletes the temporary files directly in the folder, then the whole tree. A failure of
-    // either step is logged and ends the clean-up. Afterwards the area has no folder.
+    // Deletes the temporary files directly in the folder, then the whole tree, and the folders
+    // earlier runs left behind. A failure of either step is logged and ends the clean-up.
+    // Afterwards the area has no folder.
     void Remove();
     // Empty while there is no folder.
     std::string GetFolder() const;
