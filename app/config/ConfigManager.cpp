@@ -421,8 +421,8 @@ bool ConfigSet::MakeWallpaperConfig() {
         scope = RectJson(r);
         if (r != page) {
             ImageRef scaled = DataParser::ScaleImage(*cropped, W, H);
-            if (!scaled || !m_svc.saveWpImage) return false;
-            if (ErrorInfo err = m_svc.saveWpImage(scaled, std::string(WALLPAPER_FILE))) {
+            if (!scaled || !m_stores) return false;
+            if (ErrorInfo err = m_stores->SaveWpImage(scaled, std::string(WALLPAPER_FILE))) {
                 GLX_ERR("Failed in storing the scaled wallpaper: %s.", err->Name());
                 return false;
             }
@@ -450,11 +450,11 @@ std::pair<CfgValue, ErrorInfo> ConfigSet::MakeWallpaperValue(const SubmitRequest
     const std::string layout = CapitalizeLayoutName(layoutJson.is_string() ? layoutJson.get<std::string>()
                                                                            : std::string(WALLPAPER_DFT_LAYOUT));
 
-    if (!m_svc.loadWpImage) {
+    if (!m_stores) {
         GLX_ERR("No wallpaper store to read \"%s\" from.", file);
         return {{}, Internal()};
     }
-    auto [image, err] = m_svc.loadWpImage(file);
+    auto [image, err] = m_stores->LoadWpImage(file);
     if (err || !image) {
         ErrorInfo shown = err ? err : Internal();
         GLX_ERR("Failed in loading wallpaper image \"%s\".", file);
@@ -586,11 +586,11 @@ ImageRef ConfigSet::EmbeddedImage(const std::string& resource) const {
 
 void ConfigSet::StoreBuiltinIcons(const std::vector<BuiltinIconUse>& uses) {
     for (const BuiltinIconUse& use : uses) {
-        if (!m_svc.saveIconImage) {
+        if (!m_stores) {
             GLX_ERR("No icon store for \"%s\".", use.storeName);
             return;
         }
-        if (ErrorInfo err = m_svc.saveIconImage(use.storeName, EmbeddedImage(use.image)))
+        if (ErrorInfo err = m_stores->SaveIconImage(use.storeName, EmbeddedImage(use.image)))
             GLX_ERR("Failed in storing the built-in icon \"%s\": %s.", use.storeName, err->Name());
     }
 }
@@ -666,11 +666,11 @@ SubmitResult ConfigSet::Submit(const SubmitRequest& request, const std::optional
         GLX_WRN("Nothing to submit for \"%s\".", request.type);
         return answer(Internal());
     }
-    if (!m_svc.submitCfgData) {
+    if (!m_parser) {
         GLX_ERR("No data parser to submit to.");
         return answer(Internal());
     }
-    return answer(m_svc.submitCfgData(values, request, DFT_TEXT_ENCODING));
+    return answer(m_parser->SubmitCfgData(values, request, DFT_TEXT_ENCODING));
 }
 
 void ConfigSet::ReportSubmitError(const std::string& key, const ErrorInfo& error) {
@@ -825,11 +825,11 @@ UploadResult ConfigSet::UploadConfig(const HostInfo& host, const std::vector<std
         return {target.error ? target.error : Internal(), std::nullopt};
     }
     if (Contains(items, IO_ITEM_MASTER)) {
-        if (!m_svc.getMachineType) {
+        if (!m_parser) {
             GLX_ERR("No data parser to tell the loaded configuration's machine type.");
             return {Internal(), std::nullopt};
         }
-        const std::string loaded = m_svc.getMachineType();
+        const std::string loaded = m_parser->GetMachineType();
         if (loaded != *target.machineType) {
             GLX_WRN("The configuration of %s cannot go to the %s device \"%s\".", loaded, *target.machineType,
                     host.address);
@@ -871,14 +871,49 @@ UploadResult ConfigSet::UploadConfig(const HostInfo& host, const std::vector<std
 
 // ---- The chip -----------------------------------------------------------------------------------
 
+// On its own, the parser and the work area's stores are whoever provides their APIs.
+class ConfigManager::BoardNeighbours : public CfgDataSubmitter, public PictureStores {
+public:
+    ErrorInfo SubmitCfgData(const CfgDataSet& data, const SubmitRequest& request,
+                            const std::string& encoding) override {
+        if (!submit) return Internal();
+        return submit(data, request, encoding);
+    }
+    std::string GetMachineType() const override { return machineType ? machineType() : std::string(); }
+    ErrorInfo SaveIconImage(const std::string& name, const ImageRef& image) override {
+        if (!saveIcon) return Internal();
+        return saveIcon(name, image);
+    }
+    ErrorInfo SaveWpImage(const ImageRef& image, const std::optional<std::string>& name) override {
+        if (!saveWallpaper) return Internal();
+        return saveWallpaper(image, name);
+    }
+    ImageResult LoadWpImage(const std::string& name) override {
+        if (!loadWallpaper) return {nullptr, Internal()};
+        return loadWallpaper(name);
+    }
+
+    std::function<ErrorInfo(const CfgDataSet&, const SubmitRequest&, const std::string&)> submit;
+    std::function<std::string()> machineType;
+    std::function<ImageResult(const std::string&)> loadWallpaper;
+    std::function<ErrorInfo(const ImageRef&, const std::optional<std::string>&)> saveWallpaper;
+    std::function<ErrorInfo(const std::string&, const ImageRef&)> saveIcon;
+};
+
 ConfigManager::ConfigManager(const std::string& chipId)
-    : mixinChip(chipId), m_own(std::make_unique<ConfigSet>()), m_set(*m_own) {
+    : mixinChip(chipId),
+      m_own(std::make_unique<ConfigSet>()),
+      m_board(std::make_unique<BoardNeighbours>()),
+      m_set(*m_own) {
+    m_set.Use(m_board.get(), m_board.get());
     Announce();
 }
 
 ConfigManager::ConfigManager(ConfigSet& set, const std::string& chipId) : mixinChip(chipId), m_set(set) {
     Announce();
 }
+
+ConfigManager::~ConfigManager() = default;
 
 // What the set announces goes out as the board's events.
 void ConfigManager::Announce() {
@@ -923,14 +958,14 @@ bool ConfigManager::DefineInterface(ChipInterface& itf) {
     itf.Provide(API_UPLOAD_CONFIG, &set, &ConfigSet::UploadConfig);
     itf.Provide(API_REPORT_SUBMIT_ERROR, &set, &ConfigSet::ReportSubmitError);
 
-    if (!m_inSession) {
+    if (m_board) {
         // On its own (tests of the chip alone), the set reaches the parser and the work area
         // over the board; in a session it calls them directly.
-        itf.Consume(API_SUBMIT_CFG_DATA, svc.submitCfgData);
-        itf.Consume(API_GET_MACHINE_TYPE, svc.getMachineType);
-        itf.Consume(API_DS_LOAD_WP_IMAGE, svc.loadWpImage);
-        itf.Consume(API_DS_SAVE_WP_IMAGE, svc.saveWpImage);
-        itf.Consume(API_DS_SAVE_ICON_IMAGE, svc.saveIconImage);
+        itf.Consume(API_SUBMIT_CFG_DATA, m_board->submit);
+        itf.Consume(API_GET_MACHINE_TYPE, m_board->machineType);
+        itf.Consume(API_DS_LOAD_WP_IMAGE, m_board->loadWallpaper);
+        itf.Consume(API_DS_SAVE_WP_IMAGE, m_board->saveWallpaper);
+        itf.Consume(API_DS_SAVE_ICON_IMAGE, m_board->saveIcon);
     }
     itf.Consume(API_REPORT_RESULT, svc.reportResult);
     itf.Consume(API_WORD_REGISTER_ITEM, m_wordRegisterItem);

@@ -8,8 +8,8 @@
 // layout rows, the wallpaper composed into a page image) are handed to the parser's submit side,
 // and the per-key outcome becomes the user's report.
 //
-// `ConfigSet` holds all of that as plain code, reaching other parts only through its services;
-// the configuration session owns it and binds its services to the parser and the work area.
+// `ConfigSet` holds all of that as plain code; the configuration session owns it and hands it
+// the parser and the work area's picture stores, which it calls directly.
 // `ConfigManager` is the chip that provides its APIs and events on the board and binds the rest of
 // its services (the screen model, the windows) there.
 // Talks to: the data parser (release and submit), the work area's stores, the screen model, the
@@ -55,16 +55,12 @@ using EmbeddedImageFn = std::function<ImageRef(const std::string& resource)>;
 
 class ConfigSet : public CfgDataReceiver {
 public:
-    // Everything the set calls. An empty function is a missing provider: logged, and the step
-    // fails with internal_error (the save folder falls back to ".").
+    // What the set asks of the parts outside the configuration core, bound by its chip over the
+    // board. An empty function is a missing provider: logged, and the step fails with
+    // internal_error (the save folder falls back to ".").
     struct Services {
-        std::function<ErrorInfo(const CfgDataSet&, const SubmitRequest&, const std::string&)> submitCfgData;
-        std::function<std::string()> getMachineType;  // generation of the loaded configuration
         std::function<nlohmann::json()> screenGetCfgList;
         std::function<PreviewInfoResult(const ImageRef&, const std::string&, const ScreenRect&, int)> makePreviewInfo;
-        std::function<ImageResult(const std::string&)> loadWpImage;
-        std::function<ErrorInfo(const ImageRef&, const std::optional<std::string>&)> saveWpImage;
-        std::function<ErrorInfo(const std::string&, const ImageRef&)> saveIconImage;
         std::function<std::string()> getLatestSaveFolder;
         std::function<ErrorInfo(const std::string&, const std::string&, const std::string&)> reuploadLatestData;
         std::function<void(const std::string&, const std::vector<std::string>&, const ReleaseResultMap&)>
@@ -96,6 +92,13 @@ public:
     };
 
     ConfigSet();
+
+    // The parser the set submits to and asks for the loaded generation, and the stores it keeps
+    // pictures in (neither owned). Unset, a step that needs one fails with internal_error.
+    void Use(CfgDataSubmitter* parser, PictureStores* stores) {
+        m_parser = parser;
+        m_stores = stores;
+    }
 
     Services& GetServices() { return m_svc; }
     Texts& GetTexts() { return m_texts; }
@@ -184,6 +187,8 @@ private:
     void Notify(ConfigNotice notice) const;
     void FireError(const std::string& code, const std::vector<std::string>& names) const;
 
+    CfgDataSubmitter* m_parser = nullptr;
+    PictureStores* m_stores = nullptr;
     Services m_svc;
     Texts m_texts;
 
@@ -216,6 +221,7 @@ public:
     explicit ConfigManager(const std::string& chipId = CHIP_ID_CONFIG_MANAGER);
     // Over a configuration session's set.
     explicit ConfigManager(ConfigSet& set, const std::string& chipId = CHIP_ID_CONFIG_MANAGER);
+    ~ConfigManager() override;
     bool DefineInterface(ChipInterface& itf) override;
 
     // The assembly's pieces that live outside the configuration core.
@@ -237,12 +243,15 @@ public:
     void OnBootDone();
 
 private:
+    class BoardNeighbours;
+
     void RegisterWording();
     void Announce();
 
     bool m_inSession = false;
 
     std::unique_ptr<ConfigSet> m_own;
+    std::unique_ptr<BoardNeighbours> m_board;  // on its own only
     ConfigSet& m_set;
     std::function<void(const std::string&, const WordingItemList&)> m_wordRegisterItem;
 };

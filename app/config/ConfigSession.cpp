@@ -31,18 +31,7 @@ void ConfigSession::Wire() {
     parser.SendTo(&set);
 
     m_config.JoinSession(m_facts);
-    ConfigSet::Services& c = set.GetServices();
-    c.submitCfgData = [&parser](const CfgDataSet& data, const SubmitRequest& request, const std::string& encoding) {
-        return parser.SubmitCfgData(data, request, encoding);
-    };
-    c.getMachineType = [&parser] { return parser.GetMachineType(); };
-    c.loadWpImage = [&work](const std::string& name) { return work.LoadWpImage(name); };
-    c.saveWpImage = [&work](const ImageRef& image, const std::optional<std::string>& name) {
-        return work.SaveWpImage(image, name);
-    };
-    c.saveIconImage = [&work](const std::string& name, const ImageRef& image) {
-        return work.SaveIconImage(name, image);
-    };
+    set.Use(&parser, &work);
 }
 
 namespace {

@@ -46,7 +46,7 @@ struct CsvCodec {
     CsvKeyProvider key;
 };
 
-class DataParser : public RawDataReceiver {
+class DataParser : public RawDataReceiver, public CfgDataSubmitter {
 public:
     // What the parser announces and what it asks outside the configuration core; set by its chip.
     struct Outside {
@@ -78,12 +78,12 @@ public:
     ErrorInfo ReleaseRawData(const std::string& name, RawDataEntry entry, const DataSource& source) override;
     // Takes the bytes: a part that is the whole file keeps them without a copy.
     ErrorInfo ExtractCsvData(std::string bytes, RawDataSet& dataSet, bool checkConfigInfo);
-    std::string GetMachineType() const { return m_machineVersion; }
+    std::string GetMachineType() const override { return m_machineVersion; }
     // A receiver of a submit could not take a key: the configuration set hears of it.
     void ReportSubmitError(const std::string& key, const ErrorInfo& error) {
         if (m_config) m_config->ReportSubmitError(key, error);
     }
-    ErrorInfo SubmitCfgData(const CfgDataSet& data, const SubmitRequest& request, const std::string& encoding);
+    ErrorInfo SubmitCfgData(const CfgDataSet& data, const SubmitRequest& request, const std::string& encoding) override;
 
     // Event handlers.
     void OnBootDone();

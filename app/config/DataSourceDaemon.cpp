@@ -54,8 +54,6 @@ bool WorkArea::IsSafeName(std::string_view name) {
 ErrorText WorkArea::Create() {
     std::lock_guard<std::mutex> lk(m_mutex);
     if (!m_folder.empty()) return std::nullopt;
-    // Folders of earlier runs that ended without closing (a crash, a power cut) go first.
-    UtilFileSystem::RemoveStaleTempFolders(Common::WORK_FOLDER_PREFIX);
     auto [folder, err] = UtilFileSystem::CreateTempFolder(Common::WORK_FOLDER_PREFIX);
     if (err) return err;
     m_folder = folder;
@@ -69,7 +67,11 @@ void WorkArea::Remove() {
         std::lock_guard<std::mutex> lk(m_mutex);
         folder.swap(m_folder);
     }
-    if (folder.empty() || !IsFolder(folder)) return;
+    if (folder.empty()) return;
+    // Folders of earlier runs that ended without closing (a crash, a power cut) go when this one
+    // closes, not while the program starts: looking for them reads the whole temporary folder.
+    UtilFileSystem::RemoveStaleTempFolders(Common::WORK_FOLDER_PREFIX);
+    if (!IsFolder(folder)) return;
     if (ErrorText err = UtilFileSystem::RemoveFileByExt(folder, Common::WORK_FILE_EXT_LIST)) {
         GLX_ERR("Failed in removing temp files due to:\n%s", *err);
         return;

@@ -49,8 +49,9 @@ public:
     // Makes a fresh "<system temp>/__dealer<16 hex digits>" folder, open to its owner only. A
     // folder already made by this object is kept.
     ErrorText Create();
-    // Deletes the temporary files directly in the folder, then the whole tree. A failure of
-    // either step is logged and ends the clean-up. Afterwards the area has no folder.
+    // Deletes the temporary files directly in the folder, then the whole tree, and the folders
+    // earlier runs left behind. A failure of either step is logged and ends the clean-up.
+    // Afterwards the area has no folder.
     void Remove();
     // Empty while there is no folder.
     std::string GetFolder() const;
@@ -115,7 +116,7 @@ public:
 // arriving (its stores were just emptied).
 enum class WorkAreaNotice { Ready, ScreenConfigLoading };
 
-class DataSourceDaemon {
+class DataSourceDaemon : public PictureStores {
 public:
     DataSourceDaemon() = default;
     DataSourceDaemon(const DataSourceDaemon&) = delete;
@@ -152,11 +153,11 @@ public:
     // Stores.
     bool IsIconExisted(const std::string& name);
     ErrorInfo SaveIconData(const std::string& name, const std::string& png);
-    ErrorInfo SaveIconImage(const std::string& name, const ImageRef& image);
+    ErrorInfo SaveIconImage(const std::string& name, const ImageRef& image) override;
     TempDataResult LoadIconData(const std::string& name);
     ImageResult LoadIconImage(const std::string& name);
-    ErrorInfo SaveWpImage(const ImageRef& image, const std::optional<std::string>& name);
-    ImageResult LoadWpImage(const std::string& name);
+    ErrorInfo SaveWpImage(const ImageRef& image, const std::optional<std::string>& name) override;
+    ImageResult LoadWpImage(const std::string& name) override;
 
     const WorkArea& GetWorkArea() const { return m_work; }
     const ImageStore& GetIconStore() const { return m_icons; }

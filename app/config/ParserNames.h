@@ -147,6 +147,16 @@ public:
     virtual void ReportSubmitError(const std::string& key, const ErrorInfo& error) = 0;
 };
 
+// Where the configuration set submits its values, and which generation it loaded: the data parser.
+class CfgDataSubmitter {
+public:
+    virtual ~CfgDataSubmitter() = default;
+    virtual ErrorInfo SubmitCfgData(const CfgDataSet& data, const SubmitRequest& request,
+                                    const std::string& encoding) = 0;
+    // "G1" or "G2": the generation of the last master or notification CSV read.
+    virtual std::string GetMachineType() const = 0;
+};
+
 inline constexpr const char* CHIP_ID_DATA_PARSER = "chip_data_parser";
 
 // ---- Provided by the data parser ---------------------------------------------------------------

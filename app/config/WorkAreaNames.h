@@ -146,6 +146,15 @@ using TempDataResult = std::pair<std::optional<std::string>, ErrorInfo>;
 // (picture, error); null picture on error.
 using ImageResult = std::pair<ImageRef, ErrorInfo>;
 
+// The picture stores the configuration set reads and writes: the work area's.
+class PictureStores {
+public:
+    virtual ~PictureStores() = default;
+    virtual ErrorInfo SaveIconImage(const std::string& name, const ImageRef& image) = 0;
+    virtual ErrorInfo SaveWpImage(const ImageRef& image, const std::optional<std::string>& name) = 0;
+    virtual ImageResult LoadWpImage(const std::string& name) = 0;
+};
+
 inline constexpr const char* CHIP_ID_DATA_SOURCE_DAEMON = "chip_data_source_daemon";
 
 // Raw data routing.

@@ -546,13 +546,20 @@ void winMain::ShowMainWindow() {
     Raise();
     if (m_frameIconsSet) return;
     // The icons are drawn into the program at build time (no icon file is written). They are
-    // decoded once the window is on its way to the screen: the window manager takes them
-    // whenever they come, and the start does not wait for them.
+    // decoded once the window is on the screen (its first paint comes after the window manager
+    // mapped it): the window manager takes them whenever they come, and the start does not wait
+    // for their decoding.
     m_frameIconsSet = true;
-    CallAfter([this] {
-        wxIconBundle icons = LoadProgramIcons();
-        if (icons.IsEmpty()) UtilDebug::WRN("Failed in loading the program icon; going on without it.");
-        SetProgramIcon(icons);
+    wxWindow* painted = GetBackgroundPanel() ? static_cast<wxWindow*>(GetBackgroundPanel()) : this;
+    painted->Bind(wxEVT_PAINT, [this](wxPaintEvent& ev) {
+        ev.Skip();
+        if (m_frameIconsLoaded) return;
+        m_frameIconsLoaded = true;
+        CallAfter([this] {
+            wxIconBundle icons = LoadProgramIcons();
+            if (icons.IsEmpty()) UtilDebug::WRN("Failed in loading the program icon; going on without it.");
+            SetProgramIcon(icons);
+        });
     });
 }
 

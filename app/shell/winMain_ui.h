@@ -209,6 +209,7 @@ private:
     wxIcon m_icon;
     bool m_iconDecoded = false;
     bool m_frameIconsSet = false;
+    bool m_frameIconsLoaded = false;
     bool m_closing = false;
     bool m_forceClose = false;
 

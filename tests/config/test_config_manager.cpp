@@ -1,5 +1,5 @@
-// The configuration set driven directly (fake services record what it calls), and the chip once on
-// a board with fake neighbours.
+// The configuration set driven directly (a fake parser and fake services record what it calls),
+// and the chip once on a board with fake neighbours.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -96,33 +96,47 @@ struct Submitted {
     SubmitRequest request;
 };
 
+// The parser and the work area's picture stores as the set sees them: submits are recorded and
+// answered as the test says, pictures kept in plain maps.
+class FakeCore : public CfgDataSubmitter, public PictureStores {
+public:
+    ErrorInfo SubmitCfgData(const CfgDataSet& values, const SubmitRequest& request, const std::string&) override {
+        submits.push_back({values, request});
+        if (duringSubmit) duringSubmit();
+        return submitResult;
+    }
+    std::string GetMachineType() const override { return loadedMachine; }
+    ErrorInfo SaveIconImage(const std::string& name, const ImageRef& image) override {
+        iconStore[name] = image;
+        return std::nullopt;
+    }
+    ErrorInfo SaveWpImage(const ImageRef& image, const std::optional<std::string>& name) override {
+        wpStore[name.value_or(Common::WALLPAPER_FILE)] = image;
+        ++wpSaves;
+        return std::nullopt;
+    }
+    ImageResult LoadWpImage(const std::string& name) override {
+        auto it = wpStore.find(name);
+        if (it == wpStore.end()) return {nullptr, WordRef("load_image_fail", {name})};
+        return {it->second, std::nullopt};
+    }
+
+    std::vector<Submitted> submits;
+    ErrorInfo submitResult;
+    std::function<void()> duringSubmit;
+    std::string loadedMachine = "G2";
+    std::map<std::string, ImageRef> wpStore, iconStore;
+    int wpSaves = 0;
+};
+
 class ConfigSetTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        set.Use(&core, &core);
         ConfigSet::Services& s = set.GetServices();
-        s.submitCfgData = [this](const CfgDataSet& v, const SubmitRequest& r, const std::string&) {
-            submits.push_back({v, r});
-            if (duringSubmit) duringSubmit();
-            return submitResult;
-        };
-        s.getMachineType = [this] { return loadedMachine; };
         s.screenGetCfgList = [this] { return designerPages; };
         s.makePreviewInfo = [](const ImageRef& i, const std::string& l, const ScreenRect& r, int ratio) {
             return MakePreviewInfo(i, l, r, ratio);
-        };
-        s.loadWpImage = [this](const std::string& name) -> ImageResult {
-            auto it = wpStore.find(name);
-            if (it == wpStore.end()) return {nullptr, WordRef("load_image_fail", {name})};
-            return {it->second, std::nullopt};
-        };
-        s.saveWpImage = [this](const ImageRef& img, const std::optional<std::string>& name) -> ErrorInfo {
-            wpStore[name.value_or(Common::WALLPAPER_FILE)] = img;
-            ++wpSaves;
-            return std::nullopt;
-        };
-        s.saveIconImage = [this](const std::string& name, const ImageRef& img) -> ErrorInfo {
-            iconStore[name] = img;
-            return std::nullopt;
         };
         s.getLatestSaveFolder = [this] { return dir.path().string(); };
         s.reuploadLatestData = [this](const std::string& a, const std::string&, const std::string&) -> ErrorInfo {
@@ -179,20 +193,15 @@ protected:
     bool Noticed(ConfigNotice n) const { return std::count(notices.begin(), notices.end(), n) > 0; }
     std::vector<std::string> SubmittedKeys() const {
         std::vector<std::string> keys;
-        if (!submits.empty())
-            for (const auto& [k, v] : submits.back().values) keys.push_back(k);
+        if (!core.submits.empty())
+            for (const auto& [k, v] : core.submits.back().values) keys.push_back(k);
         return keys;
     }
 
+    FakeCore core;
     ConfigSet set;
     test::TempDir dir;
-    std::vector<Submitted> submits;
-    ErrorInfo submitResult;
-    std::function<void()> duringSubmit;
-    std::string loadedMachine = "G2";
     json designerPages = json::array();
-    std::map<std::string, ImageRef> wpStore, iconStore;
-    int wpSaves = 0;
     std::vector<std::string> reuploads;
     std::vector<std::pair<std::string, ReleaseResultMap>> downloadReports;
     // The user the set reports to and asks (every question answered Yes unless a test says).
@@ -297,7 +306,7 @@ TEST_F(ConfigSetTest, PriorityOnlyDownloadKeepsTheIconsOfTheLastLayout) {
     EXPECT_TRUE(list[0]["iconType"].is_null() && list[0]["iconPackage"].is_null() && list[0]["iconResource"].is_null());
     EXPECT_EQ(list[1]["icon"], "17.png");
     EXPECT_EQ(list[2]["icon"], "Quick_Scanner.png");
-    EXPECT_TRUE(iconStore.count("Quick_Scanner.png"));
+    EXPECT_TRUE(core.iconStore.count("Quick_Scanner.png"));
     // The layout is untouched by a priority load.
     EXPECT_EQ(set.GetConfigData("layout").size(), 3u);
 }
@@ -372,8 +381,8 @@ TEST_F(ConfigSetTest, WallpaperScopeFollowsTheOpaqueRegion) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        wpStore.clear();
-        wpSaves = 0;
+        core.wpStore.clear();
+        core.wpSaves = 0;
         set.SetPanelType(c.panelType);
         const ScreenSize page = Common::FindScreenProfile(c.profile)->virtual_size;
         LoadMaster(Rows(), Picture(1024, 560, c.opaque), c.profile);
@@ -384,10 +393,10 @@ TEST_F(ConfigSetTest, WallpaperScopeFollowsTheOpaqueRegion) {
         EXPECT_EQ(view["filename"], "wallpaper.png");
         EXPECT_EQ(view["screen_size"], json::array({page.width, page.height}));
         EXPECT_TRUE(view["grid_info"].is_object());
-        EXPECT_EQ(wpSaves, c.storedScaled ? 1 : 0);
+        EXPECT_EQ(core.wpSaves, c.storedScaled ? 1 : 0);
         if (c.storedScaled) {
-            EXPECT_EQ(wpStore.at("wallpaper.png")->width, page.width);
-            EXPECT_EQ(wpStore.at("wallpaper.png")->height, page.height);
+            EXPECT_EQ(core.wpStore.at("wallpaper.png")->width, page.width);
+            EXPECT_EQ(core.wpStore.at("wallpaper.png")->height, page.height);
         }
     }
 }
@@ -396,16 +405,16 @@ TEST_F(ConfigSetTest, LoadedWallpaperBytesAreSubmittedUntilTheEditorChangesIt) {
     LoadMaster();
     designerPages = json::array({json::array()});
     ASSERT_FALSE(set.Submit({"local", {"x"}}).error);
-    const CfgValue& loaded = submits.back().values.at("wallpaper");
+    const CfgValue& loaded = core.submits.back().values.at("wallpaper");
     ASSERT_TRUE(loaded.png);
     EXPECT_EQ(*loaded.png, kPngBytes);
 
     // The editor: a stored 800 x 400 picture centred in (100, 50, 800, 400).
-    wpStore["sea.png"] = Picture(800, 400, std::nullopt, 33);
+    core.wpStore["sea.png"] = Picture(800, 400, std::nullopt, 33);
     set.OnConfigDoneWallpaper({{"filename", "sea.png"}, {"layout", "Center"}, {"scope", {100, 50, 800, 400}}});
     EXPECT_EQ(set.GetConfigData("wallpaper")["layout"], "center");
     ASSERT_FALSE(set.Submit({"local", {"x"}}).error);
-    const CfgValue& composed = submits.back().values.at("wallpaper");
+    const CfgValue& composed = core.submits.back().values.at("wallpaper");
     ASSERT_FALSE(composed.png);
     ASSERT_TRUE(composed.image);
     const PlainImage& img = *composed.image;
@@ -420,7 +429,7 @@ TEST_F(ConfigSetTest, LoadedWallpaperBytesAreSubmittedUntilTheEditorChangesIt) {
     EXPECT_EQ(img.rgb[(static_cast<size_t>(60) * 1024 + 110) * 3], 33);
 
     // A stored picture that is gone fails the item and is reported.
-    wpStore.clear();
+    core.wpStore.clear();
     const SubmitResult failed = set.Submit({"local", {"x"}});
     EXPECT_FALSE(failed.Ok());
     EXPECT_TRUE(failed.keyErrors.at("wallpaper"));
@@ -431,11 +440,11 @@ TEST_F(ConfigSetTest, LoadedWallpaperBytesAreSubmittedUntilTheEditorChangesIt) {
 TEST_F(ConfigSetTest, WallpaperOnG25IsComposedBelowTheStatusStrip) {
     set.SetPanelType("G2.5");
     LoadMaster(Rows(), Picture(1024, 520), "G2.5");
-    wpStore["w.png"] = Picture(200, 100);
+    core.wpStore["w.png"] = Picture(200, 100);
     set.OnConfigDoneWallpaper({{"filename", "w.png"}, {"layout", "center"}, {"scope", {0, 40, 200, 100}}});
     designerPages = json::array({json::array()});
     set.Submit({"local", {"x"}});
-    const PlainImage& img = *submits.back().values.at("wallpaper").image;
+    const PlainImage& img = *core.submits.back().values.at("wallpaper").image;
     ASSERT_EQ(img.height, 520);
     EXPECT_EQ(img.alpha[0], 255);
     EXPECT_EQ(img.alpha[static_cast<size_t>(100) * 1024], 0);
@@ -466,7 +475,7 @@ TEST_F(ConfigSetTest, LocalSaveNamesTheFileAndAsksBeforeReplacingAMadeName) {
         if (c.exists) test::WriteAll(folder / c.written, "old");
         chosenFile = folder / c.chosen;
         user->AlwaysConfirm(c.answer);
-        submits.clear();
+        core.submits.clear();
         user->Clear();
         EXPECT_FALSE(set.SaveConfigLocal());
         const std::string path = (folder.path() / c.written).lexically_normal().string();
@@ -474,10 +483,10 @@ TEST_F(ConfigSetTest, LocalSaveNamesTheFileAndAsksBeforeReplacingAMadeName) {
         if (c.asked) {
             EXPECT_EQ(user->Questions()[0], WordRef("overwrite_confirm", {path}));
         }
-        ASSERT_EQ(submits.size(), c.saved ? 1u : 0u);
+        ASSERT_EQ(core.submits.size(), c.saved ? 1u : 0u);
         if (c.saved) {
-            EXPECT_EQ(submits[0].request.type, "local");
-            EXPECT_EQ(submits[0].request.args, std::vector<std::string>{path});
+            EXPECT_EQ(core.submits[0].request.type, "local");
+            EXPECT_EQ(core.submits[0].request.args, std::vector<std::string>{path});
             EXPECT_EQ(Statuses().back(), WordRef("data_saved"));
         } else {
             EXPECT_EQ(Statuses().back(), WordRef("user_cancel_save"));
@@ -487,13 +496,13 @@ TEST_F(ConfigSetTest, LocalSaveNamesTheFileAndAsksBeforeReplacingAMadeName) {
     EXPECT_TRUE(Noticed(ConfigNotice::SubWindowOpened));
 
     chosenFile.reset();
-    submits.clear();
+    core.submits.clear();
     EXPECT_FALSE(set.SaveConfigLocal());
-    EXPECT_TRUE(submits.empty());
+    EXPECT_TRUE(core.submits.empty());
     EXPECT_EQ(Statuses().back(), WordRef("user_cancel_save"));
 
     chosenFile = dir / "fails";
-    submitResult = WordRef(INTERNAL_ERROR);
+    core.submitResult = WordRef(INTERNAL_ERROR);
     EXPECT_EQ(set.SaveConfigLocal(), ErrorInfo(WordRef("save_config_local_fail")));
     EXPECT_EQ(Statuses().back(), WordRef("save_fail"));
 }
@@ -523,7 +532,7 @@ TEST_F(ConfigSetTest, SubmitReportCouplesLayoutAndNotification) {
     LoadMaster();
     set.ReleaseCfgData("Notification", CfgValue::Json({{"k", "v"}}), std::nullopt);
     designerPages = json::array({json::array()});
-    duringSubmit = [this] { set.ReportSubmitError("Notification", WordRef(INTERNAL_ERROR)); };
+    core.duringSubmit = [this] { set.ReportSubmitError("Notification", WordRef(INTERNAL_ERROR)); };
     const SubmitResult result = set.Submit({"network", {"h", "u", "p"}},
                                            std::vector<std::string>{"layout", "wallpaper", "Notification", "priority"});
     ASSERT_FALSE(result.error);
@@ -553,13 +562,13 @@ TEST_F(ConfigSetTest, UploadChecksTheDeviceBeforeSendingAnything) {
     designerPages = json::array({json::array()});
     const HostInfo host{"192.168.0.10:8080", "admin", "pw"};
 
-    loadedMachine = "G1";
+    core.loadedMachine = "G1";
     auto [err, report] = set.UploadConfig(host, {Common::IO_ITEM_MASTER}, false, nullptr);
     EXPECT_EQ(err, ErrorInfo(WordRef(INTERNAL_ERROR)));
     EXPECT_FALSE(report);
     EXPECT_EQ(identified, std::vector<std::string>{"192.168.0.10"});
     EXPECT_EQ(errors, std::vector<std::string>{"ferror_different_machine_type|192.168.0.10:8080"});
-    EXPECT_TRUE(submits.empty());
+    EXPECT_TRUE(core.submits.empty());
 
     target = {std::nullopt, std::nullopt, WordRef(GENERAL_FAILURE)};
     errors.clear();
@@ -570,7 +579,7 @@ TEST_F(ConfigSetTest, UploadChecksTheDeviceBeforeSendingAnything) {
     set.GetServices().identifyDevice = nullptr;
     EXPECT_EQ(set.UploadConfig(host, {Common::IO_ITEM_PRIORITY}, false, nullptr).first,
               ErrorInfo(WordRef(INTERNAL_ERROR)));
-    EXPECT_TRUE(submits.empty());
+    EXPECT_TRUE(core.submits.empty());
 }
 
 TEST_F(ConfigSetTest, UploadReportsPerKeyAndSendsTheSameDataToLaterDevices) {
@@ -579,13 +588,13 @@ TEST_F(ConfigSetTest, UploadReportsPerKeyAndSendsTheSameDataToLaterDevices) {
     designerPages = json::array({json::array()});
     const std::vector<std::string> items{Common::IO_ITEM_MASTER, Common::IO_ITEM_PRIORITY,
                                          Common::IO_ITEM_NOTIFICATION};
-    duringSubmit = [this] { set.ReportSubmitError("wallpaper", WordRef(INTERNAL_ERROR)); };
+    core.duringSubmit = [this] { set.ReportSubmitError("wallpaper", WordRef(INTERNAL_ERROR)); };
 
     SubmitResultDetail detail;
     auto [err, report] = set.UploadConfig({"10.0.0.9", "admin", "pw"}, items, false, &detail);
     ASSERT_FALSE(err);
-    ASSERT_EQ(submits.size(), 1u);
-    EXPECT_EQ(submits[0].request.args, (std::vector<std::string>{"10.0.0.9", "admin", "pw"}));
+    ASSERT_EQ(core.submits.size(), 1u);
+    EXPECT_EQ(core.submits[0].request.args, (std::vector<std::string>{"10.0.0.9", "admin", "pw"}));
     EXPECT_EQ(SubmittedKeys(), (std::vector<std::string>{"Notification", "layout", "priority", "wallpaper"}));
     EXPECT_EQ(detail, (SubmitResultDetail{
                           {"layout", true}, {"wallpaper", false}, {"priority", true}, {"Notification", false}}));
@@ -595,7 +604,7 @@ TEST_F(ConfigSetTest, UploadReportsPerKeyAndSendsTheSameDataToLaterDevices) {
 
     // The second device gets the same raw data again; its own errors count.
     user->Clear();
-    duringSubmit = nullptr;
+    core.duringSubmit = nullptr;
     set.GetServices().reuploadLatestData = [this](const std::string& a, const std::string&, const std::string&) {
         reuploads.push_back(a);
         set.ReportSubmitError("priority", WordRef(INTERNAL_ERROR));
@@ -605,7 +614,7 @@ TEST_F(ConfigSetTest, UploadReportsPerKeyAndSendsTheSameDataToLaterDevices) {
     auto [err2, report2] = set.UploadConfig({"10.0.0.10", "admin", "pw"}, items, true, &detail);
     ASSERT_FALSE(err2);
     EXPECT_EQ(reuploads, std::vector<std::string>{"10.0.0.10"});
-    EXPECT_EQ(submits.size(), 1u);
+    EXPECT_EQ(core.submits.size(), 1u);
     EXPECT_EQ(*report2,
               "    Success: Wallpaper, Layout\n    Failure: Function Priority\n    Success: Auto Email Notification");
     EXPECT_TRUE(Statuses().empty());
@@ -660,6 +669,7 @@ TEST(ConfigManagerChip, BootsLoadsAndAnswersOnTheBoard) {
     Board board;
     FakeNeighbours fake;
     ConfigManager manager;
+    board.SetUnheardEvents({EVT_PRIORITY_CONFIG_LOADED.name()});  // the priority editor is not here
     ASSERT_FALSE(board.PlugInChip(&fake));
     ASSERT_FALSE(board.PlugInChip(&manager));
     ASSERT_FALSE(board.Start());  // the providers of later parts may be missing

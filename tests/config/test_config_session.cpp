@@ -10,6 +10,7 @@
 #include "ConfigSession.h"
 #include "DealerAppDocs.h"
 #include "LauncherDbWriter.h"
+#include "LogCapture.h"
 #include "PictureFixtures.h"
 #include "PrefCsvWriter.h"
 #include "ScriptedUserServices.h"
@@ -74,11 +75,17 @@ public:
                        [this](const DataSource&, const std::vector<std::string>&) { ++releases; }));
         itf.Handle(EVT_PANEL_TYPE_DECIDED, "OnPanel",
                    std::function<void(const std::string&)>([this](const std::string& p) { panels.push_back(p); }));
+        // The main window's error box: one entry per error, its code and first name.
+        itf.Handle(EVT_ERROR_HAPPENED, "OnError",
+                   std::function<void(const std::string&, const std::vector<std::string>&)>(
+                       [this](const std::string& code, const std::vector<std::string>& names) {
+                           errors.push_back(code + "|" + (names.empty() ? "-" : names.front()));
+                       }));
         return true;
     }
 
     ConfigSession* session = nullptr;
-    std::vector<std::string> reports, panels;
+    std::vector<std::string> reports, panels, errors;
     int releases = 0;
 };
 
@@ -87,6 +94,11 @@ protected:
     void SetUp() override {
         windows.session = &session;
         user->AlwaysConfirm(false);
+        // What only the designer, the editors and the main window's guide react to.
+        board.SetUnheardEvents({EVT_CONFIG_DATA_READY.name(), EVT_PRIORITY_CONFIG_LOADED.name(),
+                                EVT_SCREEN_CONFIG_LOADING.name(), EVT_ALL_CONFIG_LOADED.name(),
+                                EVT_NOTIFY_SUBMIT_DONE.name(), EVT_NOTIFICATION_MULTIGROUP_DECIDED.name(),
+                                EVT_RELEASE_DATA_DONE.name()});
         ASSERT_FALSE(board.PlugInChip(&windows));
         ASSERT_FALSE(board.PlugInChip(&wording));
         for (mixinChip* chip : session.Chips()) ASSERT_FALSE(board.PlugInChip(chip));
@@ -94,7 +106,11 @@ protected:
         ASSERT_TRUE(board.HandleEvent(EVT_BOOT_DONE));
         test::WriteAll(dir / "device.csv", DeviceFile());
     }
-    void TearDown() override { board.HandleEvent(EVT_APP_CLOSING); }
+    void TearDown() override {
+        board.HandleEvent(EVT_APP_CLOSING);
+        // Whatever the core announces has a listener here, as it has in the program.
+        EXPECT_FALSE(log.Has("Unknown event")) << log.Text();
+    }
 
     LoadResult LoadCard(const std::string& file) {
         CardFileSource source(file);
@@ -120,6 +136,7 @@ protected:
         return file;
     }
 
+    test::LogCapture log;
     std::shared_ptr<test::ScriptedUserServices> user = test::ScriptedUserServices::Make();
     ScopedUserServices installed{user};
     Board board;
@@ -165,6 +182,7 @@ TEST_F(ConfigSessionTest, FailedItemsComeBackBesideThoseThatLoaded) {
     EXPECT_FALSE(r.itemErrors.at("MeterPost Config"));
     EXPECT_TRUE(session.Config().GetValue("layout").is_array());
     EXPECT_EQ(session.Config().GetValue("bulletin"), bulletin);  // a failed bulletin keeps the one before
+    EXPECT_FALSE(windows.errors.empty());                        // and the user hears of it
 }
 
 TEST_F(ConfigSessionTest, SourceThatCannotBeReadReleasesNothing) {

@@ -200,6 +200,8 @@ const std::vector<std::string> kAllItems{"Wallpaper and Layout",   "Function Pri
 class DataIOTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The notification editor, which hears whether the mail settings come in groups, is not here.
+        board.SetUnheardEvents({EVT_NOTIFICATION_MULTIGROUP_DECIDED.name()});
         for (mixinChip* c : std::vector<mixinChip*>{&fake, &g1, &g2, &daemon, &sqlite, &parser, &local, &card})
             ASSERT_FALSE(board.PlugInChip(c));
         ASSERT_FALSE(board.Start());
