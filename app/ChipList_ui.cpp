@@ -4,9 +4,13 @@
 #include "Common.h"
 #include "CommonMenuHandler.h"
 #include "ConfigSession.h"
+#include "CsvTransporterChips.h"
+#include "DataIORemoteManager.h"
 #include "Dealer.h"
+#include "DeviceChipNames.h"
 #include "ErrorCollectPanel_ui.h"
 #include "FrameManager_ui.h"
+#include "InstallChipNames.h"
 #include "InputMonitors_ui.h"
 #include "ProgressMonitor.h"
 #include "ScreenDesignerPanel_ui.h"
@@ -15,6 +19,7 @@
 #include "SimpleUtility.h"
 #include "TempDebugger_ui.h"
 #include "ThreadPool.h"
+#include "VelmoSoapClient.h"
 #include "WordingManager.h"
 #include "winActionResult_ui.h"
 #include "winContainer_ui.h"
@@ -61,6 +66,19 @@ void AddConfigurationChips(std::vector<ChipInfo>& list, const SessionSlot& slot)
         return chip;
     };
     list.push_back(host);
+}
+
+// Device communication: the SOAP client and the preference transports of both machine types,
+// the network data source (downloads, uploads, app installs), released through the session as
+// the other sources are, and the check of a folder of app packages.
+void AddDeviceChips(std::vector<ChipInfo>& list, const SessionSlot& slot) {
+    list.push_back(Entry<VelmoSoapClient>(std::string(CHIP_ID_VELMO_SOAP_CLIENT)));
+    list.push_back(Entry<CSVTransporterG1Chip>(std::string(CHIP_ID_CSV_TRANSPORTER_G1)));
+    list.push_back(Entry<CSVTransporterG2Chip>(std::string(CHIP_ID_CSV_TRANSPORTER_G2)));
+    ChipInfo remote;
+    remote.creator = [slot](mixinChip*) -> mixinChip* { return new DataIORemoteManager({}, *slot); };
+    list.push_back(remote);
+    list.push_back(Entry<AppFolderParser>(std::string(CHIP_ID_APP_FOLDER_PARSER)));
 }
 
 // The designer panel in the main window's right column, with the screen model on board.
@@ -121,6 +139,7 @@ std::vector<ChipInfo> MakeChipList(mixinChip* app, std::function<void(mixinChip*
     list.push_back(Entry<MousePosMonitorChip>(std::string(CHIP_ID_MOUSE_POS_MONITOR)));
     auto session = std::make_shared<ConfigSession*>(nullptr);
     AddConfigurationChips(list, session);
+    AddDeviceChips(list, session);
 
     ChipInfo main;
     main.creator = [](mixinChip*) -> mixinChip* {
@@ -183,7 +202,9 @@ std::set<std::string> ProgramUnheardEvents() {
     return {EVT_SYSTEM_LANG_SELECTED.name(), EVT_SELLER_RESUMED.name(), EVT_PRIORITY_CONFIG_LOADED.name(),
             EVT_NOTIFICATION_MULTIGROUP_DECIDED.name(),
             // The configuration core's own listeners are called directly by its session.
-            EVT_RELEASE_DATA_BEGIN.name(), EVT_RELEASE_DATA_DONE.name()};
+            EVT_RELEASE_DATA_BEGIN.name(), EVT_RELEASE_DATA_DONE.name(),
+            // The install-from-PC window that lists a checked app folder is not assembled yet.
+            EVT_APP_FOLDER_PARSE_DONE.name()};
 }
 
 }  // namespace glx

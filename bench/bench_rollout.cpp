@@ -5,7 +5,8 @@
 // alone; one device alone takes at most 1.1 x the sum of its requests' delays and its poll waits;
 // the peak memory of a run grows with N, not with the number of devices (10 and 100 devices at the
 // same N stay within 25% of each other). The upload runs in this process, so the device ports
-// reach the fakes. Run: build/bench/bench_rollout [delay-ms] (default 50).
+// reach the fakes. Run: build/bench/bench_rollout [delay-ms [N...]] (default 50 ms; N 1, 8 and
+// 32, and the memory comparison, which runs only with the default N).
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -102,7 +103,7 @@ Outcome Upload(const std::string& file, const std::vector<std::string>& hosts, i
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
     const std::chrono::milliseconds delay{argc > 1 ? std::atoi(argv[1]) : 50};
     UtilDebug::SetDebugOutput(false);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -169,7 +170,11 @@ int main(int argc, char** argv) {
         "%.3f s with loading and submitting the file%s\n",
         one.firstDevice, requests, polls, floor, one.firstDevice / floor, one.seconds, one.ok ? "" : " FAILED");
 
-    for (int jobs : {1, 8, 32}) {
+    std::vector<int> jobList;
+    for (int i = 2; i < argc; ++i) jobList.push_back(std::atoi(argv[i]));
+    const bool allJobs = jobList.empty();
+    if (allJobs) jobList = {1, 8, 32};
+    for (int jobs : jobList) {
         const Outcome all = Upload(file, hosts, jobs, dir);
         const double bound = 1.2 * std::ceil(static_cast<double>(DEVICES) / jobs) * one.seconds;
         const bool ok = all.ok && all.seconds <= bound;
@@ -178,6 +183,10 @@ int main(int argc, char** argv) {
                     all.seconds, DEVICES, bound,
                     all.seconds / (std::ceil(static_cast<double>(DEVICES) / jobs) * one.seconds), all.peakGrowthKiB,
                     all.ok ? "" : " FAILED");
+    }
+    if (!allJobs) {
+        std::printf("%s\n", met ? "all targets met" : "TARGETS MISSED");
+        return met ? 0 : 1;
     }
     // Memory follows N, not the number of devices.
     const Outcome few = Upload(file, std::vector<std::string>(hosts.begin(), hosts.begin() + 10), 8, dir);
@@ -188,4 +197,13 @@ int main(int argc, char** argv) {
                 many.peakGrowthKiB, DEVICES, flat ? "" : " (grows with the devices)");
     std::printf("%s\n", met ? "all targets met" : "TARGETS MISSED");
     return met ? 0 : 1;
+}
+
+int main(int argc, char** argv) {
+    try {
+        return Run(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_rollout: %s\n", e.what());
+        return 1;
+    }
 }

@@ -51,6 +51,7 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::filesystem::path& d
         dup2(null, 2);
     }
     std::vector<char*> args;
+    args.reserve(argv.size() + 1);
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     execv(args[0], args.data());

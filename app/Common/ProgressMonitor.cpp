@@ -34,7 +34,7 @@ void ProgressMonitor::Start(const StatusReporter& reporter) {
     if (submit) submit([this, r] { Work(r); });
 }
 
-void ProgressMonitor::Work(StatusReporter reporter) {
+void ProgressMonitor::Work(const StatusReporter& reporter) {
     try {
         std::string unit = "seconds";
         auto [text, err] = m_getWord ? m_getWord("common", "_cmn_unit_seconds", std::nullopt)

@@ -22,7 +22,7 @@ public:
     bool IsRunning() const { return m_running.load(); }
 
 private:
-    void Work(StatusReporter reporter);
+    void Work(const StatusReporter& reporter);
 
     std::function<WordResult(const std::string&, const std::string&, const std::optional<std::string>&)> m_getWord;
     std::atomic<bool> m_run{false};

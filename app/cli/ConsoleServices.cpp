@@ -190,14 +190,18 @@ std::optional<std::string> ConsoleServices::AskText(WindowRef, const std::string
 }
 
 std::unique_ptr<ProgressJob> ConsoleServices::BeginProgress(const std::string&) {
-    // Progress lines only in verbose mode, like the status bar's other fields.
+    // Progress lines only in verbose mode, like the status bar's other fields. Devices served at
+    // once interleave their lines: each child's lines carry its name.
     struct Job : ProgressJob {
-        explicit Job(ConsoleServices* c) : console(c) {}
-        void Show(const std::string& text) override { console->ReportStatusText(text, 2); }
-        std::unique_ptr<ProgressJob> AddChild(const std::string&) override { return std::make_unique<Job>(console); }
+        Job(ConsoleServices* c, std::string p) : console(c), prefix(std::move(p)) {}
+        void Show(const std::string& text) override { console->ReportStatusText(prefix + text, 2); }
+        std::unique_ptr<ProgressJob> AddChild(const std::string& name) override {
+            return std::make_unique<Job>(console, prefix + name + ": ");
+        }
         ConsoleServices* console;
+        std::string prefix;
     };
-    return std::make_unique<Job>(this);
+    return std::make_unique<Job>(this, std::string());
 }
 
 DecryptKeyResult ConsoleServices::AskDecryptKey() {

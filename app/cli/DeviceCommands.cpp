@@ -25,6 +25,7 @@
 #include "UtilDebug.h"
 #include "UtilFileSystem.h"
 #include "UtilJson.h"
+#include "UtilNetwork.h"
 
 namespace glx::cli {
 
@@ -126,6 +127,7 @@ std::optional<std::vector<std::string>> ParseItems(const std::string& list, std:
         }
     }
     std::vector<std::string> out;
+    out.reserve(IO_USER_ITEM_LIST.size());
     for (const UserItemInfo& info : IO_USER_ITEM_LIST)
         if (chosen.count(std::string(info.item))) out.emplace_back(info.item);
     if (out.empty()) return std::nullopt;
@@ -568,6 +570,8 @@ int RunUpload(const std::vector<std::string>& args, DeviceCommandContext& c) {
                 std::lock_guard<std::mutex> lk(progressMutex);
                 if (job) child = job->AddChild(r.host);
             }
+            // Identification and upload of one device share its connections.
+            UtilNetwork::KeepConnections keep;
             const Clock::time_point start = Clock::now();
             const MachineTypeResult type = DeviceIdentifier::GetMachineType(r.host, shared.user, password.text);
             if (type.error || !type.machineType) {

@@ -51,13 +51,18 @@ void CardFile::ResumeFolders(const nlohmann::json& open, const nlohmann::json& s
     m_latestSaveFolder = DataIOFolders::IsExistingFolder(save) ? save.get<std::string>() : ".";
 }
 
-std::string CardFile::MakeFilename() const {
+std::string CardFile::NameHead(const std::string& machineType, std::time_t when) {
     // The device refuses the G1 prefix on a G2 file and the other way round.
-    const bool g1 = m_parser.GetMachineType() == ZANDOR_VERSION_G1;
-    const std::tm tm = UtilDateTime::LocalTime(std::time(nullptr));
+    const bool g1 = machineType == ZANDOR_VERSION_G1;
+    const std::tm tm = UtilDateTime::LocalTime(when);
     char stamp[32] = {};
     std::strftime(stamp, sizeof stamp, "%Y%m%d%H%M%S", &tm);
-    return std::string(g1 ? G1_CARD_PREFIX : "") + stamp + std::string(CARD_TAIL_CHARS, '0') + std::string(CARD_EXT);
+    return std::string(g1 ? G1_CARD_PREFIX : "") + stamp;
+}
+
+std::string CardFile::MakeFilename() const {
+    return NameHead(m_parser.GetMachineType(), std::time(nullptr)) + std::string(CARD_TAIL_CHARS, '0') +
+           std::string(CARD_EXT);
 }
 
 bool CardFile::ValidateFilename(const std::string& name, const std::string& machineType) {

@@ -10,6 +10,7 @@
 // the user services. Its chip (DataIOCardManager) puts the card APIs and events on the board.
 #pragma once
 
+#include <ctime>
 #include <string>
 
 #include <nlohmann/json_fwd.hpp>
@@ -33,7 +34,10 @@ public:
     // Makes this the work area's "card" receiver (the work area forgets receivers when it starts).
     ErrorInfo RegisterReceiver();
 
-    // "c_" (G1 configurations only) + local "%Y%m%d%H%M%S" + eleven "0" + ".csv".
+    // The head of every device preference file name, the card's and the one a device import
+    // reads: "c_" (G1 configurations only) + the local time of `when` as "%Y%m%d%H%M%S".
+    static std::string NameHead(const std::string& machineType, std::time_t when);
+    // NameHead of now + eleven "0" + ".csv".
     std::string MakeFilename() const;
     // The device's rule: "c_" for G1 and none for G2, fourteen digits, eleven characters other
     // than \ / : * ? " < > |, ".csv". Every other machine type is refused.

@@ -224,6 +224,7 @@ std::vector<std::vector<Tap>> AreaTaps(int srcLen, int dstLen) {
 unsigned char ToByte(float v) {
     if (!(v > 0.0f)) return 0;
     if (v >= 255.0f) return 255;
+    // NOLINTNEXTLINE(bugprone-incorrect-roundings): v > 0, and v + 0.5 is exact in double
     return static_cast<unsigned char>(static_cast<long>(static_cast<double>(v) + 0.5));
 }
 

@@ -87,8 +87,9 @@ WindowRef ScreenManager::PickErrorParent() const {
 void ScreenManager::LoadItemWords() {
     if (!m_getSetRes) return;
     using Words = WordingNameList::WIN_MAIN;
-    auto [table, err] = m_getSetRes(Words::SET, std::nullopt);
-    if (err || !table) {
+    const WordSetResult res = m_getSetRes(Words::SET, std::nullopt);
+    const std::shared_ptr<const WordingTable>& table = res.first;
+    if (res.second || !table) {
         GLX_ERR("Failed in reading the item-info words.");
         return;
     }
@@ -201,13 +202,15 @@ bool ScreenManager::DefineInterface(ChipInterface& itf) {
     itf.Provide(API_SCREEN_MOVE_FOCUS, std::function<void(int, int)>([this](int rowDelta, int colDelta) {
                     Guard("move focus", [&] { m_model.MoveFocus(rowDelta, colDelta); });
                 }));
-    for (auto [api, move] : {std::pair{&API_SCREEN_MOVE_TO_FIRST_SCREEN, PageMove::First},
-                             std::pair{&API_SCREEN_MOVE_TO_LAST_SCREEN, PageMove::Last},
-                             std::pair{&API_SCREEN_MOVE_TO_PREV_SCREEN, PageMove::Previous},
-                             std::pair{&API_SCREEN_MOVE_TO_NEXT_SCREEN, PageMove::Next}})
-        itf.Provide(*api, std::function<ErrorInfo(int, int)>([this, failed, move](int x, int y) {
+    for (const auto& entry : {std::pair{&API_SCREEN_MOVE_TO_FIRST_SCREEN, PageMove::First},
+                              std::pair{&API_SCREEN_MOVE_TO_LAST_SCREEN, PageMove::Last},
+                              std::pair{&API_SCREEN_MOVE_TO_PREV_SCREEN, PageMove::Previous},
+                              std::pair{&API_SCREEN_MOVE_TO_NEXT_SCREEN, PageMove::Next}}) {
+        const PageMove move = entry.second;
+        itf.Provide(*entry.first, std::function<ErrorInfo(int, int)>([this, failed, move](int x, int y) {
             return Guard("move item", failed, [&] { return m_model.MoveItemToPage(move, x, y); });
         }));
+    }
     itf.Provide(API_SCREEN_CLEAR_SCREEN,
                 std::function<void()>([this] { Guard("clear screen", [&] { m_model.ClearScreen(); }); }));
     itf.Provide(API_SCREEN_CLEAR_ALL,

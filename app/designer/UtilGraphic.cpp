@@ -65,10 +65,12 @@ std::vector<std::vector<Tap>> AxisTaps(int srcLen, int dstLen, bool highQuality)
     return taps;
 }
 
+// Rounds half up; in double, v + 0.5 is exact (in float, 0.49999997 + 0.5 would round up to 1).
 unsigned ToByte(float v) {
     if (!(v > 0.0f)) return 0;
     if (v >= 255.0f) return 255;
-    return static_cast<unsigned>(v + 0.5f);
+    // NOLINTNEXTLINE(bugprone-incorrect-roundings): v > 0, and v + 0.5 is exact in double
+    return static_cast<unsigned>(static_cast<double>(v) + 0.5);
 }
 
 PictureRef Resample(const RgbaPicture& src, int w, int h, bool highQuality) {

@@ -9,6 +9,7 @@
 #include "StrFormat.h"
 #include "UtilDebug.h"
 #include "UtilFileSystem.h"
+#include "UtilNetwork.h"
 #include "XmlSimple.h"
 
 namespace glx {
@@ -326,6 +327,8 @@ InstallResult AppInstaller::Uninstall(const InstallRequest& request) {
 }
 
 InstallResult AppInstaller::RunApps(const InstallRequest& request, bool install) {
+    // The device's steps and polls share their connections.
+    UtilNetwork::KeepConnections keep;
     std::vector<std::string> apps;
     std::optional<std::vector<std::string>> fullNames;
     {

@@ -5,13 +5,13 @@
 #include <ctime>
 #include <thread>
 
+#include "CardFile.h"
 #include "ConfigManagerNames.h"
 #include "DataIONames.h"
 #include "DeviceAccess.h"
 #include "DeviceConst.h"
 #include "DevicePorts.h"
 #include "StrFormat.h"
-#include "UtilDateTime.h"
 #include "UtilDebug.h"
 #include "UtilEncryption.h"
 #include "UtilMisc.h"
@@ -592,14 +592,10 @@ ErrorInfo CSVTransporterG2::UploadCSV(const std::string& data) {
 // ---------------------------------------------------------------------------------------------
 
 std::string MakeCSVName(const std::string& machineType) {
-    const std::tm tm = UtilDateTime::LocalTime(std::time(nullptr));
-    char stamp[32] = {};
-    std::strftime(stamp, sizeof stamp, "%Y%m%d%H%M%S", &tm);
     char tail[32] = {};
     std::snprintf(tail, sizeof tail, "%s%08d", DeviceConst::CSV_NAME_TAIL,
                   UtilMisc::MakeRandom(1, DeviceConst::CSV_NAME_RANDOM_MAX));
-    const std::string name = std::string(machineType == Common::ZANDOR_VERSION_G1 ? Common::G1_CARD_PREFIX : "") +
-                             stamp + tail + DeviceConst::CSV_NAME_EXT;
+    std::string name = CardFile::NameHead(machineType, std::time(nullptr)) + tail + DeviceConst::CSV_NAME_EXT;
     GLX_DBG("CSV file name: \"%s\".", name);
     return name;
 }

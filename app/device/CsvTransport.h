@@ -160,8 +160,8 @@ private:
 // options/item/propVal (the first item of a list). Missing values: not completed, no progress.
 std::pair<bool, std::optional<std::string>> IsProcessCompleted(const nlohmann::json& response);
 
-// A new device file name: "c_" for G1, the local time "%Y%m%d%H%M%S", "dex" and eight digits of a
-// random number from 1 to 1000000, ".csv".
+// A new device file name: the head of the card file names (CardFile::NameHead), "dex" and eight
+// digits of a random number from 1 to 1000000, ".csv".
 std::string MakeCSVName(const std::string& machineType);
 
 }  // namespace glx

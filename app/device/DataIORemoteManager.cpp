@@ -3,6 +3,7 @@
 #include "ChipNames.h"
 #include "DeviceIdentifier.h"
 #include "ModelNames.h"
+#include "UserServices.h"
 #include "UtilDebug.h"
 #include "UtilNetwork.h"
 
@@ -24,10 +25,33 @@ std::vector<const char*> KeysOf(const std::string& name) {
     return {};
 }
 
+// One progress child per device, so that a job over several devices shows each one's step.
+struct DeviceProgress {
+    explicit DeviceProgress(const char* job, const std::string& host) {
+        if (std::shared_ptr<UserServices> user = GetUserServices()) parent = user->BeginProgress(job);
+        if (parent) child = parent->AddChild(host);
+    }
+    std::unique_ptr<ProgressJob> parent;
+    std::unique_ptr<ProgressJob> child;
+};
+
 }  // namespace
 
-DataIORemoteManager::DataIORemoteManager(CsvTransportTiming timing)
-    : mixinDataIOManager(CHIP_ID_DATA_IO_REMOTE_MANAGER), m_timing(timing), m_grid(GRID_ARRAY_DEFAULT) {}
+DataIORemoteManager::DataIORemoteManager(CsvTransportTiming timing, ConfigSession* session, InstallTiming installTiming)
+    : mixinDataIOManager(CHIP_ID_DATA_IO_REMOTE_MANAGER, session),
+      m_timing(timing),
+      m_grid(GRID_ARRAY_DEFAULT),
+      m_installs([this](const std::string& code,
+                        const std::vector<std::string>& args) { Fire(EVT_ERROR_HAPPENED, code, args); },
+                 [this](const std::string& host, const std::string&, const std::string&) -> std::optional<std::string> {
+                     // Asked only to learn whether an app is gone: its failure is not the user's news.
+                     ItemTransfers items;
+                     if (m_secrets) items.SetSecrets(*m_secrets);
+                     auto [document, err] = items.DownloadPriority(host);
+                     if (err) return std::nullopt;
+                     return document;
+                 },
+                 installTiming) {}
 
 bool DataIORemoteManager::DefineInterface(ChipInterface& itf) {
     DefineReleaseInterface(itf);
@@ -46,6 +70,7 @@ bool DataIORemoteManager::DefineInterface(ChipInterface& itf) {
                }));
     itf.Fires(EVT_ERROR_HAPPENED);
     itf.Fires(EVT_PANEL_TYPE_DECIDED);
+    m_installs.Define(itf);
     return true;
 }
 
@@ -71,7 +96,7 @@ std::string DataIORemoteManager::ItemText(const std::string& id) const {
     return id;
 }
 
-NetDataManager DataIORemoteManager::Manager() {
+NetDataManager DataIORemoteManager::Manager(ProgressJob* progress) {
     NetDataManager::Hooks h;
     h.onFailure = [this](const std::string& code, const std::vector<std::string>& args) {
         Fire(EVT_ERROR_HAPPENED, code, args);
@@ -86,6 +111,9 @@ NetDataManager DataIORemoteManager::Manager() {
         return m_grid;
     };
     h.textOf = [this](const std::string& id) { return ItemText(id); };
+    h.progress = [progress](const std::string& text) {
+        if (progress) progress->Show(text);
+    };
     NetDataManager manager(std::move(h), m_timing);
     if (m_secrets) manager.SetSecrets(*m_secrets);
     return manager;
@@ -94,7 +122,8 @@ NetDataManager DataIORemoteManager::Manager() {
 std::optional<std::string> DataIORemoteManager::DownloadRawData(const HostInfo& host,
                                                                 const std::vector<std::string>& items,
                                                                 ReleaseResultDetail* detail) try {
-    NetDownload d = Manager().Download(host, items);
+    DeviceProgress progress("download", host.address);
+    NetDownload d = Manager(progress.child.get()).Download(host, items);
     if (d.error) return d.error;
     if (detail)
         for (const auto& [name, entry] : d.data) (*detail)[name] = !entry.error;
@@ -115,7 +144,8 @@ ErrorInfo DataIORemoteManager::Save(const RawSubmitSet& data, const std::vector<
         m_latest = data;
     }
     const std::string type = m_getMachineType ? m_getMachineType() : std::string();
-    NetUpload u = Manager().Upload(data, {args[0], args[1], args[2]}, type);
+    DeviceProgress progress("upload", args[0]);
+    NetUpload u = Manager(progress.child.get()).Upload(data, {args[0], args[1], args[2]}, type);
     for (const ItemOutcome& o : u.items) {
         if (!o.error || !m_reportSubmitError) continue;
         for (const char* key : KeysOf(o.name)) m_reportSubmitError(key, o.error);

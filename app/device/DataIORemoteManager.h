@@ -5,6 +5,10 @@
 // Failures of single items are raised as error events and reported to the configuration
 // manager per configuration key; the answer of a save is null even when items failed, as the
 // board's callers expect, so the per-item reports are what tell a failed item.
+//
+// The same chip installs and removes device apps ("api_install_app", "api_uninstall_app"), so
+// that one owner raises every failure of device work. Each download and save shows its
+// progress as one child per device of a progress job of the user services.
 #pragma once
 
 #include <mutex>
@@ -12,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "AppInstallApis.h"
 #include "DataIOManager.h"
 #include "NetDataManager.h"
 
@@ -25,7 +30,9 @@ inline const Api<std::optional<std::string>(const HostInfo&, const std::vector<s
 
 class DataIORemoteManager : public mixinDataIOManager {
 public:
-    explicit DataIORemoteManager(CsvTransportTiming timing = {});
+    // With a session, downloads are released by the session (as the other data sources are).
+    explicit DataIORemoteManager(CsvTransportTiming timing = {}, ConfigSession* session = nullptr,
+                                 InstallTiming installTiming = {});
 
     bool DefineInterface(ChipInterface& itf) override;
 
@@ -37,9 +44,10 @@ public:
 
     // Test access: the secrets of the item services.
     void SetSecrets(ItemTransfers::Secrets secrets) { m_secrets = std::move(secrets); }
+    AppInstallApis& Installs() { return m_installs; }
 
 private:
-    NetDataManager Manager();
+    NetDataManager Manager(ProgressJob* progress);
     std::string ItemText(const std::string& id) const;
     void OnDataDaemonReady();
 
@@ -54,6 +62,7 @@ private:
     std::function<std::string()> m_getMachineType;
     std::function<void(const std::string&, const ErrorInfo&)> m_reportSubmitError;
     std::function<WordSetResult(const std::optional<std::string>&)> m_getCommonRes;
+    AppInstallApis m_installs;
 };
 
 }  // namespace glx

@@ -1,7 +1,9 @@
 #include "NetDataManager.h"
 
 #include <algorithm>
+#include <filesystem>
 
+#include "Common.h"
 #include "DataIONames.h"
 #include "DeviceIdentifier.h"
 #include "PanelProfile.h"
@@ -9,6 +11,7 @@
 #include "SoapClient.h"
 #include "StrFormat.h"
 #include "UtilDebug.h"
+#include "UtilFileSystem.h"
 #include "UtilNetwork.h"
 
 namespace glx {
@@ -86,6 +89,29 @@ void NetDataManager::Progress(const std::string& text) const {
     if (m_hooks.progress) m_hooks.progress(text);
 }
 
+namespace {
+
+std::filesystem::path DebugFolder(const std::string& folder) {
+    return UtilFileSystem::ToPath(folder.empty() ? "." : folder);
+}
+
+}  // namespace
+
+bool NetDataManager::KeepsRawResults() const {
+    std::error_code ec;
+    return std::filesystem::exists(DebugFolder(m_hooks.debugDir) / DEBUG_FLAG_FILE, ec);
+}
+
+void NetDataManager::KeepRawResult(std::string_view name, const std::string& bytes) const {
+    const std::string_view file = FindDsDataFile(name);
+    if (file.empty()) return;
+    const std::string path = UtilFileSystem::FromPath(DebugFolder(m_hooks.debugDir) / std::string(file));
+    if (UtilFileSystem::WriteFile(path, bytes, true))
+        GLX_WRN("The raw data of \"%s\" could not be kept in \"%s\".", name, path);
+    else
+        GLX_DBG("The raw data of \"%s\" is kept in \"%s\".", name, path);
+}
+
 void NetDataManager::Raise(ItemOutcome& outcome, std::string_view code, std::string_view textId,
                            std::vector<std::string> more) {
     std::vector<std::string> args{m_hooks.textOf ? m_hooks.textOf(std::string(textId)) : std::string(textId)};
@@ -100,6 +126,8 @@ void NetDataManager::Raise(ItemOutcome& outcome, std::string_view code, std::str
 // ---- Download -----------------------------------------------------------------------------------
 
 NetDownload NetDataManager::Download(const HostInfo& hostInfo, const std::vector<std::string>& items) {
+    // The device's calls share their connections.
+    UtilNetwork::KeepConnections keep;
     NetDownload out;
     UtilDebug::DBG(Format(LOAD_BEGIN_FMT, DS_TYPE_NETWORK));
     const std::string& address = hostInfo.address;
@@ -126,7 +154,7 @@ NetDownload NetDataManager::Download(const HostInfo& hostInfo, const std::vector
     const bool wantMaster = Contains(items, IO_ITEM_MASTER);
     const bool wantPriority = Contains(items, IO_ITEM_PRIORITY);
     const bool wantNotify = Contains(items, IO_ITEM_NOTIFICATION);
-    auto csvTask = [&](std::vector<std::string> csvItems) {
+    auto csvTask = [&](const std::vector<std::string>& csvItems) {
         return [&, csvItems] {
             transport->StartSession(address, user, password);
             auto [csv, err] = transport->DownloadCSV(csvItems);
@@ -206,8 +234,12 @@ NetDownload NetDataManager::Download(const HostInfo& hostInfo, const std::vector
         auto it = data.find(DS_DATA_MASTER);
         return it != data.end() ? it->second.error : std::nullopt;
     };
+    // With the debug flag, the device's own bytes are kept before the split and the release
+    // take them.
+    const bool keepRaw = KeepsRawResults();
     for (auto& [task, result] : results) {
         const std::string& name = task->name;
+        if (keepRaw && !result.second && result.first) KeepRawResult(name, *result.first);
         if (result.second) {
             data[name] = {std::nullopt, result.second};
             if (name == DS_DATA_PRIORITY) {
@@ -224,6 +256,8 @@ NetDownload NetDataManager::Download(const HostInfo& hostInfo, const std::vector
             if (split) {
                 for (const std::string& item : task->csvItems)
                     data[std::string(DataNameOfItem(item))] = {std::nullopt, split};
+            } else if (auto info = data.find(DS_DATA_CONFIG_INFO); keepRaw && info != data.end() && info->second.data) {
+                KeepRawResult(DS_DATA_CONFIG_INFO, *info->second.data);
             }
             continue;
         }
@@ -246,6 +280,7 @@ NetDownload NetDataManager::Download(const HostInfo& hostInfo, const std::vector
 // ---- Upload -------------------------------------------------------------------------------------
 
 NetUpload NetDataManager::Upload(const RawSubmitSet& data, const HostInfo& hostInfo, const std::string& machineType) {
+    UtilNetwork::KeepConnections keep;
     NetUpload out;
     const std::string& address = hostInfo.address;
     const std::string host = UtilNetwork::ExtractHostIP(address);

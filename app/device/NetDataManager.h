@@ -91,6 +91,10 @@ public:
             identify;
         std::function<std::string(const std::string& host, const std::string& user, const std::string& password)>
             panelType;
+        // The folder of the debug flag file; while the file is there, every raw result a
+        // download got is also kept in that folder under its data name's file name. Empty:
+        // the working directory.
+        std::string debugDir;
     };
 
     explicit NetDataManager(Hooks hooks = {}, CsvTransportTiming timing = {});
@@ -109,6 +113,8 @@ private:
     std::unique_ptr<CSVTransporterBase> MakeTransport(const std::string& machineType) const;
     void Raise(ItemOutcome& outcome, std::string_view code, std::string_view textId, std::vector<std::string> more);
     void Progress(const std::string& text) const;
+    bool KeepsRawResults() const;
+    void KeepRawResult(std::string_view name, const std::string& bytes) const;
 
     Hooks m_hooks;
     CsvTransportTiming m_timing;

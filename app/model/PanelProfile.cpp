@@ -248,7 +248,7 @@ std::optional<std::vector<int>> GetSpanCells(const GridShape& shape, int pos, in
     if (pos % shape.cols + colSpan > shape.cols) return std::nullopt;
     if (pos + (rowSpan - 1) * shape.cols >= total) return std::nullopt;
     std::vector<int> cells;
-    cells.reserve(static_cast<size_t>(rowSpan * colSpan));
+    cells.reserve(static_cast<size_t>(rowSpan) * static_cast<size_t>(colSpan));
     for (int j = 0; j < rowSpan; ++j)
         for (int i = 0; i < colSpan; ++i) cells.push_back(pos + j * shape.cols + i);
     return cells;

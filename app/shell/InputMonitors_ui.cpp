@@ -22,10 +22,10 @@ Dispatcher& DispatcherFor(std::map<wxWindow*, std::unique_ptr<Dispatcher>>& disp
 
 // ---- Keyboard monitor --------------------------------------------------------------------------
 
-KeyCatcherChip::KeyCatcherChip(const std::string& chipId, decltype(API_REGISTER_KEYBOARD_MONITOR) registerApi,
+KeyCatcherChip::KeyCatcherChip(const std::string& chipId, decltype(API_REGISTER_KEYBOARD_MONITOR)& registerApi,
                                Event<int> keyDownEvent, Event<int> keyUpEvent)
     : mixinChip(chipId),
-      m_registerApi(std::move(registerApi)),
+      m_registerApi(registerApi),
       m_keyDown(std::move(keyDownEvent)),
       m_keyUp(std::move(keyUpEvent)) {}
 
@@ -74,8 +74,8 @@ bool KeyCatcherChip::OnKey(const Event<int>& event, const std::map<int, bool>& k
 // ---- Mouse-position monitor --------------------------------------------------------------------
 
 MousePosMonitorChip::MousePosMonitorChip(const std::string& chipId,
-                                         decltype(API_REGISTER_MOUSE_POS_MONITOR) registerApi)
-    : mixinChip(chipId), m_registerApi(std::move(registerApi)) {}
+                                         decltype(API_REGISTER_MOUSE_POS_MONITOR)& registerApi)
+    : mixinChip(chipId), m_registerApi(registerApi) {}
 
 MousePosMonitorChip::~MousePosMonitorChip() = default;
 

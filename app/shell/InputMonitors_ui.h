@@ -22,7 +22,7 @@ namespace glx {
 class KeyCatcherChip : public mixinChip {
 public:
     explicit KeyCatcherChip(const std::string& chipId = CHIP_ID_KEYBOARD_MONITOR,
-                            decltype(API_REGISTER_KEYBOARD_MONITOR) registerApi = API_REGISTER_KEYBOARD_MONITOR,
+                            decltype(API_REGISTER_KEYBOARD_MONITOR)& registerApi = API_REGISTER_KEYBOARD_MONITOR,
                             Event<int> keyDownEvent = EVT_KEY_DOWN, Event<int> keyUpEvent = EVT_KEY_UP);
     ~KeyCatcherChip() override;
     bool DefineInterface(ChipInterface& itf) override;
@@ -44,8 +44,9 @@ class MousePosMonitorChip : public mixinChip {
 public:
     static constexpr const char* LISTENER_NAME = "MousePositionMonitor";
 
-    explicit MousePosMonitorChip(const std::string& chipId = CHIP_ID_MOUSE_POS_MONITOR,
-                                 decltype(API_REGISTER_MOUSE_POS_MONITOR) registerApi = API_REGISTER_MOUSE_POS_MONITOR);
+    explicit MousePosMonitorChip(
+        const std::string& chipId = CHIP_ID_MOUSE_POS_MONITOR,
+        decltype(API_REGISTER_MOUSE_POS_MONITOR)& registerApi = API_REGISTER_MOUSE_POS_MONITOR);
     ~MousePosMonitorChip() override;
     bool DefineInterface(ChipInterface& itf) override;
 

@@ -421,7 +421,7 @@ std::vector<MenuBarSpec> winMain::MakeMenuSpec() {
         s.sub_spec = std::move(items);
         return s;
     };
-    auto guarded = [this](std::function<void()> fn) { return [this, fn](wxCommandEvent&) { SafeRun(fn); }; };
+    auto guarded = [this](const std::function<void()>& fn) { return [this, fn](wxCommandEvent&) { SafeRun(fn); }; };
     auto command = [this](int id) { return [this, id](wxCommandEvent&) { RunMenuCommand(id); }; };
 
     std::vector<MenuItemSpec> languages;
@@ -605,12 +605,20 @@ void winMain::CheckMenuItem(int id) {
 void winMain::UpdateTexts(const std::string& language) {
     if (!m_getSetRes || !m_getCommonRes) return;
     const std::string english = WordingConst::LANG_ENGLISH;
-    auto [mainLang, e1] = m_getSetRes(WordingConst::WIN_MAIN, language);
-    auto [mainEng, e2] = m_getSetRes(WordingConst::WIN_MAIN, english);
-    auto [cmnLang, e3] = m_getCommonRes(language);
-    auto [cmnEng, e4] = m_getCommonRes(english);
+    const WordSetResult mainLangRes = m_getSetRes(WordingConst::WIN_MAIN, language);
+    const WordSetResult mainEngRes = m_getSetRes(WordingConst::WIN_MAIN, english);
+    const WordSetResult cmnLangRes = m_getCommonRes(language);
+    const WordSetResult cmnEngRes = m_getCommonRes(english);
+    const std::shared_ptr<const WordingTable>& mainLang = mainLangRes.first;
+    const std::shared_ptr<const WordingTable>& mainEng = mainEngRes.first;
+    const std::shared_ptr<const WordingTable>& cmnLang = cmnLangRes.first;
+    const std::shared_ptr<const WordingTable>& cmnEng = cmnEngRes.first;
     if (!mainLang || !mainEng || !cmnLang || !cmnEng) {
-        ErrorInfo err = e1 ? e1 : e2 ? e2 : e3 ? e3 : e4 ? e4 : ErrorInfo(WordRef(FeedbackIds::INTERNAL_ERROR));
+        ErrorInfo err = mainLangRes.second  ? mainLangRes.second
+                        : mainEngRes.second ? mainEngRes.second
+                        : cmnLangRes.second ? cmnLangRes.second
+                        : cmnEngRes.second  ? cmnEngRes.second
+                                            : ErrorInfo(WordRef(FeedbackIds::INTERNAL_ERROR));
         UtilDebug::ERR(Format("Main window texts for \"%s\" unavailable.", language));
         m_reporter->ReportError(this, err);
         return;

@@ -51,7 +51,7 @@ public:
     ChipInterface& Provide(const Api<R(A...)>& api, std::function<R(A...)> fn) {
         static_assert(std::is_void_v<R> || std::is_default_constructible_v<R>,
                       "API results must have an empty value to return after a failure");
-        std::string name = api.name();
+        const std::string& name = api.name();
         auto guarded = std::make_shared<std::function<R(A...)>>([name, fn = std::move(fn)](A... args) -> R {
             try {
                 return fn(std::forward<A>(args)...);

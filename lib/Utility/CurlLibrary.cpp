@@ -41,6 +41,7 @@ Loaded Load() {
     Find(http, "curl_version_info", c.versionInfo, m);
     Find(http, "curl_easy_init", c.easyInit, m);
     Find(http, "curl_easy_cleanup", c.easyCleanup, m);
+    Find(http, "curl_easy_reset", c.easyReset, m);
     Find(http, "curl_easy_setopt", c.easySetopt, m);
     Find(http, "curl_easy_perform", c.easyPerform, m);
     Find(http, "curl_easy_getinfo", c.easyGetinfo, m);

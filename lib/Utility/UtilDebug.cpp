@@ -311,7 +311,7 @@ std::string UtilDebug::GetExceptionMsg(const std::exception& e) {
     return Demangle(typeid(e).name()) + ": " + e.what();
 }
 
-std::string UtilDebug::GetExceptionMsg(std::exception_ptr e) {
+std::string UtilDebug::GetExceptionMsg(const std::exception_ptr& e) {
     if (!e) return "";
     try {
         std::rethrow_exception(e);
@@ -323,7 +323,7 @@ std::string UtilDebug::GetExceptionMsg(std::exception_ptr e) {
     }
 }
 
-std::string UtilDebug::PrintTracebackInfo(std::exception_ptr e) {
+std::string UtilDebug::PrintTracebackInfo(const std::exception_ptr& e) {
     std::string text = HostLineEnds("------ See trace back below for error detail ------\n" +
                                     EscapeControl(GetExceptionMsg(e)) + "\n------ trace back end ------");
     WriteOut(nullptr, text, true);

@@ -62,9 +62,9 @@ public:
 
     // Text of an exception: demangled type plus what(). The exception_ptr form serves catch (...).
     static std::string GetExceptionMsg(const std::exception& e);
-    static std::string GetExceptionMsg(std::exception_ptr e = std::current_exception());
+    static std::string GetExceptionMsg(const std::exception_ptr& e = std::current_exception());
     // Writes the traceback block of the exception being handled (or the given one).
-    static std::string PrintTracebackInfo(std::exception_ptr e = std::current_exception());
+    static std::string PrintTracebackInfo(const std::exception_ptr& e = std::current_exception());
     // "Class::Func(),line N" for a method, "Func(), line N" otherwise.
     static std::string GetCallerName(Loc loc = Loc::current());
     // Class and method name of a function signature as a compiler writes it.

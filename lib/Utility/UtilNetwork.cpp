@@ -307,6 +307,7 @@ struct Transfer {
     bool pinCheckSkipped = false;
     bool pendingPin = false;  // no pin yet: pinned once the TLS session is up
     bool newlyPinned = false;
+    std::string keptFp;  // the pin a kept connection of this peer was checked against
     // progress
     bool tcpUp = false;        // TLS setup began, so the peer accepted the TCP connection
     bool connected = false;    // the connection (and TLS session) was set up; the request goes out next
@@ -318,8 +319,69 @@ struct Transfer {
     bool tooLarge = false;
 };
 
+// A client handle kept for the next request to the same peer, so that the connection (and its
+// TLS session) is reused instead of set up again for every call. The connection outlives one
+// transfer, so its TLS callbacks reach the transfer of the moment through the handle.
+struct KeptHandle {
+    CURL* h = nullptr;
+    std::string peer;        // scheme, pin key and trust: a handle only ever talks to one peer
+    std::string verifiedFp;  // the pinned certificate its connection presented
+    Transfer* current = nullptr;
+    KeptHandle(const KeptHandle&) = delete;
+    KeptHandle& operator=(const KeptHandle&) = delete;
+    KeptHandle(CURL* handle, std::string key) : h(handle), peer(std::move(key)) {}
+    ~KeptHandle() {
+        if (h) Curl().easyCleanup(h);
+    }
+};
+
+// Inside KeepConnections, each thread keeps the handles of the last few peers it talked to: a
+// device's calls run on one thread, so its ports find their connections, and the count follows
+// the threads, not the devices.
+class KeptHandles {
+public:
+    static constexpr size_t MAX_KEPT = 4;
+
+    int scopes = 0;  // KeepConnections alive on this thread
+
+    std::unique_ptr<KeptHandle> Take(const std::string& peer) {
+        const CurlLibrary& curl = Curl();
+        for (auto it = m_list.begin(); it != m_list.end(); ++it) {
+            if ((*it)->peer != peer) continue;
+            std::unique_ptr<KeptHandle> k = std::move(*it);
+            m_list.erase(it);
+            return k;
+        }
+        CURL* h = curl.easyInit();
+        if (!h) return nullptr;
+        return std::make_unique<KeptHandle>(h, peer);
+    }
+    void Give(std::unique_ptr<KeptHandle> k) {
+        if (scopes == 0) return;  // closed with `k`
+        // The options point into the finished call (buffers, header list): none may outlive it.
+        Curl().easyReset(k->h);
+        k->current = nullptr;
+        m_list.push_back(std::move(k));
+        if (m_list.size() > MAX_KEPT) m_list.erase(m_list.begin());
+    }
+
+    void Clear() { m_list.clear(); }
+
+private:
+    std::vector<std::unique_ptr<KeptHandle>> m_list;  // least recently used first
+};
+
+KeptHandles& ThreadHandles() {
+    thread_local KeptHandles handles;
+    return handles;
+}
+
 int VerifyPinned(X509_STORE_CTX* ctx, void* arg) {
-    auto* t = static_cast<Transfer*>(arg);
+    Transfer* t = static_cast<KeptHandle*>(arg)->current;
+    if (!t) {
+        X509_STORE_CTX_set_error(ctx, X509_V_ERR_UNSPECIFIED);
+        return 0;
+    }
     X509* leaf = X509_STORE_CTX_get0_cert(ctx);
     unsigned char* der = nullptr;
     int len = leaf ? i2d_X509(leaf, &der) : -1;
@@ -356,13 +418,14 @@ int VerifyPinned(X509_STORE_CTX* ctx, void* arg) {
 // greeting with its status line, which no TLS record can begin with.
 void OnTlsRecord(int writing, int, int contentType, const void* buf, size_t len, SSL*, void* arg) {
     if (writing || contentType != SSL3_RT_HEADER || len < 5) return;
-    auto* t = static_cast<Transfer*>(arg);
-    if (!t->connected && std::memcmp(buf, "HTTP/", 5) == 0) t->plainAnswer = true;
+    Transfer* t = static_cast<KeptHandle*>(arg)->current;
+    if (t && !t->connected && std::memcmp(buf, "HTTP/", 5) == 0) t->plainAnswer = true;
 }
 
 // Runs once the TCP connection is up, before the TLS handshake starts.
 CURLcode SslCtxSetup(CURL*, void* sslCtx, void* arg) {
-    auto* t = static_cast<Transfer*>(arg);
+    Transfer* t = static_cast<KeptHandle*>(arg)->current;
+    if (!t) return CURLE_SSL_CONNECT_ERROR;
     t->tcpUp = true;
     auto* ctx = static_cast<SSL_CTX*>(sslCtx);
     const CurlLibrary& lib = Curl();
@@ -374,6 +437,12 @@ CURLcode SslCtxSetup(CURL*, void* sslCtx, void* arg) {
 
 int OnConnected(void* arg, char*, char*, int, int) {
     auto* t = static_cast<Transfer*>(arg);
+    if (t->store && t->presented.empty() && !t->tcpUp && !t->keptFp.empty()) {
+        // A kept connection: its certificate was checked when it was set up, against the pin
+        // that is still on file (checked again here, as the file may change between calls).
+        CertPinStore::Lookup found = t->store->Find(t->hostPort);
+        if (found.pin && *found.pin == t->keptFp) t->presented = t->keptFp;
+    }
     if (t->store && t->presented.empty()) {
         // The TLS session came up without the pin check having seen the certificate.
         t->pinCheckSkipped = true;
@@ -474,13 +543,11 @@ HttpError::Kind ClassifyFailure(CURLcode rc, const Transfer& t) {
     }
 }
 
-struct EasyHandle {
-    const CurlLibrary& curl = Curl();
-    CURL* h = curl.easyInit();
-    curl_slist* headers = nullptr;
-    ~EasyHandle() {
-        if (headers) curl.slistFreeAll(headers);
-        if (h) curl.easyCleanup(h);
+struct HeaderList {
+    const CurlLibrary& curl;
+    curl_slist* list = nullptr;
+    ~HeaderList() {
+        if (list) curl.slistFreeAll(list);
     }
 };
 
@@ -522,17 +589,21 @@ HopOutcome PerformHop(const Hop& hop, const HttpRequest& req, long timeoutSec, c
     }
     const std::string& sendUrl = target->url;
 
-    EasyHandle e;
-    if (!e.h) {
+    const bool pinned = req.trust == HttpTrust::Pinned;
+    std::unique_ptr<KeptHandle> kept =
+        ThreadHandles().Take(parts.scheme + "://" + target->key + (pinned ? " pinned" : " public"));
+    if (!kept) {
         out.error = HttpError{HttpError::Kind::Other, "Failed in creating the HTTP client."};
         return out;
     }
-    CURL* h = e.h;
-    const CurlLibrary& curl = e.curl;
+    CURL* h = kept->h;
+    const CurlLibrary& curl = Curl();
+    HeaderList e{curl};
     Transfer t;
-    t.pinned = req.trust == HttpTrust::Pinned;
+    t.pinned = pinned;
     t.hostPort = target->key;
     t.maxBody = req.maxReplyBytes;
+    bool freshConnection = false;
     if (t.pinned && parts.scheme == "https") {
         t.store = UtilNetwork::GetPinStore();
         CertPinStore::Lookup found = t.store->Find(t.hostPort);
@@ -541,7 +612,22 @@ HopOutcome PerformHop(const Hop& hop, const HttpRequest& req, long timeoutSec, c
             out.error = HttpError{HttpError::Kind::PinStoreDamaged, "The certificate pin file is damaged."};
             return out;
         }
+        // A kept connection counts only while the pin it was checked against is still on file.
+        if (!kept->verifiedFp.empty() && found.pin == kept->verifiedFp) {
+            t.keptFp = kept->verifiedFp;
+        } else {
+            freshConnection = true;
+            kept->verifiedFp.clear();
+        }
     }
+    kept->current = &t;
+    // Whatever way this call ends, the handle never points at its finished transfer.
+    struct Detach {
+        std::unique_ptr<KeptHandle>& kept;
+        ~Detach() {
+            if (kept) kept->current = nullptr;
+        }
+    } detach{kept};
     char errBuf[CURL_ERROR_SIZE] = {0};
 
     curl.easySetopt(h, CURLOPT_URL, sendUrl.c_str());
@@ -561,6 +647,8 @@ HopOutcome PerformHop(const Hop& hop, const HttpRequest& req, long timeoutSec, c
     curl.easySetopt(h, CURLOPT_HEADERDATA, &t);
     curl.easySetopt(h, CURLOPT_WRITEFUNCTION, OnBody);
     curl.easySetopt(h, CURLOPT_WRITEDATA, &t);
+    curl.easySetopt(h, CURLOPT_MAXCONNECTS, 1L);
+    if (freshConnection) curl.easySetopt(h, CURLOPT_FRESH_CONNECT, 1L);
 
     if (timeoutSec > 0) {
         curl.easySetopt(h, CURLOPT_CONNECTTIMEOUT, timeoutSec);
@@ -576,7 +664,7 @@ HopOutcome PerformHop(const Hop& hop, const HttpRequest& req, long timeoutSec, c
     curl.easySetopt(h, CURLOPT_SSL_SESSIONID_CACHE, 0L);  // a resumed session would skip the pin check
     CURLcode ctxRc = CURLE_NOT_BUILT_IN;
     if (TlsBackendTakesPinCheck()) ctxRc = curl.easySetopt(h, CURLOPT_SSL_CTX_FUNCTION, SslCtxSetup);
-    if (ctxRc == CURLE_OK) curl.easySetopt(h, CURLOPT_SSL_CTX_DATA, &t);
+    if (ctxRc == CURLE_OK) curl.easySetopt(h, CURLOPT_SSL_CTX_DATA, kept.get());
     if (t.store && ctxRc != CURLE_OK) {
         // Without the pin check the library would judge the device by the system's CAs.
         GLX_ERR("The TLS library cannot check device certificates (%s); no device HTTPS call is made.",
@@ -617,8 +705,8 @@ HopOutcome PerformHop(const Hop& hop, const HttpRequest& req, long timeoutSec, c
     }
 
     // A device that does not know "100 Continue" would cost a second per request.
-    e.headers = curl.slistAppend(e.headers, "Expect:");
-    e.headers = curl.slistAppend(e.headers, "Accept-Encoding: identity");
+    e.list = curl.slistAppend(e.list, "Expect:");
+    e.list = curl.slistAppend(e.list, "Accept-Encoding: identity");
     bool hasContentType = false;
     for (const auto& [name, value] : req.headers) {
         std::string n = StripLineBreaks(name);
@@ -627,11 +715,11 @@ HopOutcome PerformHop(const Hop& hop, const HttpRequest& req, long timeoutSec, c
         if (Lower(n) == "content-type") hasContentType = true;
         std::string line = std::move(n);
         line += v.empty() ? ";" : ": " + v;
-        e.headers = curl.slistAppend(e.headers, line.c_str());
+        e.list = curl.slistAppend(e.list, line.c_str());
     }
     // Bodies are plain bytes; the library's form content type would be a claim we never make.
-    if (!hasContentType && hop.body) e.headers = curl.slistAppend(e.headers, "Content-Type:");
-    curl.easySetopt(h, CURLOPT_HTTPHEADER, e.headers);
+    if (!hasContentType && hop.body) e.list = curl.slistAppend(e.list, "Content-Type:");
+    curl.easySetopt(h, CURLOPT_HTTPHEADER, e.list);
 
     CURLcode rc = g_abort.load() ? CURLE_ABORTED_BY_CALLBACK : curl.easyPerform(h);
 
@@ -685,6 +773,10 @@ HopOutcome PerformHop(const Hop& hop, const HttpRequest& req, long timeoutSec, c
         auto loc = t.headers.find("location");
         if (loc != t.headers.end()) out.redirectUrl = ResolveLocation(sendUrl, loc->second);
     }
+    // Only a call that went well leaves its connection for the next one; a failed one's handle
+    // goes with whatever state its connection is in.
+    if (t.store) kept->verifiedFp = t.presented;
+    ThreadHandles().Give(std::move(kept));
     HttpResponse resp;
     resp.status = static_cast<int>(status);
     resp.body = std::move(t.body);
@@ -698,6 +790,15 @@ std::string TimeoutText(std::optional<int> timeoutMs) {
 }
 
 }  // namespace
+
+UtilNetwork::KeepConnections::KeepConnections() {
+    ++ThreadHandles().scopes;
+}
+
+UtilNetwork::KeepConnections::~KeepConnections() {
+    KeptHandles& handles = ThreadHandles();
+    if (--handles.scopes == 0) handles.Clear();
+}
 
 bool CaseInsensitiveLess::operator()(std::string_view a, std::string_view b) const {
     size_t n = std::min(a.size(), b.size());

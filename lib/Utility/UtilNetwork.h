@@ -165,6 +165,19 @@ public:
     // Whole seconds of a time-out as applied: 0 for no limit, at least 1 otherwise.
     static long TimeoutSeconds(std::optional<int> timeoutMs);
 
+    // While one is alive on a thread, that thread's calls keep their connections for its next
+    // call to the same peer (the last few peers), instead of setting up a connection and TLS
+    // session for every call; the last one to end closes them. A device's work runs inside one,
+    // so its calls share connections and nothing stays open once it is done. A kept connection
+    // is used again only while the pin its certificate was checked against is still on file.
+    class KeepConnections {
+    public:
+        KeepConnections();
+        ~KeepConnections();
+        KeepConnections(const KeepConnections&) = delete;
+        KeepConnections& operator=(const KeepConnections&) = delete;
+    };
+
     // Closing: while set, running transfers end with Aborted and new ones do not start.
     static void AbortAll(bool abort);
     static bool IsAborting();

@@ -50,10 +50,10 @@ bool GuiThread::IsGuiThread() {
     return wxThread::IsMain();
 }
 
-bool GuiThread::Post(std::function<void()> fn) {
+bool GuiThread::Post(const std::function<void()>& fn) {
     wxAppConsole* app = wxAppConsole::GetInstance();
     if (!app) return false;
-    app->CallAfter(std::move(fn));
+    app->CallAfter(fn);
     return true;
 }
 

@@ -39,7 +39,7 @@ public:
 
     // Queues `fn` to run on the GUI thread; false when there is no application to run it.
     // Safe from any thread.
-    static bool Post(std::function<void()> fn);
+    static bool Post(const std::function<void()>& fn);
 
     // Runs `fn` on the GUI thread and waits until it has run: at once when called on the GUI
     // thread. False when the call was cancelled (see CancelPending) or could not be queued.

@@ -1,5 +1,6 @@
 #include "GuiValueText.h"
 
+#include <wx/defs.h>
 #include <array>
 
 #include "StrFormat.h"

@@ -51,7 +51,7 @@ struct CalendarDate {
     int month = 1;
     int day = 1;
     bool operator==(const CalendarDate&) const = default;
-    auto operator<=>(const CalendarDate&) const = default;
+    auto operator<=>(const CalendarDate&) const = default;  // NOLINT(modernize-use-nullptr): a checker slip on <=>
 };
 
 // The range every date box of the program is limited to.

@@ -119,7 +119,9 @@ NormalFrame::NormalFrame(wxWindow* parent, const std::string& title, const Norma
     // of the main window, and the next Show() would change nothing. The late report is dropped.
     Bind(wxEVT_SHOW, [this](wxShowEvent& ev) {
         if (ev.IsShown() && !m_showAsked) {
-            wxWindowBase::Show(false);
+            // Only the toolkit's record is wrong: the window is already hidden, so the frame's own
+            // Show(), which would hide it once more, is skipped on purpose.
+            wxWindowBase::Show(false);  // NOLINT(bugprone-parent-virtual-call)
             return;
         }
         ev.Skip();

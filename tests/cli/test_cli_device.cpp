@@ -135,9 +135,12 @@ TEST_F(CliDeviceTest, DownloadThenUploadToAFleetKeepsTheDeviceFile) {
     AddDevice();
     for (size_t i = 1; i < devices.size(); ++i) devices[i]->SetCsv(FakeDevice::DefaultCsv());
     CliResult u = Cli("upload", {saved + ".DZN_CFG", devices[1]->Host(), devices[2]->Host(), devices[3]->Host(),
-                                 "--jobs", "2", "--user", USER});
+                                 "--jobs", "2", "--user", USER, "--verbose"});
     ASSERT_EQ(u.status, 0) << u.result.dump(2) << u.err;
     ASSERT_EQ(u.result["devices"].size(), 3u);
+    // Each device's progress is its own, however the workers interleave.
+    for (size_t i = 1; i < devices.size(); ++i)
+        EXPECT_NE(u.err.find(devices[i]->Host() + ": " + Common::DS_DATA_MASTER), std::string::npos) << u.err;
     for (size_t i = 1; i < devices.size(); ++i) {
         const nlohmann::json& dev = u.result["devices"][i - 1];
         EXPECT_EQ(dev["host"], devices[i]->Host());

@@ -99,8 +99,9 @@ TEST(Artwork, BannersAreOpaqueAndGridBackgroundsShowTheirCellsOnly) {
                           {Common::IMG_GRID_7INCH_G25, Common::SK_ITEM_GRID_G25_7INCH}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.image.name));
-        auto [image, error] = UtilPng::Decode(*FindArtwork(c.image.name));
-        ASSERT_TRUE(image && image->HasAlpha()) << error.value_or("");
+        const auto decoded = UtilPng::Decode(*FindArtwork(c.image.name));
+        const auto& image = decoded.first;
+        ASSERT_TRUE(image && image->HasAlpha()) << decoded.second.value_or("");
         auto alphaAt = [&](int x, int y) { return image->alpha[static_cast<size_t>(y) * image->width + x]; };
         const int gapX = c.grid.width + c.grid.margin_h / 2;  // between columns 0 and 1
         const int midY = c.grid.height / 2;

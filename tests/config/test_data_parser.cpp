@@ -408,10 +408,10 @@ TEST(DataParserScale, ScaledPixelsMatchTheWholePictureComputation) {
             PlainImage src;
             src.width = c.sw;
             src.height = c.sh;
-            src.rgb.resize(static_cast<size_t>(c.sw * c.sh * 3));
+            src.rgb.resize(static_cast<size_t>(c.sw) * static_cast<size_t>(c.sh) * 3);
             for (auto& b : src.rgb) b = static_cast<unsigned char>(rng());
             if (alpha) {
-                src.alpha.resize(static_cast<size_t>(c.sw * c.sh));
+                src.alpha.resize(static_cast<size_t>(c.sw) * static_cast<size_t>(c.sh));
                 // Fully clear, fully opaque and partial values all occur.
                 for (auto& a : src.alpha)
                     a = alphaKind == 2 ? 255 : static_cast<unsigned char>(rng() % 3 == 0 ? 0 : rng() % 2 ? 255 : rng());

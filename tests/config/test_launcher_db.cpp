@@ -45,7 +45,7 @@ std::string PanelUrl(const std::string& url) {
 // the database spans several pages.
 std::string Png(unsigned seed, size_t n = 3000) {
     std::mt19937 rng(seed);
-    std::string s = std::string("\x89PNG\r\n\x1a\n\0'\"; DROP TABLE x; --", 31);
+    std::string s = std::string("\x89PNG\r\n\x1a\n\0'\"; DROP TABLE x; --", 29);
     while (s.size() < n) s += static_cast<char>(rng() & 0xFF);
     return s;
 }

@@ -20,8 +20,9 @@ using glx::test::PrefRow;
 
 namespace {
 
-const std::string kPng = std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\"quoted\",comma", 33);
-const std::string kDb = std::string("SQLite format 3\0\x10\0\x01\x01", 21);
+using namespace std::string_literals;
+const std::string kPng = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\"quoted\",comma"s;
+const std::string kDb = "SQLite format 3\0\x10\0\x01\x01\0"s;
 const std::string kKey = "Dealer#Key-2024";
 
 std::string B64(const std::string& s) {

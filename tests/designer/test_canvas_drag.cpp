@@ -312,9 +312,7 @@ TEST_F(TextDropTest, OnlyProgramListEntriesAreAddedAndFromTheList) {
     added.clear();
     const char* refused[] = {
         R"({"type": "app", "intent": "x#Intent;component=a/b;end", "name": "x"})",
-        R"({"type": "widget", "intent": ")"
-        "#Intent;action=android.intent.action.MAIN;component=com.example.scan/.Main;end"
-        R"("})",
+        R"({"type": "widget", "intent": "#Intent;action=android.intent.action.MAIN;component=com.example.scan/.Main;end"})",
         R"({"type": "shortcut", "intent": "x"})",
         R"({"intent": "x"})",
         "Dear dealer, hello",

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "Board.h"
+#include "CardFile.h"
 #include "ConfigManagerNames.h"
 #include "CsvTransport.h"
 #include "CsvTransporterChips.h"
@@ -94,7 +95,12 @@ TEST(CsvTransport, FileNamesFitTheDevicePattern) {
     for (const std::string type : {"G1", "G2"}) {
         SCOPED_TRACE(type);
         for (int i = 0; i < 20; ++i) {
+            const std::time_t before = std::time(nullptr);
             const std::string name = MakeCSVName(type);
+            // The card file's head, so that both follow one rule (a second may pass meanwhile).
+            const std::string head = name.substr(0, name.find("dex"));
+            EXPECT_TRUE(head == CardFile::NameHead(type, before) || head == CardFile::NameHead(type, before + 1))
+                << name;
             EXPECT_TRUE(DataIOCardManager::ValidateCardFilename(name, type)) << name;
             const size_t dex = name.find("dex");
             ASSERT_NE(dex, std::string::npos);

@@ -1,23 +1,31 @@
 #include <gtest/gtest.h>
 
 #include "Board.h"
+#include "Common.h"
 #include "ChipNames.h"
 #include "DataIORemoteManager.h"
 #include "DeviceConst.h"
 #include "ModelNames.h"
 #include "DeviceTestFixture.h"
+#include "FakeDeviceInstall.h"
 #include "FakeDeviceItems.h"
+#include "InstallChipNames.h"
 #include "ItemTransfers.h"
 #include "LogCapture.h"
 #include "NetDataManager.h"
+#include "ScriptedUserServices.h"
 #include "UtilEncryption.h"
 #include "UtilJson.h"
 
 using namespace glx;
 using glx::test::DeviceTest;
 using glx::test::FakeDevice;
+using glx::test::FakeDeviceInstall;
 using glx::test::FakeDeviceItems;
 using glx::test::LogCapture;
+using glx::test::ReadAll;
+using glx::test::TempDir;
+using glx::test::WriteAll;
 using namespace std::chrono_literals;
 
 namespace {
@@ -76,7 +84,8 @@ protected:
         t.SetSecrets({TOKEN, AES_KEY});
         return t;
     }
-    NetDataManager Manager(std::string grid = Common::GRID_ARRAY_COL4_ROW3) {
+    NetDataManager Manager(std::string grid = Common::GRID_ARRAY_COL4_ROW3,
+                           const std::function<void(NetDataManager::Hooks&)>& tune = {}) {
         NetDataManager::Hooks h;
         h.onFailure = [this](const std::string& c, const std::vector<std::string>& a) {
             raised.list.push_back({c, a});
@@ -88,6 +97,7 @@ protected:
         };
         h.gridArray = [grid] { return grid; };
         h.textOf = [](const std::string& id) { return id; };
+        if (tune) tune(h);
         NetDataManager m(std::move(h), FAST);
         m.SetSecrets({TOKEN, AES_KEY});
         return m;
@@ -303,6 +313,40 @@ TEST_F(NetDataTest, FailedItemsKeepTheRestAndRaiseTheirOwnErrors) {
     EXPECT_TRUE(d.data[Common::DS_DATA_MASTER].error);
 }
 
+// With the debug flag file, the device's own bytes of every item that arrived are kept beside it
+// under the item's file name (the layout's configuration info too); a failed item leaves none.
+TEST_F(NetDataTest, DebugFlagKeepsTheRawResultsOfADownload) {
+    auto device = Device(DeviceOptions());
+    FakeDeviceItems items(*device, ItemOptions());
+    device->InjectFault(FakeDeviceItems::CALL_METERPOST_GET, Status(500));
+    TempDir work;
+    NetDataManager m = Manager(Common::GRID_ARRAY_COL4_ROW3, [&work](NetDataManager::Hooks& h) {
+        h.debugDir = work.path().string();
+        h.splitCsv = [](std::string bytes, RawDataSet& data) -> ErrorInfo {
+            data[Common::DS_DATA_CONFIG_INFO] = {R"({"made": "from the layout"})", std::nullopt};
+            data[Common::DS_DATA_MASTER] = {std::move(bytes), std::nullopt};
+            return std::nullopt;
+        };
+    });
+    const std::vector<std::string> asked{Common::IO_ITEM_MASTER, Common::IO_ITEM_METER_POST, Common::IO_ITEM_BULLETIN};
+    NetDownload d = m.Download(Host(*device), asked);
+    ASSERT_FALSE(d.error);
+    EXPECT_TRUE(std::filesystem::is_empty(work.path()));
+
+    WriteAll(work / Common::DEBUG_FLAG_FILE, "");
+    d = m.Download(Host(*device), asked);
+    ASSERT_FALSE(d.error);
+    EXPECT_EQ(ReadAll(work / "layout.csv"), device->Csv());
+    EXPECT_EQ(ReadAll(work / "DZN_CFG.json"), R"({"made": "from the layout"})");
+    EXPECT_EQ(ReadAll(work / "applist.zip"), d.data[Common::DS_DATA_APP_LIST].data);
+    EXPECT_EQ(ReadAll(work / "prioapp.json"), FakeDeviceItems::DefaultPriority());
+    EXPECT_EQ(ReadAll(work / "BulletinCfg.json"), FakeDeviceItems::DefaultBulletin());
+    EXPECT_FALSE(std::filesystem::exists(work / "MeterpostCfg.json"));
+    // What is kept is a copy: the release still gets every item.
+    EXPECT_EQ(d.data[Common::DS_DATA_MASTER].data, device->Csv());
+    EXPECT_EQ(d.data[Common::DS_DATA_BULLETIN_CONFIG].data, FakeDeviceItems::DefaultBulletin());
+}
+
 TEST_F(NetDataTest, DownloadFromABusyOrFaultyG2Device) {
     auto device = Device(DeviceOptions());
     FakeDeviceItems items(*device, ItemOptions());
@@ -466,6 +510,10 @@ public:
                                                      (*table)[Common::IO_TEXT_PRIORITY] = "Function Priority";
                                                      return WordSetResult{table, std::nullopt};
                                                  }));
+        itf.Provide(API_REPORT_STATUS,
+                    std::function<void(const WordRef&)>([this](const WordRef& w) { statuses.push_back(w); }));
+        itf.Provide(API_REPORT_ERROR,
+                    std::function<void(WindowRef, const ErrorInfo&)>([](WindowRef, const ErrorInfo&) {}));
         itf.Handle(EVT_ERROR_HAPPENED, "OnError",
                    std::function<void(const std::string&, const std::vector<std::string>&)>(
                        [this](const std::string& c, const std::vector<std::string>& a) {
@@ -488,6 +536,7 @@ public:
     std::map<std::string, RawDataEntry> refreshed;
     std::map<std::string, ErrorInfo> submitErrors;
     std::vector<std::pair<std::string, std::vector<std::string>>> errors;
+    std::vector<WordRef> statuses;
     std::string panel;
     int releases = 0;
 };
@@ -535,4 +584,57 @@ TEST_F(NetDataTest, TheRemoteManagerChipDownloadsSavesAndSendsAgain) {
     EXPECT_TRUE(core.submitErrors.empty());
     EXPECT_EQ(items.Received("priority").size(), 1u);
     EXPECT_EQ(items.Received("DealerDesk").size(), 2u);
+}
+
+// The network data source is the board's installer too, and each of its transfers shows its
+// progress as the child of its job named after the device.
+TEST_F(NetDataTest, TheRemoteManagerChipInstallsAndShowsProgressPerDevice) {
+    auto device = Device(DeviceOptions());
+    FakeDeviceItems items(*device, ItemOptions());
+    FakeDeviceInstall service(*device, {});
+    service.RemapPorts();
+    auto user = test::ScriptedUserServices::Make();
+    ScopedUserServices scoped{user};
+    CoreStandIn core;
+    DataIORemoteManager remote(FAST, nullptr, InstallTiming{5ms, 5ms, 10s});
+    remote.SetSecrets({TOKEN, AES_KEY});
+    Board board;
+    ASSERT_FALSE(board.PlugInChip(&core));
+    ASSERT_FALSE(board.PlugInChip(&remote));
+    ASSERT_FALSE(board.Start());
+    core.Ready();
+
+    const std::string host = device->Host();
+    EXPECT_EQ(board.GetApi(API_DOWNLOAD_RAW_DATA)(Host(*device), {Common::IO_ITEM_BULLETIN}, nullptr), std::nullopt);
+    const RawSubmitSet set{{Common::DS_DATA_BULLETIN_CONFIG, FakeDeviceItems::DefaultBulletin()}};
+    EXPECT_EQ(core.receivers[Common::DS_TYPE_NETWORK](set, {host, USER, PASSWORD}), std::nullopt);
+    EXPECT_EQ(board.GetApi(API_REUPLOAD_LATEST_DATA)(host, USER, PASSWORD), std::nullopt);
+    std::vector<std::pair<std::string, std::string>> shown;
+    for (const auto& said : user->All())
+        if (said.kind == test::ScriptedUserServices::Kind::Progress) shown.emplace_back(said.extra, said.what.id);
+    const std::pair<std::string, std::string> bulletinDown{"download/" + host, Common::DS_DATA_BULLETIN_CONFIG};
+    const std::pair<std::string, std::string> bulletinUp{"upload/" + host, Common::DS_DATA_BULLETIN_CONFIG};
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), bulletinDown), 1);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), bulletinUp), 2);  // the save, then the one sent again
+    for (const auto& [job, text] : shown) EXPECT_TRUE(job == "download/" + host || job == "upload/" + host) << job;
+
+    InstallRequest req;
+    req.host = host;
+    req.userName = USER;
+    req.password = PASSWORD;
+    req.apps = {"MeterPost App"};
+    auto [err, report] = board.GetApi(API_INSTALL_APP)(req);
+    EXPECT_FALSE(err);
+    EXPECT_EQ(service.Installed().size(), 1u);
+    EXPECT_EQ(service.Reboots(), 1);
+    ASSERT_FALSE(core.statuses.empty());
+    EXPECT_EQ(core.statuses.front().id, "install_app_to");
+
+    // A failed install is raised by the same owner as every other failure of device work.
+    service.InjectStatus(FakeDeviceInstall::CALL_INSTALL_1, 500);
+    core.errors.clear();
+    EXPECT_TRUE(board.GetApi(API_INSTALL_APP)(req).first);
+    ASSERT_EQ(core.errors.size(), 1u);
+    EXPECT_EQ(core.errors[0].first, "ferror_install_failed");
+    EXPECT_EQ(service.Reboots(), 1);
 }

@@ -75,6 +75,10 @@ FakeDevice::FakeDevice(Options options) : m_options(std::move(options)) {
     Install(m_http->Server(), "http");
     Install(m_https->Server(), "https");
     InstallG1(m_g1->Server(), m_options.g1Tls ? "https" : "http");
+    // An answer leaves at once, as a device's does: the server writes its header and body
+    // separately, and held back by the send delay the body would wait for the client's delayed
+    // acknowledgement (tens of milliseconds per call on a kept connection).
+    for (TestServer* server : {m_http.get(), m_https.get(), m_g1.get()}) server->Server().set_tcp_nodelay(true);
     // A TLS greeting on the plain service is no request line; give up on it soon.
     m_g1->Server().set_read_timeout(1, 0);
 

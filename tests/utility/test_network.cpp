@@ -471,6 +471,75 @@ TEST(NetworkText, PinKeyIsTheAddressTheConnectionUses) {
     }
 }
 
+// Calls to one device share a connection (a TLS session set up for every call costs a fleet its
+// time), yet a kept connection never outlives the pin it was checked against, and a connection
+// that went wrong is not kept.
+TEST_F(FakeDevice, CallsToOnePeerShareAConnectionWhileItsPinHolds) {
+    https.Server().Get("/peer", [](const httplib::Request& req, httplib::Response& res) {
+        res.set_content(std::to_string(req.remote_port), "text/plain");
+    });
+    http.Server().Get("/peer", [](const httplib::Request& req, httplib::Response& res) {
+        res.set_content(std::to_string(req.remote_port), "text/plain");
+    });
+    StartBoth();
+    UtilNetwork::KeepConnections keep;
+    auto from = [](const std::string& url) -> std::string {
+        auto [res, err] = UtilNetwork::HTTPGet(url, std::nullopt, false, 1000, HttpAuth{USER, PASS});
+        if (err) return "error: " + err->text;
+        return res->body;
+    };
+    const std::string secure = Base(httpsPort, "127.0.0.1", "https") + "/peer";
+    const std::string plain = Base(httpPort) + "/peer";
+    const std::string first = from(secure);
+    ASSERT_EQ(first.find("error"), std::string::npos) << first;
+    const std::string plainFirst = from(plain);
+    EXPECT_EQ(from(secure), first);  // the other peer's call in between takes nothing away
+    EXPECT_EQ(from(plain), plainFirst);
+
+    // Another pin on file: the kept connection is not used, and the call fails before anything
+    // is sent on a new one.
+    const std::string key = "127.0.0.1:" + std::to_string(httpsPort);
+    SelfSignedCert other;
+    WritePinFile("{\"" + key + "\": \"" + other.Fingerprint() + "\"}");
+    const size_t hits = https.Hits();
+    auto [res, err] = UtilNetwork::HTTPGet(secure, std::nullopt, false, 1000, HttpAuth{USER, PASS});
+    ASSERT_TRUE(err);
+    EXPECT_EQ(err->kind, HttpError::Kind::PinMismatch);
+    EXPECT_EQ(https.Hits(), hits);
+
+    // The pin removed: a new connection, pinned again.
+    std::filesystem::remove(dir / "certs.json");
+    const std::string again = from(secure);
+    ASSERT_EQ(again.find("error"), std::string::npos) << again;
+    EXPECT_NE(again, first);
+    EXPECT_EQ(*pins->Get(key), cert.Fingerprint());
+    EXPECT_EQ(from(secure), again);
+}
+
+TEST_F(FakeDevice, ConnectionsAreKeptOnlyInsideTheScopeThatAskedForThem) {
+    https.Server().Get("/peer", [](const httplib::Request& req, httplib::Response& res) {
+        res.set_content(std::to_string(req.remote_port), "text/plain");
+    });
+    StartBoth();
+    const std::string secure = Base(httpsPort, "127.0.0.1", "https") + "/peer";
+    auto from = [&secure] {
+        auto [res, err] = UtilNetwork::HTTPGet(secure, std::nullopt, false, 1000, HttpAuth{USER, PASS});
+        return err ? "error: " + err->text : res->body;
+    };
+    const std::string alone = from();
+    EXPECT_NE(from(), alone);
+    std::string inside;
+    {
+        UtilNetwork::KeepConnections outer;
+        {
+            UtilNetwork::KeepConnections inner;
+            inside = from();
+        }
+        EXPECT_EQ(from(), inside);  // the outer scope still keeps it
+    }
+    EXPECT_NE(from(), inside);
+}
+
 TEST_F(Network, RedirectToAnotherSpellingOfTheSameHostIsFollowed) {
     TestServer srv;
     int port = 0;

@@ -7,7 +7,8 @@
 // descriptor (three information elements: one without locale, "en_US" and "ja_JP"), so that it
 // passes the package check like a real one. With --override-dir, DIR/MeterPost.zip and
 // DIR/DealerDesk.zip (each when present) are embedded as they are instead: the maker's packages.
-// The archives are reproducible: fixed entry times, fixed order.
+// The archives are reproducible: fixed entry times (whatever the build machine's time zone),
+// fixed order.
 #include <zip.h>
 
 #include <cstdio>
@@ -29,7 +30,10 @@ struct Package {
 };
 
 constexpr const char* VERSION = "1.43.0.0";
-constexpr time_t ENTRY_TIME = 1577836800;  // 2020-01-01, so every build gives the same bytes
+// 2020-01-01 00:00:00 as the archive stores it (MS-DOS date and time fields), so every build
+// gives the same bytes: a time_t would be turned into local time by the build machine's zone.
+constexpr zip_uint16_t ENTRY_DOS_DATE = ((2020 - 1980) << 9) | (1 << 5) | 1;
+constexpr zip_uint16_t ENTRY_DOS_TIME = 0;
 
 const Package PACKAGES[] = {
     {"METERPOST_PACKAGE", "MeterPost App", "MeterPost", "MeterPost", "1679849472"},
@@ -70,7 +74,8 @@ bool AddEntry(zip_t* z, const std::string& name, const std::string& data) {
         zip_source_free(src);
         return Fail("cannot add " + name);
     }
-    zip_file_set_mtime(z, static_cast<zip_uint64_t>(index), ENTRY_TIME, 0);
+    if (zip_file_set_dostime(z, static_cast<zip_uint64_t>(index), ENTRY_DOS_TIME, ENTRY_DOS_DATE, 0) != 0)
+        return Fail("cannot set the time of " + name);
     return true;
 }
 
@@ -84,9 +89,9 @@ bool BuildPackage(const Package& p, const std::string& tempFile, std::string& ou
                             ". The maker's package replaces it in release builds.\n";
     const std::string dalp = Descriptor(p);
     zip_int64_t dir = zip_dir_add(z, stem.c_str(), ZIP_FL_ENC_UTF_8);
-    if (dir >= 0) zip_file_set_mtime(z, static_cast<zip_uint64_t>(dir), ENTRY_TIME, 0);
-    bool ok =
-        dir >= 0 && AddEntry(z, stem + "/" + stem + ".apk", apk) && AddEntry(z, stem + "/" + stem + ".dalp", dalp);
+    const bool dirOk =
+        dir >= 0 && zip_file_set_dostime(z, static_cast<zip_uint64_t>(dir), ENTRY_DOS_TIME, ENTRY_DOS_DATE, 0) == 0;
+    bool ok = dirOk && AddEntry(z, stem + "/" + stem + ".apk", apk) && AddEntry(z, stem + "/" + stem + ".dalp", dalp);
     if (zip_close(z) != 0) {
         zip_discard(z);
         ok = false;

@@ -1,0 +1,26 @@
+# Fails when the dealer-app packages pkggen builds depend on the build machine's time zone (or
+# on anything else that changes between two runs): a release must be rebuildable byte for byte.
+#
+#   cmake -DPKGGEN=<pkggen> -DWORK_DIR=<folder> -P CheckPackagesReproducible.cmake
+if(NOT PKGGEN OR NOT WORK_DIR)
+  message(FATAL_ERROR "PKGGEN and WORK_DIR must be given")
+endif()
+file(MAKE_DIRECTORY ${WORK_DIR})
+set(sums "")
+foreach(zone IN ITEMS UTC Asia/Shanghai America/Los_Angeles)
+  string(MAKE_C_IDENTIFIER "${zone}" tag)
+  set(out ${WORK_DIR}/packages_${tag}.cpp)
+  file(REMOVE ${out})
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env TZ=${zone} ${PKGGEN} --cpp ${out} RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "pkggen failed under TZ=${zone}")
+  endif()
+  file(SHA256 ${out} sum)
+  message(STATUS "TZ=${zone}: ${sum}")
+  list(APPEND sums ${sum})
+endforeach()
+list(REMOVE_DUPLICATES sums)
+list(LENGTH sums distinct)
+if(NOT distinct EQUAL 1)
+  message(FATAL_ERROR "The packages differ between time zones")
+endif()
