@@ -68,28 +68,48 @@ GLX_BLEND_CLONES void BlendSpanOver(Pixel* dst, const Pixel* src, int n) {
 GLX_BLEND_CLONES void BlendConstOver(Pixel* dst, Pixel p, int n) {
     const unsigned a = PixelA(p), na = 255 - a;
     if (a == 0) return;
-    if (a == 255) {
-        std::fill_n(dst, n, p);
-        return;
-    }
     int i = 0;
 #if defined(__GNUC__)
     using U32x8 = std::uint32_t __attribute__((vector_size(32)));
     using U16x16 = std::uint16_t __attribute__((vector_size(32)));
+    if (a == 255) {
+        // The flat opaque middle of an icon background: eight pixels a store.
+        const U32x8 pv = U32x8{} + p;
+        for (; i + 8 <= n; i += 8) std::memcpy(dst + i, &pv, 32);
+        std::fill_n(dst + i, n - i, p);
+        return;
+    }
+#else
+    if (a == 255) {
+        std::fill_n(dst, n, p);
+        return;
+    }
+#endif
+#if defined(__GNUC__)
     const U32x8 lowBytes = U32x8{} + 0x00FF00FFu;
     const U16x16 nav = U16x16{} + static_cast<std::uint16_t>(na);
     // The source's share with the rounding half, worked out once for the whole span.
     const U16x16 rbSrc = reinterpret_cast<U16x16>(U32x8{} + (((PixelR(p) * a + 128) | ((PixelB(p) * a + 128) << 16))));
     const U16x16 gSrc = reinterpret_cast<U16x16>(U32x8{} + (PixelG(p) * a + 128));
-    for (; i + 8 <= n; i += 8) {
+    auto blend8 = [&](Pixel* at) {
         U32x8 d;
-        std::memcpy(&d, dst + i, 32);
+        std::memcpy(&d, at, 32);
         U16x16 rb = reinterpret_cast<U16x16>(d & lowBytes) * nav + rbSrc;
         U16x16 g = reinterpret_cast<U16x16>((d >> 8) & lowBytes) * nav + gSrc;
         rb = (rb + (rb >> 8)) >> 8;
         g = (g + (g >> 8)) >> 8;
         const U32x8 r = (reinterpret_cast<U32x8>(rb) | (reinterpret_cast<U32x8>(g) << 8) | PIXEL_ALPHA_MASK);
-        std::memcpy(dst + i, &r, 32);
+        std::memcpy(at, &r, 32);
+    };
+    for (; i + 8 <= n; i += 8) blend8(dst + i);
+    // The last few pixels of a run through the same lanes, as in BlendSpanOver.
+    if (i < n) {
+        Pixel td[8] = {};
+        const size_t bytes = static_cast<size_t>(n - i) * sizeof(Pixel);
+        std::memcpy(td, dst + i, bytes);
+        blend8(td);
+        std::memcpy(dst + i, td, bytes);
+        return;
     }
 #endif
     for (; i < n; ++i) {

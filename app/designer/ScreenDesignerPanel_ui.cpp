@@ -6,6 +6,7 @@
 #include <wx/toplevel.h>
 #include <wx/utils.h>
 
+#include <filesystem>
 #include <thread>
 
 #include "GuiThread_ui.h"
@@ -51,6 +52,12 @@ MouseInput InputOf(const wxMouseEvent& ev) {
     return {ev.GetX(), ev.GetY(), ev.LeftIsDown(), ev.Dragging(), ev.ShiftDown(), ev.ControlDown()};
 }
 
+std::string WorkingDir() {
+    std::error_code ec;
+    const std::u8string cwd = std::filesystem::current_path(ec).u8string();
+    return ec ? std::string(".") : std::string(cwd.begin(), cwd.end());
+}
+
 bool JsonFlag(const json& map, const char* key) {
     auto it = map.find(key);
     return it != map.end() && it->is_boolean() && it->get<bool>();
@@ -71,6 +78,18 @@ private:
     ScreenDesignerPanel& m_panel;
 };
 
+void ScreenDesignerPanel::PrepareAnnounceMemory() {
+    SetMemItem(MEM_KEY_LATEST_SAVE_LOG_DIR, m_saveLogDir);
+    SetMemItem(MEM_KEY_LATEST_GET_LOG_HOST, m_getLogHost);
+}
+
+void ScreenDesignerPanel::HandleResumeMemory() {
+    const json dir = GetMemItem(MEM_KEY_LATEST_SAVE_LOG_DIR);
+    if (dir.is_string() && !dir.get<std::string>().empty()) m_saveLogDir = dir.get<std::string>();
+    const json host = GetMemItem(MEM_KEY_LATEST_GET_LOG_HOST);
+    if (host.is_string()) m_getLogHost = host.get<std::string>();
+}
+
 const std::vector<int>& ScreenDesignerPanel::DesignerKeyCodes() {
     static const std::vector<int> keys = {WXK_DELETE, WXK_LEFT, WXK_RIGHT, WXK_UP, WXK_DOWN};
     return keys;
@@ -80,6 +99,7 @@ ScreenDesignerPanel::ScreenDesignerPanel(wxWindow* parent, const wxPoint& pos, D
     : wxPanel(parent, wxID_ANY, pos, wxSize(LCD_WIDTH_INIT, LCD_HEIGHT_INIT), wxWANTS_CHARS),
       mixinChip(CHIP_ID_SCREEN_DESIGNER),
       mixinThreadApplier(CHIP_ID_SCREEN_DESIGNER, THREAD_COUNT),
+      mixinMemoryOwner(CHIP_ID_SCREEN_DESIGNER, {MEM_KEY_LATEST_SAVE_LOG_DIR, MEM_KEY_LATEST_GET_LOG_HOST}),
       m_parts(std::move(parts)),
       m_painter(std::make_unique<ToolkitTextPainter>()),
       m_renderer(*m_painter,
@@ -89,7 +109,8 @@ ScreenDesignerPanel::ScreenDesignerPanel(wxWindow* parent, const wxPoint& pos, D
                      return s;
                  }()),
       m_manager(m_renderer, m_parts.readConfig),
-      m_dragger(m_renderer.Canvas()) {
+      m_dragger(m_renderer.Canvas()),
+      m_saveLogDir(WorkingDir()) {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     m_renderer.SetRepaintSink([this](const RgbaPicture& picture) { ShowRepaint(picture); });
     m_manager.SetIdFloor(m_parts.firstNewItemId);

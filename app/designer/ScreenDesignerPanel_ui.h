@@ -29,6 +29,7 @@
 #include "Board.h"
 #include "CanvasDragger.h"
 #include "ChipNames.h"
+#include "MemoryOwner.h"
 #include "ScreenManager.h"
 #include "ScreenMonitor.h"
 #include "ScreenRenderer.h"
@@ -40,6 +41,11 @@ namespace glx::designer {
 inline constexpr const char* CHIP_ID_SCREEN_DESIGNER = "chip_screen_designer";
 // (width, height): the panel's new size; the canvas is emptied and resized.
 inline const Api<void(int, int)> API_RESIZE_DESIGNER{"api_resize_designer"};
+
+// What the panel keeps in the memory file: the folder and the device address of the last log
+// download started from the designer.
+inline constexpr const char* MEM_KEY_LATEST_SAVE_LOG_DIR = "latest_save_log_dir";
+inline constexpr const char* MEM_KEY_LATEST_GET_LOG_HOST = "latest_get_log_host";
 
 // Context-menu ids.
 enum ScreenMenuId : int {
@@ -65,7 +71,7 @@ struct DesignerParts {
     ScreenManager::EditorOpener openEditor;
 };
 
-class ScreenDesignerPanel : public wxPanel, public mixinChip, public mixinThreadApplier {
+class ScreenDesignerPanel : public wxPanel, public mixinChip, public mixinThreadApplier, public mixinMemoryOwner {
 public:
     // The designer asks the pool for two threads (the long-touch detector).
     static constexpr int THREAD_COUNT = 2;
@@ -81,6 +87,13 @@ public:
     ScreenRenderer& Renderer() { return m_renderer; }
     ScreenModel& Model() { return m_manager.Model(); }
     bool IsLocked() const { return m_locked; }
+    // The last log download's folder (the working directory until one was chosen) and device
+    // address (empty until one was entered).
+    const std::string& LatestSaveLogDir() const { return m_saveLogDir; }
+    const std::string& LatestGetLogHost() const { return m_getLogHost; }
+
+    void PrepareAnnounceMemory() override;
+    void HandleResumeMemory() override;
     // What the window shows (the last repaint).
     const RgbaPicture& Shown() const { return m_renderer.Canvas().Buffer(); }
 
@@ -117,6 +130,7 @@ private:
     std::unique_ptr<wxMenu> m_menu;
     std::map<int, wxMenuItem*> m_menuItems;
     ScreenPoint m_menuPoint;
+    std::string m_saveLogDir, m_getLogHost;
     std::atomic<bool> m_locked{false};
     bool m_flushPending = false;
     wxBitmap m_shown;

@@ -126,6 +126,32 @@ void WhitenMask(RgbaPicture& mask) {
     }
 }
 
+// Text without a background colour, from its white-on-black mask: every pixel the text touches
+// is the text colour, its alpha the share of the pixel the glyphs cover. Smoothed edges keep the
+// text's colour and only thin out, so white titles stay white at their edges on a light screen
+// instead of carrying the black they were drawn against. Pixels the text leaves alone are
+// black with `backAlpha`; partly covered pixels lay the text over that.
+PictureRef TextFromCoverage(const RgbaPicture& mask, Rgb fore, int foreAlpha, int backAlpha) {
+    auto out = std::make_shared<RgbaPicture>(mask.Width(), mask.Height(), MakePixel(0, 0, 0, static_cast<unsigned>(backAlpha)), true);
+    const unsigned fa = static_cast<unsigned>(foreAlpha), ba = static_cast<unsigned>(backAlpha);
+    for (int y = 0; y < mask.Height(); ++y) {
+        const Pixel* m = mask.Row(y);
+        Pixel* row = out->MutableRow(y);
+        for (int x = 0; x < mask.Width(); ++x) {
+            const unsigned cover = std::max({PixelR(m[x]), PixelG(m[x]), PixelB(m[x])});
+            if (cover == 0) continue;
+            // Text share ts = fa * cover / 255; alpha = ts + ba * (255 - ts) / 255, and the colour
+            // is the text's share of it (the background being black).
+            const unsigned ts = (fa * cover + 127) / 255;
+            const unsigned a = ts + (ba * (255 - ts) + 127) / 255;
+            if (a == 0) continue;
+            auto ch = [&](unsigned c) { return (c * ts + a / 2) / a; };
+            row[x] = MakePixel(ch(fore.r), ch(fore.g), ch(fore.b), a);
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 bool UtilGraphic::IsScaleOK(int w, int h, int W, int H, bool keepRatio) {
@@ -204,12 +230,16 @@ PictureResult UtilGraphic::CreateAlphaText(TextPainter& painter, const std::stri
     const ScreenSize size = painter.GetTextSize(text, font);
     const int w = size.width + 2 * margin, h = size.height;
     if (w <= 0 || h <= 0) return {nullptr, Format(ERR_TEXT_SIZE, w, h)};
-    RgbaPicture bmp(w, h);
-    if (back) bmp.Fill(MakePixel(*back));
+    if (!AlphaInRange(foreAlpha)) return {nullptr, Format(ERR_INVALID_ALPHA, foreAlpha)};
+    if (!AlphaInRange(backAlpha)) return {nullptr, Format(ERR_INVALID_ALPHA, backAlpha)};
     const std::vector<TextRun> runs{{text, margin, 0}};
-    painter.DrawText(bmp, runs, font, fore);
     RgbaPicture mask(w, h);
     painter.DrawText(mask, runs, font, Rgb{255, 255, 255});
+    if (!back) return {TextFromCoverage(mask, fore, foreAlpha, backAlpha), std::nullopt};
+    // On a background colour the smoothed edges are drawn against it and shown whole.
+    RgbaPicture bmp(w, h);
+    bmp.Fill(MakePixel(*back));
+    painter.DrawText(bmp, runs, font, fore);
     WhitenMask(mask);
     return SetAlphaByMask(bmp, mask, foreAlpha, backAlpha);
 }
@@ -290,16 +320,15 @@ void UtilGraphic::DrawMultilineText(TextPainter& painter, RgbaPicture& target, c
 PictureResult UtilGraphic::CreateMLineAlphaText(TextPainter& painter, const std::string& text, const TextFont& font,
                                                 int width, int height, Rgb fore, int foreAlpha, int backAlpha,
                                                 bool wrapAtSpaces, int largestGap) {
-    RgbaPicture bmp(width, height);
+    RgbaPicture mask(width, height);
     auto fit = PutTextInRect(painter, text, font, width, height, wrapAtSpaces);
-    if (!fit || bmp.IsEmpty()) return {std::make_shared<RgbaPicture>(std::move(bmp)), std::string(ERR_TEXT_TOO_LONG)};
+    if (!fit || mask.IsEmpty()) return {std::make_shared<RgbaPicture>(std::move(mask)), std::string(ERR_TEXT_TOO_LONG)};
+    if (!AlphaInRange(foreAlpha)) return {nullptr, Format(ERR_INVALID_ALPHA, foreAlpha)};
+    if (!AlphaInRange(backAlpha)) return {nullptr, Format(ERR_INVALID_ALPHA, backAlpha)};
     auto& [lines, gap] = *fit;
     if (largestGap != -1) gap = std::min(gap, largestGap);
-    DrawMultilineText(painter, bmp, lines, font, fore, 0, gap, -1, 0);
-    RgbaPicture mask(width, height);
     DrawMultilineText(painter, mask, lines, font, Rgb{255, 255, 255}, 0, gap, -1, 0);
-    WhitenMask(mask);
-    return SetAlphaByMask(bmp, mask, foreAlpha, backAlpha);
+    return {TextFromCoverage(mask, fore, foreAlpha, backAlpha), std::nullopt};
 }
 
 void UtilGraphic::DrawRectangle(RgbaPicture& target, const ScreenRect& rect, Rgb fill, Rgb line) {

@@ -52,8 +52,10 @@ public:
 
     // --- Text ------------------------------------------------------------------------------------
 
-    // One line of text, (width + 2 * margin) x height: text pixels get `foreAlpha`, the rest
-    // `backAlpha`, so a background colour only tints the smoothed edges.
+    // One line of text, (width + 2 * margin) x height. Without a background colour the text is
+    // `fore` throughout, with `foreAlpha` thinned by how much of each pixel the glyphs cover, and
+    // the rest has `backAlpha`. With one, text pixels (smoothed edges included) get `foreAlpha`
+    // and the rest `backAlpha`, so the background colour only tints the smoothed edges.
     static PictureResult CreateAlphaText(TextPainter& painter, const std::string& text, const TextFont& font, Rgb fore,
                                          std::optional<Rgb> back = std::nullopt, int foreAlpha = 255, int backAlpha = 0,
                                          int margin = 0);
@@ -68,7 +70,7 @@ public:
     static void DrawMultilineText(TextPainter& painter, RgbaPicture& target, const std::vector<std::string>& lines,
                                   const TextFont& font, Rgb colour, int margin, int lineGap, int x = -1, int y = 0);
     // The text wrapped into width x height, lines centred from the top with the gap capped at
-    // `largestGap` (-1: no cap). When it does not fit: a blank picture of the size and
+    // `largestGap` (-1: no cap), alpha as for text without background colour. When it does not fit: a blank picture of the size and
     // "Too long text to put in the rect.".
     static PictureResult CreateMLineAlphaText(TextPainter& painter, const std::string& text, const TextFont& font,
                                               int width, int height, Rgb fore, int foreAlpha = 255, int backAlpha = 0,

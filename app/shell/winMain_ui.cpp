@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "ModelNames.h"
+#include "ScreenManagerNames.h"
 #include "ErrorReport.h"
 #include "GuiThread_ui.h"
 #include "Platform.h"
@@ -246,6 +247,8 @@ bool winMain::DefineInterface(ChipInterface& itf) {
                std::function<void(WindowRef)>([this](WindowRef w) { OnSubWindowOpened(ToWindow(w)); }));
     itf.Handle(EVT_SUB_WINDOW_CLOSED, "OnSubWindowClosed",
                std::function<void(WindowRef)>([this](WindowRef w) { OnSubWindowClosed(ToWindow(w)); }));
+    itf.Handle(EVT_SCREEN_WINDOW_READY, "OnScreenWindowReady",
+               std::function<void(WindowRef)>([this](WindowRef w) { m_designer = ToWindow(w); }));
     itf.Handle(EVT_MODELESS_WINDOW_CREATED, "OnModelessWindowCreated",
                std::function<void(const std::string&, WindowRef)>(
                    [this](const std::string& id, WindowRef w) { m_modelessMap[id] = ToWindow(w); }));
@@ -303,7 +306,12 @@ void winMain::CreateGuiderPanels() {
     const MainGuider::ModeSpec all = MainGuider::MakeModeSpec(MainGuider::MODE_ALL);
     for (int g = 0; g < MainGuider::GROUP_COUNT; ++g)
         m_guiderPanels.push_back(
-            new MainGuiderPanel(host, all[g]->chip_id, [this](int commandId) { RunMenuCommand(commandId); }));
+            new MainGuiderPanel(host, all[g]->chip_id, [this](int commandId) {
+                RunMenuCommand(commandId);
+                // A command that showed only dialogs (file choice, questions) has them closed
+                // by now; a window it opened keeps the keyboard.
+                if (!m_currentSub) FocusDesigner();
+            }));
     LayoutGuiderPanels();
 }
 
@@ -951,7 +959,11 @@ void winMain::OnSubWindowClosed(wxWindow* window) {
     }
     if (window == m_currentSub) m_currentSub = nullptr;
     UtilDebug::DBG(Format("%s: sub window closed: %s.", LOG_WINDOW, ChipIdOf(window)));
-    // The designer panel takes the focus back here once it is part of the window.
+    FocusDesigner();
+}
+
+void winMain::FocusDesigner() {
+    if (m_designer) m_designer->SetFocus();
 }
 
 void winMain::HandleIconize(bool minimized) {

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <wx/iconbndl.h>
+#include <wx/weakref.h>
 
 #include <condition_variable>
 #include <cstdint>
@@ -151,6 +152,8 @@ private:
     void OnSellerDone(const std::string& seller);
     void OnSubWindowOpened(wxWindow* window);
     void OnSubWindowClosed(wxWindow* window);
+    // The keyboard goes back to the designer's canvas, where Delete and the arrows act.
+    void FocusDesigner();
     void OnLanguageMenu(int menuId);
     void OnSystemLanguage();
     void ShowMainWindow();
@@ -189,6 +192,7 @@ private:
     std::map<std::string, wxWindow*> m_modelessMap;
     std::vector<std::string> m_changeLangLocks;  // windows that locked Change Language
     wxWindow* m_currentSub = nullptr;
+    wxWeakRef<wxWindow> m_designer;  // the designer panel, once it announced itself
     MemOwnerList m_memOwners;
     bool m_configValidMissingLogged = false;
 

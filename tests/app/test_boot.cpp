@@ -208,6 +208,23 @@ TEST(AppFirstStart, AgreeAndSellerShowTheMainWindowAndTheNextStartGoesStraightTh
     EXPECT_EQ(again["seller"], "Direct");
 }
 
+// The designer's log-download folder and address: the working directory and nothing at first,
+// then whatever the file held, carried from one run to the next.
+TEST(AppFirstStart, DesignerKeepsItsLogDownloadFolderAndAddressAcrossRuns) {
+    TempDir dir;
+    ASSERT_EQ(RunProgram(dir), 0);
+    nlohmann::json mem = ReadJson(dir / "GLX_Designer_Mem.json");
+    nlohmann::json designer = mem["chip_screen_designer"];
+    EXPECT_EQ(designer["latest_save_log_dir"], std::filesystem::canonical(dir.path()).string());
+    EXPECT_EQ(designer["latest_get_log_host"], "");
+
+    mem["chip_screen_designer"] = {{"latest_save_log_dir", "/logs/dealer"}, {"latest_get_log_host", "10.0.0.7"}};
+    WriteAll(dir / "GLX_Designer_Mem.json", mem.dump());
+    ASSERT_EQ(RunProgram(dir), 0);
+    EXPECT_EQ(ReadJson(dir / "GLX_Designer_Mem.json")["chip_screen_designer"],
+              (nlohmann::json{{"latest_save_log_dir", "/logs/dealer"}, {"latest_get_log_host", "10.0.0.7"}}));
+}
+
 TEST(AppFirstStart, MemoryFileFromAnotherPcAsksAgainAndResetsTheFolders) {
     TempDir dir;
     const std::string otherPc = "0123456789ABCDEF0123456789ABCDEF";
@@ -221,6 +238,7 @@ TEST(AppFirstStart, MemoryFileFromAnotherPcAsksAgainAndResetsTheFolders) {
                    {"save_dealer_cfg_folder", "/elsewhere/dealer"},
                    {"latest_open_folder", "/elsewhere/apps"}}},
                  {"chip_action_result_window", {{"latest_save_dir", "/elsewhere/x"}}},
+                 {"chip_screen_designer", {{"latest_save_log_dir", "/elsewhere/logs"}, {"latest_get_log_host", "h"}}},
              }
                  .dump());
     ASSERT_EQ(RunProgram(dir, "300 --agree others"), 0);
@@ -234,6 +252,8 @@ TEST(AppFirstStart, MemoryFileFromAnotherPcAsksAgainAndResetsTheFolders) {
     EXPECT_EQ(main["save_dealer_cfg_folder"], ".");
     EXPECT_EQ(main["latest_open_folder"], ".");
     EXPECT_EQ(mem["chip_action_result_window"]["latest_save_dir"], ".");
+    EXPECT_EQ(mem["chip_screen_designer"]["latest_save_log_dir"], ".");
+    EXPECT_EQ(mem["chip_screen_designer"]["latest_get_log_host"], "h");
     EXPECT_NE(main["pc_id"], "123456");
     EXPECT_EQ(main["pc_id"].get<std::string>().size(), 6u);
     EXPECT_EQ(main["seller"], "Others");

@@ -303,6 +303,36 @@ TEST_F(ScreenRendererTest, TitlesWrapOrShrinkToEllipsis) {
     EXPECT_TRUE(drew("..."));
 }
 
+// White titles on a light screen: the smoothed edges of the glyphs may only lighten what lies
+// beneath, never leave a dark rim from the black they were drawn against.
+TEST_F(ScreenRendererTest, WhiteTitleEdgesOnlyLightenALightScreen) {
+    const Pixel light = MakePixel(225, 225, 225);
+    icons["icon1.png"] = SolidImage(74, 74, ICON_COLOUR);
+    wallpaper = SolidImage(LCD_WIDTH_INIT, LCD_HEIGHT_INIT, light);
+    wallpaperCfg = {{"filename", "wallpaper.png"}, {"layout", "center"}, {"scope", nullptr}};
+    model.Boot();
+    Load(PROFILES[1], {{}, {}, {ItemCfg(1, "app", 0, 0, 1, 1, APP_INTENT, "Scan to Mail")}});
+    const std::string name = ScreenRenderer::TextLayerName(1);
+    const ScreenRect title = LayerRect(name);
+    const RgbaPicture with = renderer.Canvas().RePaint();
+    ASSERT_FALSE(renderer.Canvas().TurnOffLayer(name));
+    const RgbaPicture& without = renderer.Canvas().RePaint();
+
+    int lightBeneath = 0, edges = 0;
+    for (int y = title.y; y < title.y + title.height; ++y) {
+        for (int x = title.x; x < title.x + title.width; ++x) {
+            const Pixel w = with.At(x, y), b = without.At(x, y);
+            if (PixelG(b) >= 200) ++lightBeneath;
+            ASSERT_GE(PixelR(w), PixelR(b)) << x << "," << y;
+            ASSERT_GE(PixelG(w), PixelG(b)) << x << "," << y;
+            ASSERT_GE(PixelB(w), PixelB(b)) << x << "," << y;
+            if (w != b && w != MakePixel(ITEM_TEXT_COLOR)) ++edges;
+        }
+    }
+    EXPECT_GT(lightBeneath, title.width * title.height / 2);  // the case this is about
+    EXPECT_GT(edges, 0);                                       // smoothed pixels were seen
+}
+
 TEST_F(ScreenRendererTest, FocusBarsFrameTheItem) {
     icons["icon1.png"] = SolidImage(74, 74, ICON_COLOUR);
     Load(PROFILES[1], {{}, {}, {ItemCfg(1, "widget", 1, 1, 2, 2)}});

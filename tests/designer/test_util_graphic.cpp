@@ -165,7 +165,7 @@ TEST(UtilGraphicTextTest, MultilineTextIsCentredAndSeeThroughAroundTheGlyphs) {
     auto [title, err] = UtilGraphic::CreateMLineAlphaText(p, "Address Book", FONT, 100, 60, black, 255, 0, true, 0);
     ASSERT_FALSE(err);
     ASSERT_EQ(title->Size(), (ScreenSize{100, 60}));
-    ASSERT_EQ(p.drawn.size(), 4u);  // two lines, drawn for the picture and for the mask
+    ASSERT_EQ(p.drawn.size(), 2u);  // two lines, drawn once: the mask gives colour and alpha
     // "Address" is 56 wide: x = (100 - 56) div 2 = 22; "Book" at (100 - 32) div 2 = 34, y 17.
     EXPECT_EQ(p.drawn[0].x, 22);
     EXPECT_EQ(p.drawn[0].y, 0);
@@ -175,13 +175,19 @@ TEST(UtilGraphicTextTest, MultilineTextIsCentredAndSeeThroughAroundTheGlyphs) {
     EXPECT_EQ(PixelA(title->At(22, 3)), 0u);
     EXPECT_EQ(PixelA(title->At(50, 40)), 0u);
 
-    // White text: the smoothed column counts as text in the mask.
+    // White text: the smoothed column (half covered) is white at half alpha, never the grey it
+    // was drawn as against black.
     auto [white, err2] = UtilGraphic::CreateMLineAlphaText(p, "Fax", FONT, 60, 30, Common::ITEM_TEXT_COLOR);
     ASSERT_FALSE(err2);
     const int x0 = (60 - 24) / 2;
     EXPECT_EQ(white->At(x0 + 1, 5), MakePixel(255, 255, 255, 255));
-    EXPECT_EQ(PixelA(white->At(x0 + 6, 5)), 255u);
+    EXPECT_EQ(white->At(x0 + 6, 5), MakePixel(255, 255, 255, 128));
     EXPECT_EQ(PixelA(white->At(x0 + 7, 5)), 0u);
+    // With a see-through background of its own the edge lies over it: darker, as it should.
+    auto [veiled, err4] = UtilGraphic::CreateMLineAlphaText(p, "Fax", FONT, 60, 30, Common::ITEM_TEXT_COLOR, 255, 100);
+    ASSERT_FALSE(err4);
+    EXPECT_EQ(veiled->At(x0 + 7, 5), MakePixel(0, 0, 0, 100));
+    EXPECT_EQ(veiled->At(x0 + 6, 5), MakePixel(183, 183, 183, 178));
 
     auto [blank, err3] = UtilGraphic::CreateMLineAlphaText(p, "Supercalifragilistic", FONT, 100, 16, black);
     EXPECT_EQ(err3, "Too long text to put in the rect.");

@@ -3,6 +3,10 @@
 // export.
 #include "MainWindowFixture.h"
 
+#include <wx/panel.h>
+
+#include "ScreenManagerNames.h"
+
 using namespace glx;
 using glx::test::FakeCommonMenu;
 using glx::test::LogCapture;
@@ -49,6 +53,49 @@ TEST_F(MainWindowTest, OpeningASubWindowHidesThePreviousOneButFloatWindowsStayAs
     EXPECT_EQ(main->GetCurrentSubWindow(), smtp);
     smtp->HideByEvent();
     EXPECT_EQ(main->GetCurrentSubWindow(), nullptr);
+}
+
+// Stands in for the designer panel and counts the times it is given the keyboard.
+class FocusRecorder : public wxPanel {
+public:
+    explicit FocusRecorder(wxWindow* parent) : wxPanel(parent) {}
+    void SetFocus() override {
+        ++focused;
+        wxPanel::SetFocus();
+    }
+    int focused = 0;
+};
+
+TEST_F(MainWindowTest, TheDesignerTakesTheKeyboardBackWhenASubWindowOrAGuideDialogCloses) {
+    const OpenWindowApi openSmtpPassword{"api_open_window_smtp_password"};
+    Make("CE", true, {API_OPEN_WINDOW_DOWNLOAD.name()});
+    winContainer* download = AddWindow("chip_download_window", API_OPEN_WINDOW_DOWNLOAD);
+    winContainer* password = AddWindow("chip_smtp_password_window", openSmtpPassword);
+    Start();
+    auto* designer = new FocusRecorder(main);
+    driver.Send(EVT_SCREEN_WINDOW_READY, ToRef(designer));
+    MainGuiderPanel* open = main->GetGuiderPanel(G::GROUP_OPEN);
+    MainGuiderPanel* save = main->GetGuiderPanel(G::GROUP_SAVE);
+    driver.valid = {"Wallpaper and Layout"};
+    driver.Send(EVT_CONFIG_DATA_READY);
+
+    // A guide item that opens a window leaves the keyboard to that window until it closes.
+    open->ClickAt(*open->ItemMiddle(G::MENU_ID_DOWNLOAD));
+    EXPECT_TRUE(download->IsShown());
+    EXPECT_EQ(designer->focused, 0);
+    download->HideByEvent();
+    EXPECT_EQ(designer->focused, 1);
+
+    // A float window opens above another window and gives the keyboard back to it, not here.
+    board.GetApi(openSmtpPassword)(true, OpenArgs{});
+    password->HideByEvent();
+    EXPECT_EQ(designer->focused, 1);
+
+    // A guide item whose dialogs have closed when it returns (here: the save's error message).
+    driver.saveLocalResult = WordRef("save_fail");
+    save->ClickAt(*save->ItemMiddle(G::MENU_ID_SAVE_LOCAL));
+    ASSERT_EQ(dialogs.Requests().size(), 1u);
+    EXPECT_EQ(designer->focused, 2);
 }
 
 TEST_F(MainWindowTest, MinimizeHidesTheShowListAndRestoreRaisesItInFocusOrder) {
