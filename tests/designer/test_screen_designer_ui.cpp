@@ -135,7 +135,7 @@ TEST_F(DesignerPanelTest, KeysRemoveAndWalkExceptWhileLockedOrAButtonIsDown) {
     Load({{}, {}, {ItemCfg(1, "app", 0, 0), ItemCfg(2, "app", 0, 1)}});
     panel->Model().FocusItemAt(CellCentre(0).x, CellCentre(0).y);
     panel->HandleKey(WXK_RIGHT, false);
-    EXPECT_EQ(panel->Model().GetFocusRect()->x, Common::GetCellRect(panel->Model().Look()->profile.item_grid, 1).x);
+    EXPECT_EQ(panel->Model().GetFocusRect()->x, Common::GetCellRect(panel->Model().Look()->profile.itemGrid, 1).x);
 
     panel->HandleKey(WXK_DELETE, true);  // a mouse button is held
     EXPECT_NE(panel->Model().FindItem(2), nullptr);
@@ -164,7 +164,7 @@ TEST_F(DesignerPanelTest, NewItemsStartAtTheLaunchersFirstFreeIdAndDropsFollowTh
 
 TEST_F(DesignerPanelTest, WindowShowsTheRenderedPage) {
     Load({{}, {}, {ItemCfg(1, "app", 0, 0)}});
-    const ScreenRect cell = Common::GetCellRect(panel->Model().Look()->profile.item_grid, 0);
+    const ScreenRect cell = Common::GetCellRect(panel->Model().Look()->profile.itemGrid, 0);
     const Pixel shown = panel->Shown().At(cell.x + cell.width / 2, cell.y + 10 + 37);
     EXPECT_EQ(shown, MakePixel(250, 0, 250));
     EXPECT_EQ(panel->GetSize(), wxSize(panel->Shown().Width(), panel->Shown().Height()));
