@@ -121,11 +121,11 @@ std::vector<ChipInfo> MakeChipList(mixinChip* app, std::function<void(mixinChip*
     frameManager.creator = [](mixinChip*) -> mixinChip* {
         return new FrameManager(CHIP_ID_FRAME_MANAGER, FrameManagerApiNames{
                                                            .init = "api_frame_init",
-                                                           .change_begin = "api_frame_change_begin",
-                                                           .change_end = "api_frame_change_end",
+                                                           .changeBegin = "api_frame_change_begin",
+                                                           .changeEnd = "api_frame_change_end",
                                                            .changing = "api_frame_changing",
-                                                           .notify_changed = "api_frame_notify_changed",
-                                                           .is_changing = "api_frame_is_changing",
+                                                           .notifyChanged = "api_frame_notify_changed",
+                                                           .isChanging = "api_frame_is_changing",
                                                        });
     };
     list.push_back(frameManager);
@@ -147,9 +147,9 @@ std::vector<ChipInfo> MakeChipList(mixinChip* app, std::function<void(mixinChip*
         options.commandsNotAssembled = ProgramCommandsNotAssembled();
         return new winMain(Common::MAIN_WINDOW_TITLE, {-6, -2, -1}, CHIP_ID_MAIN_WINDOW, std::move(options));
     };
-    main.is_window = true;
-    main.is_parent = true;
-    main.on_created = [keep = std::move(keepMainWindow)](mixinChip* chip) {
+    main.isWindow = true;
+    main.isParent = true;
+    main.onCreated = [keep = std::move(keepMainWindow)](mixinChip* chip) {
         // From here on the logic reaches the user through the main window's boxes and status bar.
         if (auto* window = dynamic_cast<winMain*>(chip)) InstallUserServices(window->GetUserServicesForm());
         if (keep) keep(chip);
@@ -159,8 +159,8 @@ std::vector<ChipInfo> MakeChipList(mixinChip* app, std::function<void(mixinChip*
     // Windows below receive the main window as their parent.
     auto window = [](std::function<mixinChip*(wxWindow * parent)> make) {
         ChipInfo info;
-        info.need_parent = true;
-        info.is_window = true;
+        info.needParent = true;
+        info.isWindow = true;
         info.creator = [make = std::move(make)](mixinChip* parent) { return make(dynamic_cast<wxWindow*>(parent)); };
         return info;
     };
@@ -173,9 +173,9 @@ std::vector<ChipInfo> MakeChipList(mixinChip* app, std::function<void(mixinChip*
     list.push_back(window([](wxWindow* parent) -> mixinChip* {
         ContainerOptions opt;
         opt.content = {{MakePanelCreator<ErrorCollectPanel>(), CHIP_ID_ERROR_COLLECT_PANEL}};
-        opt.show_events = {WindowEvent(EVT_ERROR_MSG_READY)};
-        opt.hide_events = {WindowEvent(EVT_ERROR_VIEW_DONE)};
-        opt.notify_panel_open = true;
+        opt.showEvents = {WindowEvent(EVT_ERROR_MSG_READY)};
+        opt.hideEvents = {WindowEvent(EVT_ERROR_VIEW_DONE)};
+        opt.notifyPanelOpen = true;
         return new winContainer(parent, "Error Details", {-6, -1}, CHIP_ID_ERROR_COLLECT_WINDOW, std::move(opt));
     }));
     list.push_back(window([](wxWindow* parent) -> mixinChip* {

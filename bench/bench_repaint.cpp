@@ -107,7 +107,7 @@ struct BenchStore {
     ImageRef wallpaper;
     BenchStore() {
         for (std::string_view n : ICON_NAMES) icons[std::string(n)] = ArtImage(n);
-        const ScreenSize page = Common::FindScreenProfile(Common::ZANDOR_VERSION_G25)->virtual_size;
+        const ScreenSize page = Common::FindScreenProfile(Common::ZANDOR_VERSION_G25)->virtualSize;
         wallpaper = std::make_shared<PlainImage>(Wallpaper(page.width, page.height)->ToPlain());
     }
     RendererSources Sources() const {
@@ -149,7 +149,7 @@ struct Scene {
 
     Scene() {
         using namespace Common;
-        const GridRecord& g = FindScreenProfile(ZANDOR_VERSION_G25)->item_grid;
+        const GridRecord& g = FindScreenProfile(ZANDOR_VERSION_G25)->itemGrid;
         // The focus frame around cell 5 of the shown page.
         const ScreenRect fc = GetCellRect(g, 5);
         designer.model.FocusItemAt(fc.x + fc.width / 2, fc.y + fc.height / 2);

@@ -32,8 +32,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 struct Sample {
-    double wall_ms = 0;
-    double cpu_ms = 0;
+    double wallMs = 0;
+    double cpuMs = 0;
 };
 
 std::string EnvOr(const char* name, const char* fallback) {
@@ -222,10 +222,10 @@ void BM_StartupToMainWindowMapped(benchmark::State& state) {
             state.SkipWithError("a program failed to show its window");
             break;
         }
-        bareWall.push_back(b->wall_ms);
-        bareCpu.push_back(b->cpu_ms);
-        wall.push_back(d->wall_ms);
-        cpu.push_back(d->cpu_ms);
+        bareWall.push_back(b->wallMs);
+        bareCpu.push_back(b->cpuMs);
+        wall.push_back(d->wallMs);
+        cpu.push_back(d->cpuMs);
     }
     if (!wall.empty()) {
         state.counters["bare_ms"] = Median(bareWall);

@@ -114,14 +114,14 @@ using OpenArgs = std::any;
 struct ShowWindowArgs {
     std::optional<std::pair<int, int>> pos;
     bool modal = true;
-    OpenArgs open_args;
+    OpenArgs openArgs;
 };
 
 // What a container window tells its panels at boot: the frame and the status functions.
 struct ContainerInfo {
-    WindowRef cw_window;
-    std::function<void(const WordRef&)> cw_report_status;             // status-bar wording id + arguments
-    std::function<void(const std::string&, int)> cw_report_status_n;  // text, field from 1
+    WindowRef cwWindow;
+    std::function<void(const WordRef&)> cwReportStatus;            // status-bar wording id + arguments
+    std::function<void(const std::string&, int)> cwReportStatusN;  // text, field from 1
 };
 
 // Per-window names: base + "_" + window chip id (events) or panel chip id (close confirm).

@@ -77,7 +77,7 @@ StepErrors RenderPages(CliSession& session, designer::TextPainter& painter, cons
     json listing = {{"profile", look.profile.version},
                     {"panel_type", look.panelType},
                     {"grid_array", look.gridArray},
-                    {"size", json::array({look.profile.screen_size.width, look.profile.screen_size.height})},
+                    {"size", json::array({look.profile.screenSize.width, look.profile.screenSize.height})},
                     {"pages", json::array()},
                     {"items", json::array()}};
     if (model.Pages().size() > static_cast<size_t>(reachable))
@@ -99,7 +99,7 @@ StepErrors RenderPages(CliSession& session, designer::TextPainter& painter, cons
             if (e.isSlave) continue;
             const ScreenItem* item = model.FindItem(e.owner);
             if (!item) continue;
-            const ScreenSize span = Common::GetSpanSize(look.profile.item_grid, item->span.rows, item->span.cols);
+            const ScreenSize span = Common::GetSpanSize(look.profile.itemGrid, item->span.rows, item->span.cols);
             json entry = {
                 {"page", p + 1},          {"cell", item->position},
                 {"id", item->id},         {"type", item->type},

@@ -406,7 +406,7 @@ void ConfigSet::OnReleaseDataDone(const DataSource& source, const std::vector<st
 bool ConfigSet::MakeWallpaperConfig() {
     const auto profile = Profile();
     if (!profile || !m_releasedWallpaper || !m_releasedWallpaper->IsValid()) return false;
-    const int W = profile->virtual_size.width, H = profile->virtual_size.height;
+    const int W = profile->virtualSize.width, H = profile->virtualSize.height;
     const int top = TopOffset();
 
     json scope = nullptr;
@@ -480,7 +480,7 @@ std::pair<CfgValue, ErrorInfo> ConfigSet::MakeWallpaperValue(const SubmitRequest
         return {{}, perr ? perr : Internal()};
     }
 
-    const int W = profile->virtual_size.width, H = profile->virtual_size.height;
+    const int W = profile->virtualSize.width, H = profile->virtualSize.height;
     ImageRef page = ComposePageImage(*info, *scope, W, H, TopOffset());
     return {CfgValue::Picture(page), std::nullopt};
 }
@@ -511,7 +511,7 @@ void ConfigSet::OnConfigDoneWallpaper(const json& config) {
     if (const json layout = FieldOf(config, WPK_LAYOUT); layout.is_string())
         stored[WPK_LAYOUT] = Lower(layout.get<std::string>());
     if (const auto profile = Profile())
-        stored[WPK_SCREEN_SIZE] = json::array({profile->virtual_size.width, profile->virtual_size.height});
+        stored[WPK_SCREEN_SIZE] = json::array({profile->virtualSize.width, profile->virtualSize.height});
     m_values[CFG_NAME_WALLPAPER] = std::move(stored);
     // From now on the wallpaper is what the editor made of it, composed anew at every submit.
     m_loadedWallpaper.reset();

@@ -200,7 +200,7 @@ void DataParser::ExtractWallpaper(const ScreenProfile& profile, const DataSource
             return fail(ERR_LOAD_WALLPAPER);
         }
         // The page of the chosen profile: a G1 wallpaper keeps the G1 page size.
-        const ScreenSize page = profile.virtual_size;
+        const ScreenSize page = profile.virtualSize;
         if (image->width > page.width || image->height > page.height) {
             auto size = FitWallpaperSize(image->width, image->height, page.width, page.height);
             GLX_DBG("Wallpaper of %d x %d on a page of %d x %d.", image->width, image->height, page.width, page.height);

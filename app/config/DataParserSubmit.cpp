@@ -143,9 +143,9 @@ void DataParser::LogSubmit(const CfgDataSet& data, const SubmitRequest& request)
         }
     }
     DumpOptions opt;
-    opt.max_length = static_cast<int>(MAX_DUMP_TEXT_LENGTH);
-    for (std::string_view k : SUBMIT_LOG_MASK_KEYS) opt.mask_key.insert(std::string(k));
-    for (std::string_view k : NOTIFICATION_SECURITY_LIST) opt.mask_key.insert(std::string(k));
+    opt.maxLength = static_cast<int>(MAX_DUMP_TEXT_LENGTH);
+    for (std::string_view k : SUBMIT_LOG_MASK_KEYS) opt.maskKey.insert(std::string(k));
+    for (std::string_view k : NOTIFICATION_SECURITY_LIST) opt.maskKey.insert(std::string(k));
     UtilDebug::Dump(dump, opt, Format("Submit data (%s)", request.type));
 }
 

@@ -4,16 +4,16 @@ namespace glx {
 
 bool SQLiteManagerChip::DefineInterface(ChipInterface& itf) {
     SQLiteManager* m = &m_manager;
-    itf.Provide(m_apis.load_database, m, &SQLiteManager::LoadDatabase);
-    itf.Provide(m_apis.reload_database, m, &SQLiteManager::ReloadDatabase);
-    itf.Provide(m_apis.close_database, m, &SQLiteManager::CloseDatabase);
-    itf.Provide(m_apis.enum_table_list, m, &SQLiteManager::EnumTableList);
-    itf.Provide(m_apis.enum_field_list, m, &SQLiteManager::EnumFieldList);
-    itf.Provide(m_apis.fetch_all_as_list, m, &SQLiteManager::GetAllAsList);
-    itf.Provide(m_apis.fetch_all_as_dict, m, &SQLiteManager::GetAllAsDict);
-    itf.Provide(m_apis.insert_one_row, m, &SQLiteManager::InsertOneRow);
-    itf.Provide(m_apis.update_one_row, m, &SQLiteManager::UpdateOneRow);
-    itf.Provide(m_apis.delete_one_row, m, &SQLiteManager::DeleteOneRow);
+    itf.Provide(m_apis.loadDatabase, m, &SQLiteManager::LoadDatabase);
+    itf.Provide(m_apis.reloadDatabase, m, &SQLiteManager::ReloadDatabase);
+    itf.Provide(m_apis.closeDatabase, m, &SQLiteManager::CloseDatabase);
+    itf.Provide(m_apis.enumTableList, m, &SQLiteManager::EnumTableList);
+    itf.Provide(m_apis.enumFieldList, m, &SQLiteManager::EnumFieldList);
+    itf.Provide(m_apis.fetchAllAsList, m, &SQLiteManager::GetAllAsList);
+    itf.Provide(m_apis.fetchAllAsDict, m, &SQLiteManager::GetAllAsDict);
+    itf.Provide(m_apis.insertOneRow, m, &SQLiteManager::InsertOneRow);
+    itf.Provide(m_apis.updateOneRow, m, &SQLiteManager::UpdateOneRow);
+    itf.Provide(m_apis.deleteOneRow, m, &SQLiteManager::DeleteOneRow);
     return true;
 }
 

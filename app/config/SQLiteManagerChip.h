@@ -15,16 +15,16 @@ namespace glx {
 
 // Operation name -> the API it is published under.
 struct SqlmApiMap {
-    SqlmLoadApi load_database{API_SQLM_LOAD_DATABASE};
-    SqlmPlainApi reload_database{API_SQLM_RELOAD_DATABASE};
-    SqlmPlainApi close_database{API_SQLM_CLOSE_DATABASE};
-    SqlmTableListApi enum_table_list{API_SQLM_ENUM_TABLE_LIST};
-    SqlmFieldListApi enum_field_list{API_SQLM_ENUM_FIELD_LIST};
-    SqlmGetListApi fetch_all_as_list{API_SQLM_GET_ALL_AS_LIST};
-    SqlmGetDictApi fetch_all_as_dict{API_SQLM_GET_ALL_AS_DICT};
-    SqlmInsertApi insert_one_row{API_SQLM_INSERT_ONE_ROW};
-    SqlmUpdateApi update_one_row{API_SQLM_UPDATE_ONE_ROW};
-    SqlmDeleteApi delete_one_row{API_SQLM_DELETE_ONE_ROW};
+    SqlmLoadApi loadDatabase{API_SQLM_LOAD_DATABASE};
+    SqlmPlainApi reloadDatabase{API_SQLM_RELOAD_DATABASE};
+    SqlmPlainApi closeDatabase{API_SQLM_CLOSE_DATABASE};
+    SqlmTableListApi enumTableList{API_SQLM_ENUM_TABLE_LIST};
+    SqlmFieldListApi enumFieldList{API_SQLM_ENUM_FIELD_LIST};
+    SqlmGetListApi fetchAllAsList{API_SQLM_GET_ALL_AS_LIST};
+    SqlmGetDictApi fetchAllAsDict{API_SQLM_GET_ALL_AS_DICT};
+    SqlmInsertApi insertOneRow{API_SQLM_INSERT_ONE_ROW};
+    SqlmUpdateApi updateOneRow{API_SQLM_UPDATE_ONE_ROW};
+    SqlmDeleteApi deleteOneRow{API_SQLM_DELETE_ONE_ROW};
 };
 
 class SQLiteManagerChip : public mixinChip {

@@ -115,8 +115,8 @@ std::pair<ScreenRect, ErrorText> DCLayerManager::GetLayerRect(std::string_view n
 std::pair<PictureRef, ErrorText> DCLayerManager::CreateLayerByProfile(const LayerProfile& profile) {
     PictureRef bmp = profile.creator ? profile.creator() : profile.bmp;
     if (ErrorText err = AddLayer(profile.name, bmp)) return {nullptr, err};
-    if (profile.dest_x != 0 || profile.dest_y != 0) SetLayerDstOffset(profile.name, profile.dest_x, profile.dest_y);
-    if (!profile.is_on) TurnOffLayer(profile.name);
+    if (profile.destX != 0 || profile.destY != 0) SetLayerDstOffset(profile.name, profile.destX, profile.destY);
+    if (!profile.isOn) TurnOffLayer(profile.name);
     return {bmp, std::nullopt};
 }
 
@@ -375,13 +375,13 @@ void DCLayerManager::Paint(RgbaPicture& target, size_t start, bool clearUncovere
                     CopySpan(dst, src, s1 - s0);
                     continue;
                 }
-                const int r0 = std::max(s0, rc.run_begin), r1 = std::min(s1, rc.run_end);
+                const int r0 = std::max(s0, rc.runBegin), r1 = std::min(s1, rc.runEnd);
                 if (r0 >= r1) {
                     BlendSpanOver(dst, src, s1 - s0);
                     continue;
                 }
                 BlendSpanOver(dst, src, r0 - s0);
-                BlendConstOver(dst + (r0 - s0), rc.run_pixel, r1 - r0);
+                BlendConstOver(dst + (r0 - s0), rc.runPixel, r1 - r0);
                 BlendSpanOver(dst + (r1 - s0), src + (r1 - s0), s1 - r1);
             }
         }

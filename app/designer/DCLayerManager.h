@@ -40,9 +40,9 @@ struct LayerProfile {
     std::string name;
     PictureRef bmp;
     std::function<PictureRef()> creator;
-    bool is_on = false;
-    int dest_x = 0;
-    int dest_y = 0;
+    bool isOn = false;
+    int destX = 0;
+    int destY = 0;
 };
 
 class DCLayerManager {

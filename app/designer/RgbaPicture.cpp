@@ -100,10 +100,10 @@ const PictureCoverage& RgbaPicture::Coverage() const {
             for (int x = b; x < e;) {
                 int r = x + 1;
                 while (r < e && row[r] == row[x]) ++r;
-                if (r - x >= MIN_RUN && r - x > rc.run_end - rc.run_begin) {
-                    rc.run_begin = x;
-                    rc.run_end = r;
-                    rc.run_pixel = row[x];
+                if (r - x >= MIN_RUN && r - x > rc.runEnd - rc.runBegin) {
+                    rc.runBegin = x;
+                    rc.runEnd = r;
+                    rc.runPixel = row[x];
                 }
                 x = r;
             }

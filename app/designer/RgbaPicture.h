@@ -50,16 +50,16 @@ inline constexpr Pixel PIXEL_ALPHA_MASK = 0xFF000000u;
 inline constexpr Pixel PIXEL_BLACK = MakePixel(0, 0, 0);
 
 // Per row: the columns outside [begin, end) are fully see-through; `opaque` says every pixel
-// inside is fully opaque. A row with begin == end shows nothing. [run_begin, run_end) is the
+// inside is fully opaque. A row with begin == end shows nothing. [runBegin, runEnd) is the
 // row's longest run of one pixel value when it is long enough to be worth treating apart (flat
 // fills of cell pictures, the gaps between the words of a title); empty otherwise.
 struct RowCoverage {
     int begin = 0;
     int end = 0;
     bool opaque = false;
-    int run_begin = 0;
-    int run_end = 0;
-    Pixel run_pixel = 0;
+    int runBegin = 0;
+    int runEnd = 0;
+    Pixel runPixel = 0;
 };
 
 struct PictureCoverage {

@@ -330,7 +330,7 @@ ScreenLoadResult ScreenModel::Load(const json& profile, const json& layout, std:
     ScreenLook look{*prof, m_panelType, m_gridArray};
     State fresh;
     std::vector<std::int64_t> kept;
-    if (auto why = BuildState(look.profile.item_grid, layout, fresh, kept)) {
+    if (auto why = BuildState(look.profile.itemGrid, layout, fresh, kept)) {
         GLX_ERR("Failed in loading the screen layout: %s", *why);
         m_loaded = false;
         result.error = WordRef(INTERNAL_ERROR);
@@ -382,10 +382,10 @@ ScreenLoadResult ScreenModel::Load(const json& profile, const json& layout, std:
 
 ErrorInfo ScreenModel::Render() {
     const ScreenProfile& prof = m_look->profile;
-    m_view.ResizeDesigner(prof.screen_size);
-    m_view.CreateBasicLayers(prof.screen_size);
+    m_view.ResizeDesigner(prof.screenSize);
+    m_view.CreateBasicLayers(prof.screenSize);
     m_view.CreateConfigLayers(*m_look);
-    if (m_notices.packageRendered) m_notices.packageRendered(GetWholeGridRect(prof.item_grid));
+    if (m_notices.packageRendered) m_notices.packageRendered(GetWholeGridRect(prof.itemGrid));
     if (ErrorInfo err = CallView("setting the wallpaper", [&] { return m_view.SetWallpaper(false); }))
         GLX_WRN("The configuration is shown without its wallpaper.");
     const int width = PageWidth();

@@ -253,8 +253,8 @@ private:
     };
 
     GridShape Shape() const;
-    const GridRecord& Grid() const { return m_look->profile.item_grid; }
-    int PageWidth() const { return m_look ? m_look->profile.virtual_size.width : 0; }
+    const GridRecord& Grid() const { return m_look->profile.itemGrid; }
+    int PageWidth() const { return m_look ? m_look->profile.virtualSize.width : 0; }
     // The first five pages are the ones slides, balls and moves reach.
     int ReachablePages() const;
     ScreenItem* FindItemMutable(std::int64_t id);

@@ -127,14 +127,14 @@ void ScreenRenderer::CreateConfigLayers(const ScreenLook& look) {
     const ScreenProfile& prof = look.profile;
     if (auto decorators = CreateDecoratorLayer(prof)) {
         for (const DecoratorLayer& d : *decorators) {
-            m_canvas.CreateLayerByProfile({d.layer_name, Art(d.image.name), {}, d.on, d.pos.x, d.pos.y});
-            m_fixed.insert(d.layer_name);
+            m_canvas.CreateLayerByProfile({d.layerName, Art(d.image.name), {}, d.on, d.pos.x, d.pos.y});
+            m_fixed.insert(d.layerName);
         }
     }
     const ChromeImage grid = SelectGridBackground(look.gridArray, look.panelType);
-    m_canvas.CreateLayerByProfile({LAYER_ITEM_GRID, Art(grid.name), {}, true, prof.item_grid.left, prof.item_grid.top});
+    m_canvas.CreateLayerByProfile({LAYER_ITEM_GRID, Art(grid.name), {}, true, prof.itemGrid.left, prof.itemGrid.top});
 
-    const int pages = std::min(prof.max_count, MAX_SCREEN_COUNT);
+    const int pages = std::min(prof.maxCount, MAX_SCREEN_COUNT);
     for (int i = 0; i < MAX_SCREEN_COUNT; ++i) {
         const ScreenPoint at = GetPageBallPosition(prof, i, look.panelType);
         m_canvas.CreateLayerByProfile({BallName(i), Art(IMG_BALL_OFF.name), {}, 0 < i && i < pages, at.x, at.y});
@@ -144,8 +144,8 @@ void ScreenRenderer::CreateConfigLayers(const ScreenLook& look) {
     m_canvas.CreateLayerByProfile({LAYER_MARK_NOW, Art(IMG_BALL_ON.name), {}, true, mark.x, mark.y});
     m_fixed.insert(LAYER_MARK_NOW);
 
-    const ScreenRect whole = GetWholeGridRect(prof.item_grid);
-    const int fh = prof.item_grid.frame_h, fv = prof.item_grid.frame_v;
+    const ScreenRect whole = GetWholeGridRect(prof.itemGrid);
+    const int fh = prof.itemGrid.frameH, fv = prof.itemGrid.frameV;
     const PictureRef across = UtilGraphic::CreateSingleColorBmp(whole.width + 2 * fh, fv, FOCUS_FRAME_COLOR);
     const PictureRef down = UtilGraphic::CreateSingleColorBmp(fh, whole.height + 2 * fv, FOCUS_FRAME_COLOR);
     m_canvas.CreateLayerByProfile({LAYER_FOCUS_TOP, across, {}, false, 0, 0});
@@ -189,7 +189,7 @@ ErrorInfo ScreenRenderer::SetWallpaper(bool repaint) {
         const ScreenProfile& prof = m_look->profile;
         const int top = IsG25() ? LCD_V_OFFSET_G25 : 0;
         const ScreenRect scope = RectOfJson(config.value("scope", json()))
-                                     .value_or(ScreenRect{0, top, prof.virtual_size.width, prof.virtual_size.height});
+                                     .value_or(ScreenRect{0, top, prof.virtualSize.width, prof.virtualSize.height});
         const std::string layout = CapitalizeLayoutName(TextField(config, "layout", "center"));
         auto [info, err] = MakePreviewInfo(loaded.first, layout, scope, 1);
         if (err || !info || !info->bitmap) return err ? err : WordRef(INTERNAL_ERROR);
@@ -243,8 +243,8 @@ PictureRef ScreenRenderer::BuildIcon(const ScreenItem& item) {
 
 PictureRef ScreenRenderer::BuildPlaceholder(const ScreenItem& item) {
     const GridRecord& g = Grid();
-    int w = item.span.cols * g.width + (item.span.cols - 1) * g.margin_h;
-    int h = item.span.rows * g.height + (item.span.rows - 1) * g.margin_v;
+    int w = item.span.cols * g.width + (item.span.cols - 1) * g.marginH;
+    int h = item.span.rows * g.height + (item.span.rows - 1) * g.marginV;
     if (IsG25()) {
         w -= 2 * WIDGET_ICON_MARGIN_G25;
         h -= 2 * WIDGET_ICON_MARGIN_G25;
@@ -469,7 +469,7 @@ void ScreenRenderer::AnimateItem(const ScreenItem& item, int pageOffset, bool an
 
 void ScreenRenderer::ShowFocus(const ScreenRect& r) {
     if (!m_look) return;
-    const int fh = Grid().frame_h, fv = Grid().frame_v;
+    const int fh = Grid().frameH, fv = Grid().frameV;
     struct Bar {
         const char* name;
         ScreenRect at;

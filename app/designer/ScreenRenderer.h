@@ -106,8 +106,8 @@ private:
 
     bool IsG25() const { return m_look && m_look->IsG25(); }
     bool Is3x2() const;
-    const GridRecord& Grid() const { return m_look->profile.item_grid; }
-    int PageWidth() const { return m_look ? m_look->profile.virtual_size.width : 0; }
+    const GridRecord& Grid() const { return m_look->profile.itemGrid; }
+    int PageWidth() const { return m_look ? m_look->profile.virtualSize.width : 0; }
     int IconTopMargin() const;
 
     ItemPictures BuildItemPictures(const ScreenItem& item);

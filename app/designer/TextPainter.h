@@ -15,7 +15,7 @@ namespace glx::designer {
 
 struct TextFont {
     std::string face;
-    int point_size = 0;
+    int pointSize = 0;
     bool bold = false;
     bool operator==(const TextFont&) const = default;
 };

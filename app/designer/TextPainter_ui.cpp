@@ -10,7 +10,7 @@ namespace glx::designer {
 namespace {
 
 wxFont ToolkitFont(const TextFont& font) {
-    wxFontInfo info(font.point_size > 0 ? font.point_size : wxNORMAL_FONT->GetPointSize());
+    wxFontInfo info(font.pointSize > 0 ? font.pointSize : wxNORMAL_FONT->GetPointSize());
     info.Family(wxFONTFAMILY_MODERN).Bold(font.bold);
     if (!font.face.empty()) info.FaceName(wxString::FromUTF8(font.face));
     return wxFont(info);

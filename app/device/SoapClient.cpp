@@ -173,8 +173,8 @@ SoapResult SoapClient::ReadReply(const std::string& method, std::string_view rep
     if (parseErr) return {std::nullopt, WordRef(INTERNAL_ERROR)};
     if (reply.size() <= REPLY_DUMP_LIMIT) {
         DumpOptions dump;
-        dump.mask_key = SecretKeys();
-        dump.max_length = 4096;
+        dump.maskKey = SecretKeys();
+        dump.maxLength = 4096;
         UtilDebug::Dump(doc, dump, "SOAP reply");
     }
     const nlohmann::json* node = Child(doc, DeviceConst::SOAP_REPLY_ENVELOPE);
@@ -235,8 +235,8 @@ SoapResult SoapClient::Call(const std::string& method, const SoapArgs& args) {
         }
         GLX_DBG("SOAP call: %s", method);
         DumpOptions dump;
-        dump.mask_key = SecretKeys();
-        dump.max_length = 4096;
+        dump.maskKey = SecretKeys();
+        dump.maxLength = 4096;
         UtilDebug::Dump(ArgsForDump(MaskedArgs(args)), dump, "SOAP arguments");
         if (httpUrl.empty()) {
             GLX_ERR("Failed in calling to API \"%s\": no session.", method);

@@ -122,18 +122,18 @@ const ScreenProfile* FindScreenProfile(std::string_view version) {
 }
 
 nlohmann::json ScreenProfileToJson(const ScreenProfile& profile) {
-    const GridRecord& g = profile.item_grid;
-    nlohmann::json grid = {{GK_LEFT, g.left},         {GK_TOP, g.top},           {GK_WIDTH, g.width},
-                           {GK_HEIGHT, g.height},     {GK_ROWS, g.rows},         {GK_COLS, g.cols},
-                           {GK_MARGIN_H, g.margin_h}, {GK_MARGIN_V, g.margin_v}, {GK_FRAME_H, g.frame_h},
-                           {GK_FRAME_V, g.frame_v}};
+    const GridRecord& g = profile.itemGrid;
+    nlohmann::json grid = {{GK_LEFT, g.left},        {GK_TOP, g.top},          {GK_WIDTH, g.width},
+                           {GK_HEIGHT, g.height},    {GK_ROWS, g.rows},        {GK_COLS, g.cols},
+                           {GK_MARGIN_H, g.marginH}, {GK_MARGIN_V, g.marginV}, {GK_FRAME_H, g.frameH},
+                           {GK_FRAME_V, g.frameV}};
     nlohmann::json decorators = nlohmann::json::array();
     for (const Decorator& d : profile.decorator)
         decorators.push_back(nlohmann::json::array({d.name, std::string(d.image.name), PairJson(d.pos.x, d.pos.y)}));
     return {{SK_VERSION, profile.version},
-            {SK_SIZE, PairJson(profile.screen_size.width, profile.screen_size.height)},
-            {SK_V_SIZE, PairJson(profile.virtual_size.width, profile.virtual_size.height)},
-            {SK_MAX_COUNT, profile.max_count},
+            {SK_SIZE, PairJson(profile.screenSize.width, profile.screenSize.height)},
+            {SK_V_SIZE, PairJson(profile.virtualSize.width, profile.virtualSize.height)},
+            {SK_MAX_COUNT, profile.maxCount},
             {SK_ITEM_GRID, grid},
             {SK_DECORATOR, decorators}};
 }
@@ -149,14 +149,14 @@ std::optional<ScreenProfile> ScreenProfileFromJson(const nlohmann::json& value) 
     auto vsize = value.find(SK_V_SIZE);
     auto grid = value.find(SK_ITEM_GRID);
     if (size == value.end() || vsize == value.end() || grid == value.end() || !grid->is_object()) return std::nullopt;
-    if (!ReadPair(*size, p.screen_size.width, p.screen_size.height)) return std::nullopt;
-    if (!ReadPair(*vsize, p.virtual_size.width, p.virtual_size.height)) return std::nullopt;
-    if (!ReadInt(value, SK_MAX_COUNT, p.max_count)) return std::nullopt;
-    GridRecord& g = p.item_grid;
+    if (!ReadPair(*size, p.screenSize.width, p.screenSize.height)) return std::nullopt;
+    if (!ReadPair(*vsize, p.virtualSize.width, p.virtualSize.height)) return std::nullopt;
+    if (!ReadInt(value, SK_MAX_COUNT, p.maxCount)) return std::nullopt;
+    GridRecord& g = p.itemGrid;
     if (!ReadInt(*grid, GK_LEFT, g.left) || !ReadInt(*grid, GK_TOP, g.top) || !ReadInt(*grid, GK_WIDTH, g.width) ||
         !ReadInt(*grid, GK_HEIGHT, g.height) || !ReadInt(*grid, GK_ROWS, g.rows) || !ReadInt(*grid, GK_COLS, g.cols) ||
-        !ReadInt(*grid, GK_MARGIN_H, g.margin_h) || !ReadInt(*grid, GK_MARGIN_V, g.margin_v) ||
-        !ReadInt(*grid, GK_FRAME_H, g.frame_h) || !ReadInt(*grid, GK_FRAME_V, g.frame_v))
+        !ReadInt(*grid, GK_MARGIN_H, g.marginH) || !ReadInt(*grid, GK_MARGIN_V, g.marginV) ||
+        !ReadInt(*grid, GK_FRAME_H, g.frameH) || !ReadInt(*grid, GK_FRAME_V, g.frameV))
         return std::nullopt;
     // A grid without cells would make every cell lookup divide by zero.
     if (g.rows < 1 || g.cols < 1) return std::nullopt;
@@ -215,7 +215,7 @@ int GetIndexByRowCol(const GridRecord& grid, int row, int col) {
 
 ScreenRect GetCellRect(const GridRecord& grid, int index) {
     auto [row, col] = GetRowColByIndex(grid, index);
-    return {grid.left + col * (grid.width + grid.margin_h), grid.top + row * (grid.height + grid.margin_v), grid.width,
+    return {grid.left + col * (grid.width + grid.marginH), grid.top + row * (grid.height + grid.marginV), grid.width,
             grid.height};
 }
 
@@ -225,8 +225,8 @@ ScreenRect GetWholeGridRect(const GridRecord& grid) {
 }
 
 ScreenSize GetSpanSize(const GridRecord& grid, int rowSpan, int colSpan) {
-    return {(colSpan - 1) * (grid.width + grid.margin_h) + grid.width,
-            (rowSpan - 1) * (grid.height + grid.margin_v) + grid.height};
+    return {(colSpan - 1) * (grid.width + grid.marginH) + grid.width,
+            (rowSpan - 1) * (grid.height + grid.marginV) + grid.height};
 }
 
 int GetCellIndexAtPoint(const GridRecord& grid, int x, int y) {
@@ -258,10 +258,10 @@ ScreenPoint GetPageBallPosition(const ScreenProfile& profile, int page, std::str
     const int n = MAX_SCREEN_COUNT;
     const int full = n * SCREEN_BALL_SIZE + (n - 1) * SCREEN_BALL_MARGIN;
     const int offset = IsG25(panelType) ? LCD_V_OFFSET_G25 : 0;
-    const ScreenRect g = GetWholeGridRect(profile.item_grid);
+    const ScreenRect g = GetWholeGridRect(profile.itemGrid);
     const int gridBottom = g.y + g.height;
-    const int y = gridBottom + FloorDiv(profile.virtual_size.height + offset - gridBottom - SCREEN_BALL_SIZE, 2);
-    const int x = SCREEN_BALL_LEFT + FloorDiv(profile.virtual_size.width - full, 2) +
+    const int y = gridBottom + FloorDiv(profile.virtualSize.height + offset - gridBottom - SCREEN_BALL_SIZE, 2);
+    const int x = SCREEN_BALL_LEFT + FloorDiv(profile.virtualSize.width - full, 2) +
                   page * (SCREEN_BALL_SIZE + SCREEN_BALL_MARGIN);
     return {x, y};
 }
@@ -275,7 +275,7 @@ std::optional<std::vector<DecoratorLayer>> CreateDecoratorLayer(const ScreenProf
     layers.reserve(profile.decorator.size());
     for (const Decorator& d : profile.decorator) {
         ScreenPoint pos = d.pos;
-        if (pos.y == DECORATOR_ALIGN_BOTTOM) pos.y = profile.virtual_size.height - d.image.height;
+        if (pos.y == DECORATOR_ALIGN_BOTTOM) pos.y = profile.virtualSize.height - d.image.height;
         layers.push_back({std::string(LAYER_DECORATOR_) + d.name, d.image, pos, true});
         GLX_DBG("Decorator layer profile \"%s\" created.", d.name);
     }

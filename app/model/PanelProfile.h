@@ -65,10 +65,10 @@ struct GridRecord {
     int height = 0;  // one cell
     int rows = 0;
     int cols = 0;
-    int margin_h = 0;  // gap between two columns
-    int margin_v = 0;  // gap between two rows
-    int frame_h = 0;   // left and right focus-bar thickness
-    int frame_v = 0;   // top and bottom focus-bar thickness
+    int marginH = 0;  // gap between two columns
+    int marginV = 0;  // gap between two rows
+    int frameH = 0;   // left and right focus-bar thickness
+    int frameV = 0;   // top and bottom focus-bar thickness
     bool operator==(const GridRecord&) const = default;
 };
 
@@ -82,11 +82,11 @@ struct Decorator {
 };
 
 struct ScreenProfile {
-    std::string version;      // one of the ZANDOR_VERSION_* values
-    ScreenSize screen_size;   // designer canvas
-    ScreenSize virtual_size;  // one home-screen page
-    int max_count = 0;        // pages
-    GridRecord item_grid;
+    std::string version;     // one of the ZANDOR_VERSION_* values
+    ScreenSize screenSize;   // designer canvas
+    ScreenSize virtualSize;  // one home-screen page
+    int maxCount = 0;        // pages
+    GridRecord itemGrid;
     std::vector<Decorator> decorator;
     bool operator==(const ScreenProfile&) const = default;
 };
@@ -101,7 +101,7 @@ struct GridShape {
 
 // The canvas layer that shows one decorator (the layer manager paints it; see the layered canvas).
 struct DecoratorLayer {
-    std::string layer_name;  // "layer_decorator_" + decorator name
+    std::string layerName;  // "layer_decorator_" + decorator name
     ChromeImage image;
     ScreenPoint pos;
     bool on = true;

@@ -30,7 +30,7 @@ GuiElementList AgreementPanel::CreateGuiElements() {
                     .type = UIK_TYPE_TEXTBOX,
                     .pos = wxPoint(GAP, GAP),
                     .size = wxSize(585, 460),
-                    .read_only = true,
+                    .readOnly = true,
                     .style = wxTE_MULTILINE | wxTE_READONLY | wxTE_WORDWRAP});
     list.push_back({.name = "lbl_note",
                     .type = UIK_TYPE_LABEL,
@@ -38,28 +38,28 @@ GuiElementList AgreementPanel::CreateGuiElements() {
                     .size = wxSize(NOTE_WIDTH, NOTE_HEIGHT),
                     .caption = "Press \"Agree\" button to accept this agreement and use this software. \n"
                                "Or press \"Cancel\" button to exit this application.",
-                    .str_resource = "note",
-                    .relative_position_x = UIK_RELA_TO_LEFT,
-                    .relative_position_y = UIK_RELA_TO_BOTTOM});
+                    .strResource = "note",
+                    .relativePositionX = UIK_RELA_TO_LEFT,
+                    .relativePositionY = UIK_RELA_TO_BOTTOM});
     list.push_back({.name = "btn_cancel",
                     .type = UIK_TYPE_BUTTON,
                     .pos = wxPoint(0, GAP),
                     .size = wxSize(BUTTON_WIDTH, BUTTON_HEIGHT),
                     .caption = "Cancel",
-                    .str_resource = "_cmn_button_cancel",
-                    .event_handler = {OnEvent(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCancel(); })},
-                    .relative_position_x = UIK_RELA_TO_LEFT,
-                    .relative_position_y = UIK_RELA_TO_BOUNDARY,
-                    .relative_target_x = "lbl_note"});
+                    .strResource = "_cmn_button_cancel",
+                    .eventHandler = {OnEvent(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCancel(); })},
+                    .relativePositionX = UIK_RELA_TO_LEFT,
+                    .relativePositionY = UIK_RELA_TO_BOUNDARY,
+                    .relativeTargetX = "lbl_note"});
     list.push_back({.name = "btn_agree",
                     .type = UIK_TYPE_BUTTON,
                     .pos = wxPoint(GAP, GAP),
                     .size = wxSize(BUTTON_WIDTH, BUTTON_HEIGHT),
                     .caption = "Agree",
-                    .str_resource = "button_agree",
-                    .event_handler = {OnEvent(wxEVT_BUTTON, [this](wxCommandEvent&) { OnAgree(); })},
-                    .relative_position_x = UIK_RELA_TO_BOUNDARY,
-                    .relative_position_y = UIK_RELA_TO_BOUNDARY});
+                    .strResource = "button_agree",
+                    .eventHandler = {OnEvent(wxEVT_BUTTON, [this](wxCommandEvent&) { OnAgree(); })},
+                    .relativePositionX = UIK_RELA_TO_BOUNDARY,
+                    .relativePositionY = UIK_RELA_TO_BOUNDARY});
     return list;
 }
 
@@ -122,9 +122,9 @@ winContainer* CreateAgreementWindow(wxWindow* parent, const std::string& package
     ContainerOptions opt;
     // The panel guards the close request: one from the window manager counts as Cancel.
     opt.content = {{MakePanelCreator<AgreementPanel>(packageMode), CHIP_ID_AGREEMENT_PANEL, true}};
-    opt.show_events = {WindowEvent(EVT_AGREEMENT_READY)};
-    opt.hide_events = {WindowEvent(EVT_AGREEMENT_DONE)};
-    opt.notify_panel_open = true;
+    opt.showEvents = {WindowEvent(EVT_AGREEMENT_READY)};
+    opt.hideEvents = {WindowEvent(EVT_AGREEMENT_DONE)};
+    opt.notifyPanelOpen = true;
     opt.closable = false;
     return new winContainer(parent, "Agreement", {-6, -1}, CHIP_ID_AGREEMENT_WINDOW, std::move(opt));
 }

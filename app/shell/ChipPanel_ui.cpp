@@ -42,11 +42,11 @@ void ChipPanel::ProvideCloseConfirm(ChipInterface& itf) {
 }
 
 void ChipPanel::ReportStatus(const WordRef& status) const {
-    if (m_container.cw_report_status) m_container.cw_report_status(status);
+    if (m_container.cwReportStatus) m_container.cwReportStatus(status);
 }
 
 void ChipPanel::ReportStatusN(const std::string& text, int field) const {
-    if (m_container.cw_report_status_n) m_container.cw_report_status_n(text, field);
+    if (m_container.cwReportStatusN) m_container.cwReportStatusN(text, field);
 }
 
 void ChipPanel::EnsureBuilt() {
@@ -87,14 +87,14 @@ WordingItemList ChipPanel::CollectWordingItems(const std::string& titleId) const
             {frame, [frame](const std::string& text) { frame->SetTitle(wxString::FromUTF8(text)); }, titleId});
     }
     for (const GuiElement& e : GetElementList()) {
-        if (e.str_resource.empty() || !e.handle) continue;
+        if (e.strResource.empty() || !e.handle) continue;
         if (!IsSimpleType(e.type)) {
             GLX_DBG("Unsupported object type: %s.", e.type);
             continue;
         }
         wxWindow* ctrl = e.handle;
         items.push_back(
-            {ctrl, [ctrl](const std::string& text) { ctrl->SetLabel(wxString::FromUTF8(text)); }, e.str_resource});
+            {ctrl, [ctrl](const std::string& text) { ctrl->SetLabel(wxString::FromUTF8(text)); }, e.strResource});
     }
     return items;
 }

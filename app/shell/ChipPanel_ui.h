@@ -25,7 +25,7 @@ public:
 
     const std::string& GetWindowId() const { return m_windowId; }
     // The container frame; null before boot done.
-    wxFrame* GetContainerWindow() const { return wxDynamicCast(ToWindow(m_container.cw_window), wxFrame); }
+    wxFrame* GetContainerWindow() const { return wxDynamicCast(ToWindow(m_container.cwWindow), wxFrame); }
 
     // The panel's wording items: the container's title (under `titleId`, when given) and the
     // label of every simple element with a wording id.
@@ -40,7 +40,7 @@ public:
 protected:
     // Hooks the container event and the panel-open event; panels call it from DefineInterface.
     void DefinePanelInterface(ChipInterface& itf);
-    // Provides the close-confirm API; for panels whose content record has confirm_close.
+    // Provides the close-confirm API; for panels whose content record has confirmClose.
     void ProvideCloseConfirm(ChipInterface& itf);
 
     virtual void OnContainerReady(const ContainerInfo& info) {}

@@ -69,14 +69,14 @@ GuiderPanel::GuiderPanel(wxWindow* parent, MainGuider::Look look, ClickHandler o
 int GuiderPanel::PanelHeight(const std::optional<MainGuider::GroupSpec>& spec, const MainGuider::Look& look) {
     if (!spec || spec->items.empty()) return 0;
     const int n = static_cast<int>(spec->items.size());
-    int h = look.header_height + look.item_height * n;
-    h += GUIDER_LINE_HEIGHT * (spec->end_separator ? n : n - 1);
-    for (const MainGuider::ItemSpec& item : spec->items) h += item.height_delta;
+    int h = look.headerHeight + look.itemHeight * n;
+    h += GUIDER_LINE_HEIGHT * (spec->endSeparator ? n : n - 1);
+    for (const MainGuider::ItemSpec& item : spec->items) h += item.heightDelta;
     return h;
 }
 
 int GuiderPanel::BandHeight(size_t i) const {
-    return m_look.item_height + m_spec->items[i].height_delta;
+    return m_look.itemHeight + m_spec->items[i].heightDelta;
 }
 
 void GuiderPanel::SetGuiderSpec(const std::optional<MainGuider::GroupSpec>& spec) {
@@ -92,39 +92,38 @@ void GuiderPanel::SetGuiderSpec(const std::optional<MainGuider::GroupSpec>& spec
 
     const int width = MainGuider::GUIDER_WIDTH;
     const size_t n = m_spec->items.size();
-    m_canvas.AddLayer(LAYER_HEADER_BG,
-                      UtilGraphic::CreateSingleColorBmp(width, m_look.header_height, m_look.header_bg));
+    m_canvas.AddLayer(LAYER_HEADER_BG, UtilGraphic::CreateSingleColorBmp(width, m_look.headerHeight, m_look.headerBg));
     m_canvas.AddLayer(LAYER_HEADER_TEXT, std::make_shared<RgbaPicture>(1, 1));
 
-    int bodyHeight = m_look.item_height * static_cast<int>(n) + GUIDER_LINE_HEIGHT * static_cast<int>(n - 1);
+    int bodyHeight = m_look.itemHeight * static_cast<int>(n) + GUIDER_LINE_HEIGHT * static_cast<int>(n - 1);
     int largestDelta = 0;
     for (const MainGuider::ItemSpec& item : m_spec->items) {
-        bodyHeight += item.height_delta;
-        largestDelta = std::max(largestDelta, item.height_delta);
+        bodyHeight += item.heightDelta;
+        largestDelta = std::max(largestDelta, item.heightDelta);
     }
     m_canvas.CreateLayerByProfile({LAYER_BODY_BG,
-                                   UtilGraphic::CreateSingleColorBmp(width, bodyHeight, m_look.body_bg),
+                                   UtilGraphic::CreateSingleColorBmp(width, bodyHeight, m_look.bodyBg),
                                    {},
                                    true,
                                    0,
-                                   m_look.header_height});
+                                   m_look.headerHeight});
     m_canvas.CreateLayerByProfile(
         {LAYER_HOVER,
-         UtilGraphic::CreateSingleColorBmp(width, m_look.item_height + largestDelta, m_look.focus_bg),
+         UtilGraphic::CreateSingleColorBmp(width, m_look.itemHeight + largestDelta, m_look.focusBg),
          {},
          false,
          0,
          0});
 
     PictureRef line = Artwork(GUIDER_LINE_NAME);
-    int y = m_look.header_height;
+    int y = m_look.headerHeight;
     for (size_t i = 0; i < n; ++i) {
         m_enabled.push_back(m_spec->items[i].enabled);
         m_bandTop.push_back(y);
         m_canvas.AddLayer(IconLayer(i), std::make_shared<RgbaPicture>(1, 1));
         m_canvas.AddLayer(TextLayer(i), std::make_shared<RgbaPicture>(1, 1));
         y += BandHeight(i);
-        if ((i + 1 < n || m_spec->end_separator) && line) {
+        if ((i + 1 < n || m_spec->endSeparator) && line) {
             m_canvas.AddLayer(SepaLayer(i), line);
             m_canvas.SetLayerDstOffset(SepaLayer(i), 0, y);
             y += GUIDER_LINE_HEIGHT;
@@ -141,13 +140,13 @@ void GuiderPanel::SetGuiderSpecText(const MainGuider::GroupSpec& spec) {
     m_spec->header = spec.header;
     for (size_t i = 0; i < spec.items.size(); ++i) m_spec->items[i].text = spec.items[i].text;
 
-    const TextFont font{m_look.font_face, m_look.header_font_size, false};
+    const TextFont font{m_look.fontFace, m_look.headerFontSize, false};
     auto [header, err] =
-        UtilGraphic::CreateAlphaText(*m_painter, m_spec->header, font, m_look.header_fg, m_look.header_bg, 255, 0);
+        UtilGraphic::CreateAlphaText(*m_painter, m_spec->header, font, m_look.headerFg, m_look.headerBg, 255, 0);
     if (header) {
         m_canvas.UpdateLayer(LAYER_HEADER_TEXT, header, true);
-        m_canvas.SetLayerDstOffset(LAYER_HEADER_TEXT, m_look.header_left_margin,
-                                   AlignCentre(0, m_look.header_height, header->Height(), 0));
+        m_canvas.SetLayerDstOffset(LAYER_HEADER_TEXT, m_look.headerLeftMargin,
+                                   AlignCentre(0, m_look.headerHeight, header->Height(), 0));
     } else {
         GLX_ERR("Guider header \"%s\" cannot be drawn: %s", m_spec->header, err.value_or(""));
     }
@@ -158,20 +157,19 @@ void GuiderPanel::SetGuiderSpecText(const MainGuider::GroupSpec& spec) {
 void GuiderPanel::DrawItem(size_t i) {
     const MainGuider::ItemSpec& item = m_spec->items[i];
     const int band = BandHeight(i), top = m_bandTop[i];
-    const int alpha = m_enabled[i] ? 255 : m_look.disabled_alpha;
-    int textX = m_look.item_left_margin;
+    const int alpha = m_enabled[i] ? 255 : m_look.disabledAlpha;
+    int textX = m_look.itemLeftMargin;
     if (PictureRef icon = Artwork(item.icon)) {
         if (!m_enabled[i]) icon = UtilGraphic::SetBmpAlpha(*icon, alpha, std::nullopt, -1, true).first;
         if (icon) {
             m_canvas.UpdateLayer(IconLayer(i), icon, true);
-            m_canvas.SetLayerDstOffset(IconLayer(i), m_look.item_left_margin,
-                                       AlignCentre(top, band, icon->Height(), 0));
-            textX += icon->Width() + m_look.inner_margin;
+            m_canvas.SetLayerDstOffset(IconLayer(i), m_look.itemLeftMargin, AlignCentre(top, band, icon->Height(), 0));
+            textX += icon->Width() + m_look.innerMargin;
         }
     }
-    const TextFont font{m_look.font_face, m_look.item_font_size, true};
+    const TextFont font{m_look.fontFace, m_look.itemFontSize, true};
     auto [text, err] =
-        UtilGraphic::CreateAlphaText(*m_painter, item.text, font, m_look.item_fg, m_look.body_bg, alpha, 0);
+        UtilGraphic::CreateAlphaText(*m_painter, item.text, font, m_look.itemFg, m_look.bodyBg, alpha, 0);
     if (!text) {
         GLX_ERR("Guider item \"%s\" cannot be drawn: %s", item.text, err.value_or(""));
         return;
@@ -183,7 +181,7 @@ void GuiderPanel::DrawItem(size_t i) {
 void GuiderPanel::EnableItem(int commandId, bool enabled) {
     if (!m_spec) return;
     for (size_t i = 0; i < m_spec->items.size(); ++i) {
-        if (m_spec->items[i].command_id != commandId) continue;
+        if (m_spec->items[i].commandId != commandId) continue;
         if (m_enabled[i] == enabled) return;
         m_enabled[i] = enabled;
         if (!enabled && m_hovered == i) {
@@ -200,13 +198,13 @@ void GuiderPanel::EnableItem(int commandId, bool enabled) {
 std::optional<bool> GuiderPanel::IsItemEnabled(int commandId) const {
     if (!m_spec) return std::nullopt;
     for (size_t i = 0; i < m_spec->items.size(); ++i)
-        if (m_spec->items[i].command_id == commandId) return m_enabled[i];
+        if (m_spec->items[i].commandId == commandId) return m_enabled[i];
     return std::nullopt;
 }
 
 std::optional<size_t> GuiderPanel::ItemAt(int y) const {
-    if (!m_spec || y < m_look.header_height) return std::nullopt;
-    int start = m_look.header_height;
+    if (!m_spec || y < m_look.headerHeight) return std::nullopt;
+    int start = m_look.headerHeight;
     for (size_t i = 0; i < m_spec->items.size(); ++i) {
         const int h = BandHeight(i);
         if (y < start + h) return i;
@@ -217,9 +215,9 @@ std::optional<size_t> GuiderPanel::ItemAt(int y) const {
 
 std::optional<int> GuiderPanel::ItemMiddle(int commandId) const {
     if (!m_spec) return std::nullopt;
-    int start = m_look.header_height;
+    int start = m_look.headerHeight;
     for (size_t i = 0; i < m_spec->items.size(); ++i) {
-        if (m_spec->items[i].command_id == commandId) return start + BandHeight(i) / 2;
+        if (m_spec->items[i].commandId == commandId) return start + BandHeight(i) / 2;
         start += BandHeight(i);
     }
     return std::nullopt;
@@ -233,7 +231,7 @@ void GuiderPanel::HoverAt(int y) {
     if (!item) {
         m_canvas.TurnOffLayer(LAYER_HOVER);
     } else {
-        int start = m_look.header_height;
+        int start = m_look.headerHeight;
         for (size_t i = 0; i < *item; ++i) start += BandHeight(i);
         // One pixel per separator above the item.
         m_canvas.SetLayerDstOffset(LAYER_HOVER, 0, start + static_cast<int>(*item) * GUIDER_LINE_HEIGHT);
@@ -251,14 +249,14 @@ void GuiderPanel::Leave() {
 }
 
 void GuiderPanel::ClickAt(int y) {
-    if (!m_spec || y < m_look.header_height) return;
+    if (!m_spec || y < m_look.headerHeight) return;
     const std::optional<size_t> item = ItemAt(y);
     if (!item) {
         GLX_DBG("The index is out of range.");
         return;
     }
     if (!m_enabled[*item]) return;
-    if (m_onClick) m_onClick(m_spec->items[*item].command_id);
+    if (m_onClick) m_onClick(m_spec->items[*item].commandId);
 }
 
 void GuiderPanel::RepaintNow() {

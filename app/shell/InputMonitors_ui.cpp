@@ -49,10 +49,10 @@ void KeyCatcherChip::Register(const std::string& name, wxWindow* window, const s
     // Keys typed with a modifier held belong to the window (text selection, menu accelerators).
     auto record = [this, keyMap](const Event<int>* event) {
         DispatchRecord r;
-        r.event_handler = [this, keyMap, event](wxEvent& e) { return OnKey(*event, keyMap, e); };
-        r.key_ctrl = false;
-        r.key_alt = false;
-        r.key_shift = false;
+        r.eventHandler = [this, keyMap, event](wxEvent& e) { return OnKey(*event, keyMap, e); };
+        r.keyCtrl = false;
+        r.keyAlt = false;
+        r.keyShift = false;
         return r;
     };
     ListenerHook hook{{KeyEventDispatcher::ON_KEY_DOWN, record(&m_keyDown)},
@@ -95,14 +95,14 @@ void MousePosMonitorChip::Register(wxWindow* window, const MousePosReporter& rep
         return;
     }
     DispatchRecord r;
-    r.event_handler = [reporter](wxEvent& e) {
+    r.eventHandler = [reporter](wxEvent& e) {
         const wxPoint p = static_cast<wxMouseEvent&>(e).GetPosition();
         reporter(p.x, p.y);
         return true;
     };
-    r.key_ctrl = required == ModifierKey::Ctrl;
-    r.key_alt = required == ModifierKey::Alt;
-    r.key_shift = required == ModifierKey::Shift;
+    r.keyCtrl = required == ModifierKey::Ctrl;
+    r.keyAlt = required == ModifierKey::Alt;
+    r.keyShift = required == ModifierKey::Shift;
 
     MouseEventDispatcher& dispatcher = DispatcherFor(m_dispatchers, window);
     dispatcher.UnRegisterListener(LISTENER_NAME);

@@ -15,9 +15,9 @@ using InMode = std::optional<int>;
 
 struct ItemRow {
     int group;
-    const char* text_id;
+    const char* textId;
     const char* text;
-    int command_id;
+    int commandId;
     const char* icon;
     bool enabled;
     InMode all, standard, light;
@@ -46,11 +46,11 @@ const ItemRow ITEM_TABLE[] = {
 };
 
 struct GroupRow {
-    const char* chip_id;
+    const char* chipId;
     const char* element;
-    const char* header_id;
+    const char* headerId;
     const char* header;
-    bool end_all, end_standard, end_light;  // end separator per mode
+    bool endAll, endStandard, endLight;  // end separator per mode
 };
 
 const GroupRow GROUP_TABLE[GROUP_COUNT] = {
@@ -68,9 +68,9 @@ InMode Membership(const ItemRow& row, const std::string& mode) {
 }
 
 bool EndSeparator(const GroupRow& row, const std::string& mode) {
-    if (mode == MODE_ALL) return row.end_all;
-    if (mode == MODE_LIGHT) return row.end_light;
-    return row.end_standard;
+    if (mode == MODE_ALL) return row.endAll;
+    if (mode == MODE_LIGHT) return row.endLight;
+    return row.endStandard;
 }
 
 }  // namespace
@@ -85,12 +85,12 @@ ModeSpec MakeModeSpec(const std::string& mode) {
         // Light mode has no device management at all.
         if (g == GROUP_MFP_MANAGEMENT && mode == MODE_LIGHT) continue;
         const GroupRow& row = GROUP_TABLE[g];
-        GroupSpec group{row.chip_id, row.element, row.header_id, row.header, {}, EndSeparator(row, mode)};
+        GroupSpec group{row.chipId, row.element, row.headerId, row.header, {}, EndSeparator(row, mode)};
         for (const ItemRow& item : ITEM_TABLE) {
             if (item.group != g) continue;
             InMode in = Membership(item, mode);
             if (!in) continue;
-            group.items.push_back({item.text_id, item.text, item.command_id, item.icon, item.enabled, *in});
+            group.items.push_back({item.textId, item.text, item.commandId, item.icon, item.enabled, *in});
         }
         spec[g] = std::move(group);
     }
@@ -104,8 +104,8 @@ void ApplyTexts(ModeSpec& spec, const std::map<std::string, std::string>& winMai
     };
     for (auto& group : spec) {
         if (!group) continue;
-        text(group->header_id, group->header);
-        for (ItemSpec& item : group->items) text(item.text_id, item.text);
+        text(group->headerId, group->header);
+        for (ItemSpec& item : group->items) text(item.textId, item.text);
     }
 }
 
@@ -134,9 +134,9 @@ std::map<int, bool> ComputeEnabled(const std::string& mode, const std::string& g
                     on = mode == MODE_LIGHT ? (layout || priority || valid["Bulletin Config"]) : anyValid;
                     break;
                 case GROUP_CUSTOMIZE:
-                    on = item.command_id == MENU_ID_PRIORITY ? priority : layout;
+                    on = item.commandId == MENU_ID_PRIORITY ? priority : layout;
                     // 7-inch panels have no classic layout.
-                    if (item.command_id == MENU_ID_CLASSIC_MODE && gridArray == GRID_ARRAY_SMALL) on = false;
+                    if (item.commandId == MENU_ID_CLASSIC_MODE && gridArray == GRID_ARRAY_SMALL) on = false;
                     break;
                 case GROUP_MFP_MANAGEMENT:
                     on = valid["SMTP"] || valid["Auto Email Notification"];
@@ -144,7 +144,7 @@ std::map<int, bool> ComputeEnabled(const std::string& mode, const std::string& g
                 default:
                     break;
             }
-            enabled[item.command_id] = on;
+            enabled[item.commandId] = on;
         }
     }
     return enabled;

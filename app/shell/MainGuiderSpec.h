@@ -54,21 +54,21 @@ enum GroupIndex : int { GROUP_OPEN = 0, GROUP_SAVE, GROUP_CUSTOMIZE, GROUP_APP_M
 inline constexpr int GROUP_COUNT = 5;
 
 struct ItemSpec {
-    std::string text_id;  // win_main wording id
-    std::string text;     // displayed text (English until the first language switch)
-    int command_id = 0;
-    std::string icon;      // embedded picture name
-    bool enabled = true;   // enabled at start
-    int height_delta = 0;  // extra pixels of the item row
+    std::string textId;  // win_main wording id
+    std::string text;    // displayed text (English until the first language switch)
+    int commandId = 0;
+    std::string icon;     // embedded picture name
+    bool enabled = true;  // enabled at start
+    int heightDelta = 0;  // extra pixels of the item row
 };
 
 struct GroupSpec {
-    std::string chip_id;  // the guider panel's chip id
+    std::string chipId;   // the guider panel's chip id
     std::string element;  // its element name in the main window's layout
-    std::string header_id;
+    std::string headerId;
     std::string header;  // displayed header text
     std::vector<ItemSpec> items;
-    bool end_separator = false;  // one more separator after the last item
+    bool endSeparator = false;  // one more separator after the last item
 };
 
 // One entry per group; null where the mode leaves the group out (MFP Management
@@ -85,20 +85,20 @@ using Rgb = glx::Rgb;
 
 // The look handed to the guider panels.
 struct Look {
-    Rgb header_bg{46, 142, 223};
-    Rgb header_fg{255, 255, 255};
-    int header_font_size = 12;
-    std::string font_face = "Arial";
-    int header_height = 27;
-    int header_left_margin = 10;
-    int item_height = 30;
-    Rgb body_bg{255, 255, 255};
-    Rgb focus_bg{237, 240, 251};
-    int item_font_size = 10;
-    Rgb item_fg{51, 51, 51};
-    int item_left_margin = 0;
-    int inner_margin = 0;
-    int disabled_alpha = 102;  // GUIDER_DISABLED_PERCENT of 255
+    Rgb headerBg{46, 142, 223};
+    Rgb headerFg{255, 255, 255};
+    int headerFontSize = 12;
+    std::string fontFace = "Arial";
+    int headerHeight = 27;
+    int headerLeftMargin = 10;
+    int itemHeight = 30;
+    Rgb bodyBg{255, 255, 255};
+    Rgb focusBg{237, 240, 251};
+    int itemFontSize = 10;
+    Rgb itemFg{51, 51, 51};
+    int itemLeftMargin = 0;
+    int innerMargin = 0;
+    int disabledAlpha = 102;  // GUIDER_DISABLED_PERCENT of 255
 };
 inline constexpr int GUIDER_DISABLED_PERCENT = 40;
 inline constexpr int GUIDER_WIDTH = 244;

@@ -72,9 +72,9 @@ std::optional<std::string> ShellDialogs::SaveFile(wxWindow* parent, const std::s
                     .parent = parent,
                     .title = title,
                     .folder = folder,
-                    .default_name = defaultName,
+                    .defaultName = defaultName,
                     .filter = filter,
-                    .overwrite_prompt = overwritePrompt};
+                    .overwritePrompt = overwritePrompt};
     if (auto a = Ask(r)) return a->text;
     return UtilWxGUI::OpenSingleFile(folder, title, defaultName, filter, true, overwritePrompt, parent);
 }

@@ -19,13 +19,13 @@ struct DialogRequest {
     wxWindow* parent = nullptr;
     std::string title;
     std::string message;
-    long style = 0;            // Message: box style
-    std::string initial;       // Consult: initial value
-    bool password = false;     // Consult: masked input
-    std::string folder;        // SaveFile, OpenFile: start folder
-    std::string default_name;  // SaveFile
-    std::string filter;        // SaveFile, OpenFile
-    bool overwrite_prompt = true;
+    long style = 0;           // Message: box style
+    std::string initial;      // Consult: initial value
+    bool password = false;    // Consult: masked input
+    std::string folder;       // SaveFile, OpenFile: start folder
+    std::string defaultName;  // SaveFile
+    std::string filter;       // SaveFile, OpenFile
+    bool overwritePrompt = true;
 };
 
 struct DialogAnswer {

@@ -47,11 +47,11 @@ GuiElementList winActionResult::CreateGuiElements() {
                     .size = wxSize(EXPORT_BUTTON_WIDTH, BUTTON_HEIGHT),
                     .caption = "Export the result",
                     .visible = false,
-                    .event_handler = {OnEvent(wxEVT_BUTTON, [this](wxCommandEvent&) { ExportByButton(); })},
-                    .relative_position_x = UIK_RELA_TO_LEFT,
-                    .relative_position_y = UIK_RELA_TO_BOTTOM,
-                    .relative_target_x = "txt_message",
-                    .relative_target_y = "txt_message"});
+                    .eventHandler = {OnEvent(wxEVT_BUTTON, [this](wxCommandEvent&) { ExportByButton(); })},
+                    .relativePositionX = UIK_RELA_TO_LEFT,
+                    .relativePositionY = UIK_RELA_TO_BOTTOM,
+                    .relativeTargetX = "txt_message",
+                    .relativeTargetY = "txt_message"});
     return list;
 }
 

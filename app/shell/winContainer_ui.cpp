@@ -32,8 +32,8 @@ winContainer::winContainer(wxWindow* parent, const std::string& title, const std
                            const std::string& chipId, ContainerOptions options)
     : NormalFrame(parent, title,
                   NormalFrameOptions{.size = WholeScreen(),
-                                     .status_widths = statusWidths,
-                                     .need_status_bar = false,
+                                     .statusWidths = statusWidths,
+                                     .needStatusBar = false,
                                      .closable = options.closable}),
       mixinChip(chipId),
       mixinMemoryOwner(chipId, {"window"}),
@@ -73,13 +73,13 @@ GuiElementList winContainer::CreateGuiElements() {
         const ContentRecord& rec = m_options.content[i];
         GuiElement e{.name = Format("content_%d_pnl", i), .type = UIK_TYPE_CUSTOMIZED, .pos = rec.pos};
         PanelCreator creator = rec.creator;
-        std::string panelId = rec.chip_id;
+        std::string panelId = rec.chipId;
         e.creator = [creator, windowId, panelId](wxWindow* parent) -> wxWindow* {
             return creator ? creator(parent, windowId, panelId) : nullptr;
         };
         if (i > 0) {
-            e.relative_position_x = UIK_RELA_TO_RIGHT;
-            e.relative_position_y = UIK_RELA_TO_TOP;
+            e.relativePositionX = UIK_RELA_TO_RIGHT;
+            e.relativePositionY = UIK_RELA_TO_TOP;
         }
         list.push_back(std::move(e));
     }
@@ -101,9 +101,9 @@ std::vector<mixinChip*> winContainer::GetSubChipList() {
 }
 
 bool winContainer::DefineInterface(ChipInterface& itf) {
-    if (m_options.open_api) {
-        itf.Provide(*m_options.open_api, std::function<void(bool, const OpenArgs&)>(
-                                             [this](bool modal, const OpenArgs& args) { OpenWindow(modal, args); }));
+    if (m_options.openApi) {
+        itf.Provide(*m_options.openApi, std::function<void(bool, const OpenArgs&)>(
+                                            [this](bool modal, const OpenArgs& args) { OpenWindow(modal, args); }));
     }
     itf.Consume(API_REPORT_STATUS, m_reportStatus);
     itf.Consume(API_REPORT_STATUS_N, m_reportStatusN);
@@ -113,16 +113,16 @@ bool winContainer::DefineInterface(ChipInterface& itf) {
     itf.Consume(API_GET_ICON, m_getIcon);
     m_showList.Define(itf);
     for (size_t i = 0; i < m_options.content.size(); ++i)
-        if (m_options.content[i].confirm_close)
-            itf.Consume(CloseConfirmApi(m_options.content[i].chip_id), m_confirmClose[i]);
+        if (m_options.content[i].confirmClose)
+            itf.Consume(CloseConfirmApi(m_options.content[i].chipId), m_confirmClose[i]);
 
     itf.Handle(EVT_BOOT_DONE, "OnBootDone", std::function<void()>([this] { OnBootDone(); }));
     itf.Handle(EVT_START_WORKING, "OnStartWorking", std::function<void()>([this] { OnStartWorking(); }));
-    for (const WindowEventRef& ev : m_options.show_events)
-        itf.in_event.push_back(
+    for (const WindowEventRef& ev : m_options.showEvents)
+        itf.inEvent.push_back(
             ev.hook("OnShowEvent:" + ev.name, [this](const ShowWindowArgs& args) { ShowByEvent(args); }));
-    for (const WindowEventRef& ev : m_options.hide_events)
-        itf.in_event.push_back(ev.hook("OnHideEvent:" + ev.name, [this](const ShowWindowArgs&) { HideByEvent(); }));
+    for (const WindowEventRef& ev : m_options.hideEvents)
+        itf.inEvent.push_back(ev.hook("OnHideEvent:" + ev.name, [this](const ShowWindowArgs&) { HideByEvent(); }));
 
     itf.Fires(ContainerEvent(GetChipId()))
         .Fires(PanelOpenEvent(GetChipId()))
@@ -181,7 +181,7 @@ void winContainer::OpenWindow(bool modal, const OpenArgs& args) {
     }
     UtilDebug::DBG(Format("%s: open %s.", LOG_WINDOW, GetChipId()));
     BuildPanels();
-    if (m_options.notify_panel_open) {
+    if (m_options.notifyPanelOpen) {
         UtilDebug::DBG("Notifying panel about the window open.");
         Fire(PanelOpenEvent(GetChipId()), args);
     }
@@ -198,9 +198,9 @@ void winContainer::ShowByEvent(const ShowWindowArgs& args) {
     }
     UtilDebug::DBG(Format("%s: event to show %s.", LOG_WINDOW, GetChipId()));
     BuildPanels();
-    if (m_options.notify_panel_open) {
+    if (m_options.notifyPanelOpen) {
         UtilDebug::DBG("Notifying panel about the window open.");
-        Fire(PanelOpenEvent(GetChipId()), args.open_args);
+        Fire(PanelOpenEvent(GetChipId()), args.openArgs);
     }
     if (args.pos) Move(args.pos->first, args.pos->second);
     ShowItself(args.modal);

@@ -69,17 +69,17 @@ PanelCreator MakePanelCreator(Extra... extra) {
 // One panel of a container window.
 struct ContentRecord {
     PanelCreator creator;  // carries the extra constructor argument, if any
-    std::string chip_id;
-    bool confirm_close = false;  // the panel provides its close-confirm API
-    wxPoint pos{0, 0};           // offset to the right of the previous panel
+    std::string chipId;
+    bool confirmClose = false;  // the panel provides its close-confirm API
+    wxPoint pos{0, 0};          // offset to the right of the previous panel
 };
 
 struct ContainerOptions {
-    std::optional<OpenWindowApi> open_api;  // its open API, or none
+    std::optional<OpenWindowApi> openApi;  // its open API, or none
     std::vector<ContentRecord> content;
-    std::vector<WindowEventRef> show_events;
-    std::vector<WindowEventRef> hide_events;
-    bool notify_panel_open = false;
+    std::vector<WindowEventRef> showEvents;
+    std::vector<WindowEventRef> hideEvents;
+    bool notifyPanelOpen = false;
     bool closable = true;
 };
 

@@ -43,7 +43,7 @@ constexpr size_t TOOLS_MENU_INDEX = 1;
 
 // Menu titles: wording id and the shortcut letter used outside English.
 struct MenuTitle {
-    const char* text_id;
+    const char* textId;
     const char* letter;
 };
 const MenuTitle MENU_TITLES[] = {{"wmenu_file", "F"}, {"wmenu_tool", "T"}, {"wmenu_help", "H"}};
@@ -58,7 +58,7 @@ constexpr const char* TITLE_EXTEND_FEATURES = "Extended Features";
 struct DealerSetting {
     const char* config;
     const char* document;
-    const char* file_base;
+    const char* fileBase;
 };
 const std::map<std::string, DealerSetting> DEALER_SETTING_MAP = {
     {"MeterPost", {"meter_post", "meterPost", "MeterPost"}},
@@ -115,14 +115,14 @@ std::string JoinList(const std::vector<std::string>& list) {
 
 void ForgetObjects(MenuItemSpec& item) {
     item.object = nullptr;
-    for (MenuItemSpec& sub : item.sub_spec) ForgetObjects(sub);
+    for (MenuItemSpec& sub : item.subSpec) ForgetObjects(sub);
 }
 
 }  // namespace
 
 winMain::winMain(const std::string& title, const std::vector<int>& statusWidths, const std::string& chipId,
                  winMainOptions options)
-    : NormalFrame(nullptr, title, NormalFrameOptions{.status_widths = statusWidths}),
+    : NormalFrame(nullptr, title, NormalFrameOptions{.statusWidths = statusWidths}),
       mixinChip(chipId),
       mixinMemoryOwner(chipId, MAIN_MEMORY_KEYS),
       m_options(std::move(options)),
@@ -306,7 +306,7 @@ void winMain::CreateGuiderPanels() {
     const MainGuider::ModeSpec all = MainGuider::MakeModeSpec(MainGuider::MODE_ALL);
     for (int g = 0; g < MainGuider::GROUP_COUNT; ++g)
         m_guiderPanels.push_back(
-            new MainGuiderPanel(host, all[g]->chip_id, [this](int commandId) {
+            new MainGuiderPanel(host, all[g]->chipId, [this](int commandId) {
                 RunMenuCommand(commandId);
                 // A command that showed only dialogs (file choice, questions) has them closed
                 // by now; a window it opened keeps the keyboard.
@@ -330,10 +330,10 @@ void winMain::ApplyGuiderEnabling() {
     for (int g = 0; g < MainGuider::GROUP_COUNT && g < static_cast<int>(m_guiderPanels.size()); ++g) {
         if (!m_modeSpec[g]) continue;
         for (const MainGuider::ItemSpec& item : m_modeSpec[g]->items) {
-            auto it = m_guiderEnabled.find(item.command_id);
+            auto it = m_guiderEnabled.find(item.commandId);
             const bool byRule = it != m_guiderEnabled.end() ? it->second : item.enabled;
             // An item whose window this program does not have yet stays disabled.
-            m_guiderPanels[g]->EnableItem(item.command_id, byRule && m_commands.IsAvailable(item.command_id));
+            m_guiderPanels[g]->EnableItem(item.commandId, byRule && m_commands.IsAvailable(item.commandId));
         }
     }
 }
@@ -396,7 +396,7 @@ void winMain::CreateCustomGUI() {
     }
     SetMenuBar(bar);
     for (MenuItemSpec& item : m_menus[TOOLS_MENU_INDEX].items)
-        if (item.is_sub && item.title == TITLE_CHANGE_LANGUAGE) m_changeLangItem = item.object;
+        if (item.isSub && item.title == TITLE_CHANGE_LANGUAGE) m_changeLangItem = item.object;
 }
 
 std::vector<MenuBarSpec> winMain::MakeMenuSpec() {
@@ -406,19 +406,19 @@ std::vector<MenuBarSpec> winMain::MakeMenuSpec() {
         s.title = title;
         s.id = id;
         s.kind = kind;
-        s.text_res = textId;
-        s.short_index = shortIndex;
-        s.callback_handler = std::move(handler);
+        s.textRes = textId;
+        s.shortIndex = shortIndex;
+        s.callbackHandler = std::move(handler);
         return s;
     };
     auto sub = [](const std::string& title, const std::string& textId, int shortIndex,
                   std::vector<MenuItemSpec> items) {
         MenuItemSpec s;
         s.title = title;
-        s.is_sub = true;
-        s.text_res = textId;
-        s.short_index = shortIndex;
-        s.sub_spec = std::move(items);
+        s.isSub = true;
+        s.textRes = textId;
+        s.shortIndex = shortIndex;
+        s.subSpec = std::move(items);
         return s;
     };
     auto guarded = [this](const std::function<void()>& fn) { return [this, fn](wxCommandEvent&) { SafeRun(fn); }; };
@@ -430,8 +430,8 @@ std::vector<MenuBarSpec> winMain::MakeMenuSpec() {
     struct LangRow {
         int id;
         const char* title;
-        const char* text_id;
-        int short_index;
+        const char* textId;
+        int shortIndex;
     };
     const LangRow rows[] = {{7002, "English", "_cmn_language_eng", 0},
                             {7003, "Français", "_cmn_language_fre", 0},
@@ -443,7 +443,7 @@ std::vector<MenuBarSpec> winMain::MakeMenuSpec() {
     for (const LangRow& r : rows) {
         int id = r.id;
         languages.push_back(
-            item(r.title, id, r.text_id, r.short_index, guarded([this, id] { OnLanguageMenu(id); }), wxITEM_RADIO));
+            item(r.title, id, r.textId, r.shortIndex, guarded([this, id] { OnLanguageMenu(id); }), wxITEM_RADIO));
     }
 
     std::vector<MenuBarSpec> menus(3);
@@ -594,7 +594,7 @@ void winMain::RemoveCuMenus() {
     wxMenu* tools = bar->GetMenu(TOOLS_MENU_INDEX);
     for (MenuItemSpec& rec : m_menus[TOOLS_MENU_INDEX].items) {
         bool drop = rec.id == MainMenuId::GET_SEND_HISTORY ||
-                    (rec.is_sub && (rec.title == TITLE_GET_APP_LOG || rec.title == TITLE_EXTEND_FEATURES));
+                    (rec.isSub && (rec.title == TITLE_GET_APP_LOG || rec.title == TITLE_EXTEND_FEATURES));
         if (!drop || !rec.object) continue;
         tools->Destroy(rec.object);
         ForgetObjects(rec);
@@ -650,7 +650,7 @@ void winMain::UpdateTexts(const std::string& language) {
     wxMenuBar* bar = GetMenuBar();
     if (!bar) return;
     for (size_t m = 0; m < m_menus.size() && m < std::size(MENU_TITLES); ++m) {
-        std::string t = text(MENU_TITLES[m].text_id);
+        std::string t = text(MENU_TITLES[m].textId);
         bar->SetMenuLabel(m, ToWx(isEnglish ? "&" + t : t + "(&" + MENU_TITLES[m].letter + ")"));
         if (m_isCu && m == TOOLS_MENU_INDEX) {
             std::vector<MenuItemSpec>& tools = m_menus[m].items;
@@ -668,14 +668,14 @@ void winMain::UpdateTexts(const std::string& language) {
 void winMain::RelabelItems(std::vector<MenuItemSpec>& items, const std::function<std::string(const std::string&)>& text,
                            const std::function<std::string(const std::string&)>& english, bool isEnglish) {
     for (MenuItemSpec& item : items) {
-        if (item.title == MENU_SEPA || !item.object || item.text_res.empty()) continue;
-        std::string t = text(item.text_res);
+        if (item.title == MENU_SEPA || !item.object || item.textRes.empty()) continue;
+        std::string t = text(item.textRes);
         if (!t.empty()) {
-            std::string label = MenuManager::MakeAccelLabel(isEnglish ? english(item.text_res) : t,
-                                                            english(item.text_res), item.short_index, isEnglish);
+            std::string label = MenuManager::MakeAccelLabel(isEnglish ? english(item.textRes) : t,
+                                                            english(item.textRes), item.shortIndex, isEnglish);
             item.object->SetItemLabel(ToWx(label));
         }
-        if (item.is_sub) RelabelItems(item.sub_spec, text, english, isEnglish);
+        if (item.isSub) RelabelItems(item.subSpec, text, english, isEnglish);
     }
 }
 
@@ -903,7 +903,7 @@ ErrorInfo winMain::SaveDealerConfig(const std::string& setting, wxWindow* parent
     const DealerSetting& ds = found->second;
     std::optional<std::string> path =
         ShellDialogs::SaveFile(parent ? parent : this, m_dealerCfgFolder, m_saveDealerTitle,
-                               Format("%s.json", ds.file_base), m_jsonWildcard, true);
+                               Format("%s.json", ds.fileBase), m_jsonWildcard, true);
     if (!path) {
         UtilDebug::DBG("Saving dealer config cancelled by user.");
         ReportStatus(WordRef("user_cancel_save_dealer"));

@@ -110,7 +110,7 @@ MaybeError Board::PlugInChip(mixinChip* chip, bool dynamic) {
     if (!itf) return Format("No interface defined by chip \"%s\"", id);
     m_chipList.push_back(chip);
 
-    for (const ProvidedApi& p : itf->in_api) {
+    for (const ProvidedApi& p : itf->inApi) {
         auto it = m_apiMap.find(p.name);
         if (it != m_apiMap.end() && it->second)
             return Format("API name \"%s\" conflicted by chip \"%s\" and \"%s\"", p.name, id,
@@ -118,13 +118,13 @@ MaybeError Board::PlugInChip(mixinChip* chip, bool dynamic) {
         m_apiMap[p.name] = Producer{p.fn, p.sig, p.sigName, chip};
         if (m_debug) UtilDebug::DBG(Format("API \"%s\" producer: chip \"%s\"", p.name, id));
     }
-    for (const ConsumedApi& c : itf->out_api) {
+    for (const ConsumedApi& c : itf->outApi) {
         if (!m_apiMap.count(c.name)) m_apiMap[c.name] = std::nullopt;
         if (m_debug) UtilDebug::DBG(Format("API \"%s\" consumer: chip \"%s\"", c.name, id));
     }
-    if (!itf->in_event.empty())
-        if (auto err = HookEvent(chip, itf->in_event)) return err;
-    if (itf->out_event) {
+    if (!itf->inEvent.empty())
+        if (auto err = HookEvent(chip, itf->inEvent)) return err;
+    if (itf->outEvent) {
         for (const FiredEvent& f : itf->fired)
             if (auto err = CheckEventSig(f.name, f.sig, f.sigName, id)) return err;
         chip->SetEventSender(this);
@@ -165,7 +165,7 @@ void Board::BindChip(mixinChip* chip, std::vector<std::string>& errors) {
     if (!itf || itf->bound) return;
     const std::string& id = chip->GetChipId();
     size_t before = errors.size();
-    for (const ConsumedApi& c : itf->out_api) {
+    for (const ConsumedApi& c : itf->outApi) {
         auto it = m_apiMap.find(c.name);
         if (it == m_apiMap.end() || !it->second) {
             if (c.optional) {

@@ -60,7 +60,7 @@ public:
                 if constexpr (!std::is_void_v<R>) return ApiFailureResult<R>::Value();
             }
         });
-        in_api.push_back({api.name(), Api<R(A...)>::Sig(), Api<R(A...)>::SigName(), guarded});
+        inApi.push_back({api.name(), Api<R(A...)>::Sig(), Api<R(A...)>::SigName(), guarded});
         return *this;
     }
 
@@ -74,7 +74,7 @@ public:
     template <typename R, typename... A>
     ChipInterface& Consume(const Api<R(A...)>& api, std::function<R(A...)>& slot) {
         auto* target = &slot;
-        out_api.push_back(
+        outApi.push_back(
             {api.name(), Api<R(A...)>::Sig(), Api<R(A...)>::SigName(), [target](const std::shared_ptr<void>& fn) {
                  *target = *std::static_pointer_cast<std::function<R(A...)>>(fn);
              }});
@@ -87,14 +87,14 @@ public:
     template <typename R, typename... A>
     ChipInterface& ConsumeOptional(const Api<R(A...)>& api, std::function<R(A...)>& slot) {
         Consume(api, slot);
-        out_api.back().optional = true;
+        outApi.back().optional = true;
         return *this;
     }
 
     template <typename... A>
     ChipInterface& Handle(const Event<A...>& ev, std::string method, std::function<void(A...)> handler) {
-        in_event.push_back({ev.name(), Event<A...>::Sig(), Event<A...>::SigName(), std::move(method),
-                            std::make_shared<std::function<void(A...)>>(std::move(handler))});
+        inEvent.push_back({ev.name(), Event<A...>::Sig(), Event<A...>::SigName(), std::move(method),
+                           std::make_shared<std::function<void(A...)>>(std::move(handler))});
         return *this;
     }
 
@@ -106,23 +106,23 @@ public:
 
     template <typename... A>
     ChipInterface& Fires(const Event<A...>& ev) {
-        out_event = true;
+        outEvent = true;
         fired.push_back({ev.name(), Event<A...>::Sig(), Event<A...>::SigName()});
         return *this;
     }
 
     // Declares that the chip fires events whose names are formed at run time.
     ChipInterface& FiresEvents() {
-        out_event = true;
+        outEvent = true;
         return *this;
     }
 
-    std::vector<ProvidedApi> in_api;
-    std::vector<ConsumedApi> out_api;
-    std::vector<HandledEvent> in_event;
+    std::vector<ProvidedApi> inApi;
+    std::vector<ConsumedApi> outApi;
+    std::vector<HandledEvent> inEvent;
     std::vector<FiredEvent> fired;
-    bool out_event = false;
-    bool bound = false;  // out_api bound by the board
+    bool outEvent = false;
+    bool bound = false;  // outApi bound by the board
 };
 
 }  // namespace glx

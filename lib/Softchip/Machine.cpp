@@ -12,10 +12,10 @@ void Machine::CreateChips(std::vector<ChipInfo>& list) {
     mixinChip* parent = nullptr;
     for (ChipInfo& info : list) {
         if (info.instance) continue;
-        mixinChip* chip = info.creator ? info.creator(info.need_parent ? parent : nullptr) : nullptr;
-        if (chip && !info.is_window) m_owned.emplace_back(chip);
-        if (chip && info.on_created) info.on_created(chip);
-        if (info.is_parent) parent = chip;
+        mixinChip* chip = info.creator ? info.creator(info.needParent ? parent : nullptr) : nullptr;
+        if (chip && !info.isWindow) m_owned.emplace_back(chip);
+        if (chip && info.onCreated) info.onCreated(chip);
+        if (info.isParent) parent = chip;
         info.instance = chip;
     }
 }

@@ -13,12 +13,12 @@ namespace glx {
 
 // One entry of the chip list. Constructor arguments are captured by `creator`.
 struct ChipInfo {
-    // Receives the current parent when `need_parent` is set (else null) and returns the new chip.
+    // Receives the current parent when `needParent` is set (else null) and returns the new chip.
     std::function<mixinChip*(mixinChip* parent)> creator;
-    bool need_parent = false;
-    bool is_parent = false;  // the new chip becomes the parent of the entries that follow
-    bool is_window = false;  // windows are owned by their parent window, not by the machine
-    std::function<void(mixinChip*)> on_created;
+    bool needParent = false;
+    bool isParent = false;  // the new chip becomes the parent of the entries that follow
+    bool isWindow = false;  // windows are owned by their parent window, not by the machine
+    std::function<void(mixinChip*)> onCreated;
     mixinChip* instance = nullptr;  // set by the machine; a preset instance is not created again
 };
 

@@ -115,7 +115,7 @@ public:
         : m_applierId(std::move(chipId)), m_threadCount(threadCount) {}
     virtual ~mixinThreadApplier() = default;
 
-    // Adds the two handlers to the chip's `in_event` list; call it from DefineInterface.
+    // Adds the two handlers to the chip's `inEvent` list; call it from DefineInterface.
     void AddThreadHandlers(ChipInterface& itf);
 
     // The pool's submit function; empty before the pool was announced.

@@ -122,14 +122,14 @@ void RenderValue(std::string& out, const nlohmann::json& v, const std::string& p
         out += prefix + "Dict{" + std::to_string(v.size()) + "}\n";
         for (auto it = v.begin(); it != v.end(); ++it) {
             const std::string key = UtilDebug::EscapeControl(it.key());
-            if (opt.skip_key.count(it.key())) continue;
+            if (opt.skipKey.count(it.key())) continue;
             try {
-                if (opt.mask_key.count(it.key())) {
+                if (opt.maskKey.count(it.key())) {
                     nlohmann::json masked = "***";
                     if (it->is_array()) masked = nlohmann::json(std::vector<std::string>(it->size(), "***"));
                     RenderValue(out, masked, indent + key + " => ", depth + 1, opt, false);
                 } else {
-                    RenderValue(out, *it, indent + key + " => ", depth + 1, opt, opt.hex_list.count(it.key()) > 0);
+                    RenderValue(out, *it, indent + key + " => ", depth + 1, opt, opt.hexList.count(it.key()) > 0);
                 }
             } catch (...) {
                 out += "ERROR: Dump dict failed at key: " + key + ".\n";
@@ -145,7 +145,7 @@ void RenderValue(std::string& out, const nlohmann::json& v, const std::string& p
             }
         }
     } else {
-        out += prefix + RenderScalar(v, asHex, opt.max_length) + "\n";
+        out += prefix + RenderScalar(v, asHex, opt.maxLength) + "\n";
     }
 }
 

@@ -41,10 +41,10 @@ struct DumpOptions {
     bool wrapper = true;
     bool trace = true;
     bool print = true;
-    std::set<std::string> skip_key;
-    std::set<std::string> mask_key;
-    std::set<std::string> hex_list;
-    int max_length = -1;  // texts cut to this many characters when >= 0
+    std::set<std::string> skipKey;
+    std::set<std::string> maskKey;
+    std::set<std::string> hexList;
+    int maxLength = -1;  // texts cut to this many characters when >= 0
 };
 
 class UtilDebug {

@@ -49,8 +49,8 @@ void EventDispatcherBase::UnRegisterListener(const std::string& name) {
 
 bool EventDispatcherBase::IsHit(const DispatchRecord& record, const wxKeyboardState& modifiers) {
     auto holds = [](const std::optional<bool>& want, bool state) { return !want || *want == state; };
-    return holds(record.key_ctrl, modifiers.ControlDown()) && holds(record.key_alt, modifiers.AltDown()) &&
-           holds(record.key_shift, modifiers.ShiftDown());
+    return holds(record.keyCtrl, modifiers.ControlDown()) && holds(record.keyAlt, modifiers.AltDown()) &&
+           holds(record.keyShift, modifiers.ShiftDown());
 }
 
 bool EventDispatcherBase::Dispatch(const std::string& name, wxEvent& event, const wxKeyboardState& modifiers,
@@ -64,8 +64,8 @@ bool EventDispatcherBase::Dispatch(const std::string& name, wxEvent& event, cons
     bool passOn = true;
     for (const Entry& e : entries) {
         if (!guarded && !IsHit(e.record, modifiers)) continue;
-        if (!e.record.event_handler) continue;
-        passOn = e.record.event_handler(event) && passOn;
+        if (!e.record.eventHandler) continue;
+        passOn = e.record.eventHandler(event) && passOn;
         if (!passOn) break;
     }
     return passOn;

@@ -26,10 +26,10 @@ namespace glx {
 // wxKeyEvent for the key dispatcher, a wxMouseEvent for the mouse dispatcher) and returns whether
 // the event may go on to the window's other handlers. An absent modifier condition means "any".
 struct DispatchRecord {
-    std::function<bool(wxEvent&)> event_handler;
-    std::optional<bool> key_ctrl;
-    std::optional<bool> key_alt;
-    std::optional<bool> key_shift;
+    std::function<bool(wxEvent&)> eventHandler;
+    std::optional<bool> keyCtrl;
+    std::optional<bool> keyAlt;
+    std::optional<bool> keyShift;
 };
 
 // Dispatcher event name -> record.

@@ -13,10 +13,10 @@ bool FrameManager::DefineInterface(ChipInterface& itf) {
                     [this](const wxRect& r, const wxSize& mx, const wxSize& mn, int d, int k) {
                         return Init(r, mx, mn, d, k);
                     }));
-    itf.Provide(FrameChangeBeginApi(m_names.change_begin),
+    itf.Provide(FrameChangeBeginApi(m_names.changeBegin),
                 std::function<std::optional<wxStockCursor>(const wxMouseEvent&)>(
                     [this](const wxMouseEvent& ev) { return ChangeBegin(ev); }));
-    itf.Provide(FrameChangeEndApi(m_names.change_end),
+    itf.Provide(FrameChangeEndApi(m_names.changeEnd),
                 std::function<void(const wxMouseEvent&)>([this](const wxMouseEvent& ev) { ChangeEnd(ev); }));
     itf.Provide(FrameChangingApi(m_names.changing),
                 std::function<std::optional<FrameChange>(const wxMouseEvent&, const std::optional<int>&,
@@ -24,10 +24,10 @@ bool FrameManager::DefineInterface(ChipInterface& itf) {
                     [this](const wxMouseEvent& ev, const std::optional<int>& x, const std::optional<int>& y, int top) {
                         return Changing(ev, x, y, top);
                     }));
-    itf.Provide(FrameNotifyChangedApi(m_names.notify_changed),
+    itf.Provide(FrameNotifyChangedApi(m_names.notifyChanged),
                 std::function<void(const std::optional<wxRect>&)>(
                     [this](const std::optional<wxRect>& r) { NotifyChanged(r); }));
-    itf.Provide(FrameIsChangingApi(m_names.is_changing), std::function<bool()>([this] { return IsChanging(); }));
+    itf.Provide(FrameIsChangingApi(m_names.isChanging), std::function<bool()>([this] { return IsChanging(); }));
     return true;
 }
 

@@ -47,11 +47,11 @@ inline const FrameIsChangingApi API_FRAME_IS_CHANGING{"api_frame_is_changing"};
 // The public names of the six operations.
 struct FrameManagerApiNames {
     std::string init = API_FRAME_INIT.name();
-    std::string change_begin = API_FRAME_CHANGE_BEGIN.name();
-    std::string change_end = API_FRAME_CHANGE_END.name();
+    std::string changeBegin = API_FRAME_CHANGE_BEGIN.name();
+    std::string changeEnd = API_FRAME_CHANGE_END.name();
     std::string changing = API_FRAME_CHANGING.name();
-    std::string notify_changed = API_FRAME_NOTIFY_CHANGED.name();
-    std::string is_changing = API_FRAME_IS_CHANGING.name();
+    std::string notifyChanged = API_FRAME_NOTIFY_CHANGED.name();
+    std::string isChanging = API_FRAME_IS_CHANGING.name();
 };
 
 class FrameManager : public mixinChip {

@@ -65,7 +65,7 @@ std::vector<ControlWording> GuiCommon::CollectWordingItem(wxWindow* window, cons
                      },
                      titleId});
     for (const GuiElement& e : elements) {
-        if (e.str_resource.empty()) continue;
+        if (e.strResource.empty()) continue;
         if (!SimpleObjTypes().count(e.type)) {
             GLX_DBG("Unsupported object type: %s.", e.type);
             continue;
@@ -76,7 +76,7 @@ std::vector<ControlWording> GuiCommon::CollectWordingItem(wxWindow* window, cons
             continue;
         }
         items.push_back(
-            {control, [control](const std::string& text) { control->SetLabel(ToWx(text)); }, e.str_resource});
+            {control, [control](const std::string& text) { control->SetLabel(ToWx(text)); }, e.strResource});
     }
     return items;
 }

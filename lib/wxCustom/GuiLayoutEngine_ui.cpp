@@ -146,7 +146,7 @@ GuiLayoutEngine::GuiLayoutEngine(wxWindow* parent, GuiElementList elements)
 
 void GuiLayoutEngine::IndexElement(GuiElement& e) {
     if (!e.name.empty()) m_index.emplace(e.name, &e);
-    for (auto& page : e.page_list) IndexElement(page);
+    for (auto& page : e.pageList) IndexElement(page);
 }
 
 GuiElement* GuiLayoutEngine::FindElement(const std::string& name) {
@@ -218,28 +218,28 @@ wxWindow* GuiLayoutEngine::BuildControl(GuiElement& e, wxWindow* parent, const P
         return nullptr;
     }
     e.handle = ctrl;
-    if (e.font_bold) ctrl->SetFont(ctrl->GetFont().Bold());
+    if (e.fontBold) ctrl->SetFont(ctrl->GetFont().Bold());
     ApplyOptions(e, ctrl);
-    if (!e.no_name) ctrl->SetName(ToWx(e.name));
+    if (!e.noName) ctrl->SetName(ToWx(e.name));
     if (e.type == UIK_TYPE_NOTEBOOK) BuildPages(e);
     return ctrl;
 }
 
 void GuiLayoutEngine::ApplyOptions(GuiElement& e, wxWindow* ctrl) {
-    for (const EventBinding& b : e.event_handler)
+    for (const EventBinding& b : e.eventHandler)
         if (b.bind) b.bind(*ctrl);
     if (e.visible) ctrl->Show(*e.visible);
     if (e.enabled) ctrl->Enable(*e.enabled);
-    if (e.font_color) ctrl->SetForegroundColour(*e.font_color);
+    if (e.fontColor) ctrl->SetForegroundColour(*e.fontColor);
     if (e.font) ctrl->SetFont(*e.font);
-    if (e.background_color) ctrl->SetBackgroundColour(*e.background_color);
+    if (e.backgroundColor) ctrl->SetBackgroundColour(*e.backgroundColor);
 }
 
 void GuiLayoutEngine::BuildPages(GuiElement& notebook) {
     auto* nb = dynamic_cast<wxNotebook*>(notebook.handle);
     if (!nb) return;
-    for (GuiElement& page : notebook.page_list) {
-        wxWindow* w = BuildControl(page, nb, &notebook.page_maker);
+    for (GuiElement& page : notebook.pageList) {
+        wxWindow* w = BuildControl(page, nb, &notebook.pageMaker);
         if (!w) continue;
         if (w->GetParent() != nb) {
             GLX_ERR("Notebook page \"%s\" is not a child of its notebook.", page.name);
@@ -253,14 +253,14 @@ wxWindow* GuiLayoutEngine::CreateControl(GuiElement& e, wxWindow* parent, const 
     const std::string& t = e.type;
     const long style = e.style;
     const wxString caption = ToWx(e.caption);
-    const int lo = e.min_value.value_or(0);
-    const int hi = e.max_value.value_or(DEFAULT_RANGE_MAX);
+    const int lo = e.minValue.value_or(0);
+    const int hi = e.maxValue.value_or(DEFAULT_RANGE_MAX);
 
     if (t == UIK_TYPE_LABEL) return new wxStaticText(parent, wxID_ANY, caption, pos, size, style);
     if (t == UIK_TYPE_BUTTON) return new wxButton(parent, wxID_ANY, caption, pos, size, style);
     if (t == UIK_TYPE_TEXTBOX) {
         auto* c = new wxTextCtrl(parent, wxID_ANY, ToWx(ValueText(e)), pos, size, style);
-        if (e.read_only) c->SetEditable(false);
+        if (e.readOnly) c->SetEditable(false);
         return c;
     }
     if (t == UIK_TYPE_CHECKBOX) {
@@ -270,13 +270,13 @@ wxWindow* GuiLayoutEngine::CreateControl(GuiElement& e, wxWindow* parent, const 
     }
     if (t == UIK_TYPE_COMBOBOX) {
         auto* c = new wxComboBox(parent, wxID_ANY, wxEmptyString, pos, size, ToWxArray(e.choices), style);
-        if (e.init_sel >= 0 && static_cast<size_t>(e.init_sel) < e.choices.size()) c->SetSelection(e.init_sel);
+        if (e.initSel >= 0 && static_cast<size_t>(e.initSel) < e.choices.size()) c->SetSelection(e.initSel);
         return c;
     }
     if (t == UIK_TYPE_RADIOBOX) {
         auto* c = new wxRadioBox(parent, wxID_ANY, caption, pos, size, ToWxArray(e.choices), 0,
                                  StyleOr(style, wxRA_SPECIFY_COLS));
-        if (e.init_sel > 0 && static_cast<size_t>(e.init_sel) < e.choices.size()) c->SetSelection(e.init_sel);
+        if (e.initSel > 0 && static_cast<size_t>(e.initSel) < e.choices.size()) c->SetSelection(e.initSel);
         return c;
     }
     if (t == UIK_TYPE_RADIOBUTTON) {
@@ -291,10 +291,10 @@ wxWindow* GuiLayoutEngine::CreateControl(GuiElement& e, wxWindow* parent, const 
         return c;
     }
     if (t == UIK_TYPE_TIMEBOX) {
-        if (!JsonFlag(e.init_args, "24_format", true))
+        if (!JsonFlag(e.initArgs, "24_format", true))
             GLX_WRN("Time box \"%s\": only the 24-hour form is offered.", e.name);
         return new TimeBox(parent, wxID_ANY, TimeboxValue(e), pos, size, style,
-                           JsonFlag(e.init_args, "show_seconds", false));
+                           JsonFlag(e.initArgs, "show_seconds", false));
     }
     if (t == UIK_TYPE_LISTBOX) return new wxListBox(parent, wxID_ANY, pos, size, ToWxArray(e.choices), style);
     if (t == UIK_TYPE_CHECKLISTBOX) return new wxCheckListBox(parent, wxID_ANY, pos, size, ToWxArray(e.choices), style);
@@ -310,9 +310,9 @@ wxWindow* GuiLayoutEngine::CreateControl(GuiElement& e, wxWindow* parent, const 
     if (t == UIK_TYPE_SLIDER) {
         auto* c = new wxSlider(parent, wxID_ANY, RangedValue(e, lo, hi), lo, hi, pos, size,
                                StyleOr(style, wxSL_HORIZONTAL | wxSL_AUTOTICKS | wxSL_LABELS));
-        if (e.slider_tick_freq) c->SetTickFreq(*e.slider_tick_freq);
-        if (e.slider_line_step) c->SetLineSize(*e.slider_line_step);
-        if (e.slider_page_step) c->SetPageSize(*e.slider_page_step);
+        if (e.sliderTickFreq) c->SetTickFreq(*e.sliderTickFreq);
+        if (e.sliderLineStep) c->SetLineSize(*e.sliderLineStep);
+        if (e.sliderPageStep) c->SetPageSize(*e.sliderPageStep);
         return c;
     }
     if (t == UIK_TYPE_SPIN_CTRL)
@@ -327,8 +327,7 @@ wxWindow* GuiLayoutEngine::CreateControl(GuiElement& e, wxWindow* parent, const 
     if (t == UIK_TYPE_SCROLLBAR) return new wxScrollBar(parent, wxID_ANY, pos, size, StyleOr(style, wxSB_HORIZONTAL));
     if (t == UIK_TYPE_MATRIX) {
         const MatrixMaker& maker = RegisteredMatrixMaker();
-        return maker ? maker(parent, pos, size, style, e.own_args)
-                     : DefaultMatrix(parent, pos, size, style, e.own_args);
+        return maker ? maker(parent, pos, size, style, e.ownArgs) : DefaultMatrix(parent, pos, size, style, e.ownArgs);
     }
     GLX_ERR("Layout element \"%s\": unknown type \"%s\".", e.name, t);
     return nullptr;
@@ -357,8 +356,8 @@ void GuiLayoutEngine::Place(GuiElement& e, size_t index) {
         coord = isX ? RelativeCoord(rule, start.x, tsize.x, own.x, coord)
                     : RelativeCoord(rule, start.y, tsize.y, own.y, coord);
     };
-    axis(e.relative_position_x, e.relative_target_x, p.x, farX, true);
-    axis(e.relative_position_y, e.relative_target_y, p.y, farY, false);
+    axis(e.relativePositionX, e.relativeTargetX, p.x, farX, true);
+    axis(e.relativePositionY, e.relativeTargetY, p.y, farY, false);
 
     e.pos = p;
     ctrl->Move(p);

@@ -17,7 +17,7 @@
 
 namespace glx {
 
-// Maker of the report-list type: (parent, position, size, style, own_args) -> the control.
+// Maker of the report-list type: (parent, position, size, style, ownArgs) -> the control.
 using MatrixMaker = std::function<wxWindow*(wxWindow* parent, const wxPoint& pos, const wxSize& size, long style,
                                             const nlohmann::json& ownArgs)>;
 
@@ -54,7 +54,7 @@ public:
     nlohmann::json GetElemValue(const std::string& name) const;
 
     // The report list registers its maker here; until then a plain report-style list control
-    // with the columns of own_args["columns"] ({"title", "width", "align"}) stands in.
+    // with the columns of ownArgs["columns"] ({"title", "width", "align"}) stands in.
     static void SetMatrixMaker(MatrixMaker maker);
 
 private:

@@ -50,23 +50,23 @@ private:
         if (!e.pos && !isPage) Add(who, "element has no position");
         if (e.type == UIK_TYPE_CUSTOMIZED && !e.creator && !madeByPageMaker)
             Add(who, "customized element has no creator");
-        if (e.min_value && e.max_value && *e.min_value > *e.max_value)
-            Add(who, Format("minimum %d is above maximum %d", *e.min_value, *e.max_value));
+        if (e.minValue && e.maxValue && *e.minValue > *e.maxValue)
+            Add(who, Format("minimum %d is above maximum %d", *e.minValue, *e.maxValue));
         if (!isPage) {
             if (const auto* p = std::get_if<std::string>(&e.parent)) {
                 if (!m_declared.count(*p)) Add(who, Format("parent \"%s\" is no earlier element", *p));
             } else if (const auto* w = std::get_if<wxWindow*>(&e.parent); w && !*w) {
                 Add(who, "parent window is null");
             }
-            CheckTarget(who, "x", e.relative_position_x, e.relative_target_x);
-            CheckTarget(who, "y", e.relative_position_y, e.relative_target_y);
+            CheckTarget(who, "x", e.relativePositionX, e.relativeTargetX);
+            CheckTarget(who, "y", e.relativePositionY, e.relativeTargetY);
         }
         if (!e.name.empty() && !m_declared.insert(e.name).second)
             Add(who, Format("duplicate element name \"%s\"", e.name));
         if (e.type == UIK_TYPE_NOTEBOOK) {
-            for (size_t i = 0; i < e.page_list.size(); ++i)
-                CheckOne(e.page_list[i], i, true, static_cast<bool>(e.page_maker));
-        } else if (!e.page_list.empty()) {
+            for (size_t i = 0; i < e.pageList.size(); ++i)
+                CheckOne(e.pageList[i], i, true, static_cast<bool>(e.pageMaker));
+        } else if (!e.pageList.empty()) {
             Add(who, "only a notebook has pages");
         }
     }

@@ -25,7 +25,7 @@ class wxNotebook;
 
 namespace glx {
 
-// Relative position rules (values of relative_position_x / relative_position_y).
+// Relative position rules (values of relativePositionX / relativePositionY).
 inline constexpr int UIK_RELA_NONE = 0;
 inline constexpr int UIK_RELA_TO_LEFT = 1;     // start + offset
 inline constexpr int UIK_RELA_TO_LEFT_S = 2;   // start - own - offset
@@ -101,36 +101,36 @@ struct GuiElement {
     std::optional<wxPoint> pos;  // required: absolute, or the offsets of the relative rules
     wxSize size{-1, -1};
     std::string caption;
-    std::string str_resource;  // wording id of the label text
+    std::string strResource;  // wording id of the label text
     ElemValue value;
     std::vector<std::string> choices;
-    int init_sel = 0;
+    int initSel = 0;
     bool checked = false;
-    bool read_only = false;
-    std::optional<int> min_value;
-    std::optional<int> max_value;
+    bool readOnly = false;
+    std::optional<int> minValue;
+    std::optional<int> maxValue;
     long style = 0;  // 0: the maker's own default
-    bool font_bold = false;
+    bool fontBold = false;
     std::optional<wxFont> font;
-    std::optional<wxColour> font_color;
-    std::optional<wxColour> background_color;
+    std::optional<wxColour> fontColor;
+    std::optional<wxColour> backgroundColor;
     std::optional<bool> visible;
     std::optional<bool> enabled;
-    std::vector<EventBinding> event_handler;
+    std::vector<EventBinding> eventHandler;
     ElemParent parent;
-    ControlCreator creator;             // customized type
-    nlohmann::json init_args;           // time box: {"24_format": bool, "show_seconds": bool}
-    nlohmann::json own_args;            // report list
-    std::vector<GuiElement> page_list;  // notebook pages
-    PageMaker page_maker;
-    std::optional<int> slider_tick_freq;
-    std::optional<int> slider_line_step;
-    std::optional<int> slider_page_step;
-    int relative_position_x = UIK_RELA_NONE;
-    int relative_position_y = UIK_RELA_NONE;
-    std::string relative_target_x;  // default: the element just before
-    std::string relative_target_y;
-    bool no_name = false;  // true: the control keeps its default window name
+    ControlCreator creator;            // customized type
+    nlohmann::json initArgs;           // time box: {"24_format": bool, "show_seconds": bool}
+    nlohmann::json ownArgs;            // report list
+    std::vector<GuiElement> pageList;  // notebook pages
+    PageMaker pageMaker;
+    std::optional<int> sliderTickFreq;
+    std::optional<int> sliderLineStep;
+    std::optional<int> sliderPageStep;
+    int relativePositionX = UIK_RELA_NONE;
+    int relativePositionY = UIK_RELA_NONE;
+    std::string relativeTargetX;  // default: the element just before
+    std::string relativeTargetY;
+    bool noName = false;  // true: the control keeps its default window name
 
     wxWindow* handle = nullptr;  // set by the engine
 };

@@ -53,11 +53,11 @@ std::optional<std::string> MenuManager::CheckMenuSpec(const std::vector<MenuItem
     for (const MenuItemSpec& item : items) {
         if (item.title.empty()) return std::string("Menu item without title");
         if (item.title == MENU_SEPA) continue;
-        if (!item.is_sub && !ValidCommandId(item.id)) return Format("Invalid menu id %d", item.id);
-        if (item.is_sub) {
-            if (!item.sub_menu && item.sub_spec.empty()) return std::string(NO_SUB_MENU);
-            if (!item.sub_menu)
-                if (auto err = CheckMenuSpec(item.sub_spec)) return err;
+        if (!item.isSub && !ValidCommandId(item.id)) return Format("Invalid menu id %d", item.id);
+        if (item.isSub) {
+            if (!item.subMenu && item.subSpec.empty()) return std::string(NO_SUB_MENU);
+            if (!item.subMenu)
+                if (auto err = CheckMenuSpec(item.subSpec)) return err;
         }
     }
     return std::nullopt;
@@ -103,14 +103,14 @@ std::pair<wxMenuItem*, std::string> MenuManager::AddItem(wxWindow* window, wxMen
             item.object = created;
             return {created, ""};
         }
-        if (item.is_sub) {
-            wxMenu* sub = item.sub_menu;
+        if (item.isSub) {
+            wxMenu* sub = item.subMenu;
             if (!sub) {
-                if (item.sub_spec.empty()) {
+                if (item.subSpec.empty()) {
                     UtilDebug::ERR(NO_SUB_MENU);
                     return {nullptr, NO_SUB_MENU};
                 }
-                auto [built, err] = CreateMenu(window, item.sub_spec);
+                auto [built, err] = CreateMenu(window, item.subSpec);
                 if (!built) return {nullptr, err};
                 sub = built;
             }
@@ -124,11 +124,11 @@ std::pair<wxMenuItem*, std::string> MenuManager::AddItem(wxWindow* window, wxMen
             int wxId = item.id == wxID_ANY ? wxID_ANY : ToWxId(item.id);
             created = place(new wxMenuItem(menu, wxId, PlainLabel(item.title), wxEmptyString, item.kind));
             item.id = ToCommandId(created->GetId());
-            if (item.callback_handler && window) {
+            if (item.callbackHandler && window) {
                 // The handler works with command ids; the event carries the toolkit's.
                 window->Bind(
                     wxEVT_MENU,
-                    [handler = item.callback_handler, commandId = item.id](wxCommandEvent& ev) {
+                    [handler = item.callbackHandler, commandId = item.id](wxCommandEvent& ev) {
                         wxCommandEvent asCommand(ev);
                         asCommand.SetId(commandId);
                         handler(asCommand);
@@ -138,7 +138,7 @@ std::pair<wxMenuItem*, std::string> MenuManager::AddItem(wxWindow* window, wxMen
             }
             if (item.checked && item.kind != wxITEM_NORMAL) created->Check(true);
         }
-        if (item.callback_init) item.callback_init(created);
+        if (item.callbackInit) item.callbackInit(created);
         if (item.enabled) created->Enable(*item.enabled);
         item.object = created;
         return {created, ""};

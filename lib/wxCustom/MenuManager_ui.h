@@ -36,13 +36,13 @@ struct MenuItemSpec {
     wxItemKind kind = wxITEM_NORMAL;  // wxITEM_NORMAL, wxITEM_CHECK or wxITEM_RADIO
     bool checked = false;             // initial tick of a check (or radio) item
     std::optional<bool> enabled;
-    bool is_sub = false;  // a sub-menu: sub_menu, or built from sub_spec
-    wxMenu* sub_menu = nullptr;
-    std::vector<MenuItemSpec> sub_spec;
-    std::function<void(wxCommandEvent&)> callback_handler;  // bound to the item's id on the window
-    std::function<void(wxMenuItem*)> callback_init;         // called with the created item
-    std::string text_res;                                   // wording id of the item text
-    int short_index = 0;                                    // accelerator position in the English text
+    bool isSub = false;  // a sub-menu: subMenu, or built from subSpec
+    wxMenu* subMenu = nullptr;
+    std::vector<MenuItemSpec> subSpec;
+    std::function<void(wxCommandEvent&)> callbackHandler;  // bound to the item's id on the window
+    std::function<void(wxMenuItem*)> callbackInit;         // called with the created item
+    std::string textRes;                                   // wording id of the item text
+    int shortIndex = 0;                                    // accelerator position in the English text
 
     wxMenuItem* object = nullptr;  // set by the builder
 };

@@ -110,9 +110,9 @@ NormalFrame::NormalFrame(wxWindow* parent, const std::string& title, const Norma
     : wxFrame(parent, wxID_ANY, ToWx(title), wxDefaultPosition, options.size, FrameStyle(parent, options)),
       mixinNormalWindow(this),
       m_options(options) {
-    if (options.ex_style) SetExtraStyle(GetExtraStyle() | options.ex_style);
+    if (options.exStyle) SetExtraStyle(GetExtraStyle() | options.exStyle);
     GuiCommon::PresetFont(this);
-    if (options.resizable) SetMinSize(options.min_size.IsFullySpecified() ? options.min_size : GetSize());
+    if (options.resizable) SetMinSize(options.minSize.IsFullySpecified() ? options.minSize : GetSize());
     // The toolkit takes a frame for shown when the display server reports it mapped, also when
     // the program hid it again in between (a window answered at once, on a busy display). Such
     // a frame would count as shown while nobody sees it: a second start would raise it instead
@@ -126,7 +126,7 @@ NormalFrame::NormalFrame(wxWindow* parent, const std::string& title, const Norma
         }
         ev.Skip();
     });
-    if (options.need_panel) {
+    if (options.needPanel) {
         m_background = new wxPanel(this, wxID_ANY, wxPoint(0, 0), GetClientSize(), wxTAB_TRAVERSAL);
         if (options.resizable) {
             Bind(wxEVT_SIZE, [this](wxSizeEvent& ev) {
@@ -165,8 +165,8 @@ void NormalFrame::CreateCustomGUI() {
         auto [bar, err] = ToolbarManager::CreateToolbar(this, tools->second, tools->first);
         if (!bar) UtilDebug::ERR("Tool bar left out: " + err);
     }
-    if (m_options.need_status_bar) {
-        std::vector<int> widths = m_options.status_widths.empty() ? std::vector<int>{-4, -1} : m_options.status_widths;
+    if (m_options.needStatusBar) {
+        std::vector<int> widths = m_options.statusWidths.empty() ? std::vector<int>{-4, -1} : m_options.statusWidths;
         m_statusBar = new InformationBar(this, widths);
         SetStatusBar(m_statusBar);
         m_statusSize = m_statusBar->GetSize();

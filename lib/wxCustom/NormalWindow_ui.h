@@ -85,12 +85,12 @@ public:
 struct NormalFrameOptions {
     wxSize size = wxDefaultSize;
     long style = 0;  // 0: caption, system menu, minimize box (+ float on parent, no task bar)
-    std::vector<int> status_widths{-4, -1};
+    std::vector<int> statusWidths{-4, -1};
     bool resizable = false;
-    wxSize min_size = wxDefaultSize;  // resizable frames: default the initial size
-    bool need_panel = true;           // one background panel parents every element
-    long ex_style = 0;
-    bool need_status_bar = true;
+    wxSize minSize = wxDefaultSize;  // resizable frames: default the initial size
+    bool needPanel = true;           // one background panel parents every element
+    long exStyle = 0;
+    bool needStatusBar = true;
     bool closable = true;  // false: caption only (no close box, system menu, minimize or maximize box)
 };
 
@@ -110,9 +110,9 @@ public:
     bool Show(bool show = true) override;
 
     struct SubBars {
-        wxMenuBar* menu_bar = nullptr;
-        wxToolBar* tool_bar = nullptr;
-        wxStatusBar* status_bar = nullptr;
+        wxMenuBar* menuBar = nullptr;
+        wxToolBar* toolBar = nullptr;
+        wxStatusBar* statusBar = nullptr;
     };
     SubBars GetSubBars() const;
     wxSize GetStatusSize() const { return m_statusSize; }

@@ -13,8 +13,7 @@ ScrollMessageDialog::ScrollMessageDialog(wxWindow* parent, const std::string& ti
 }
 
 ScrollMessageDialog::ScrollMessageDialog(wxWindow* parent, const std::string& title, bool closeToDestroy, DeferBuild)
-    : NormalFrame(parent, title,
-                  NormalFrameOptions{.size = wxSize(OUTER_WIDTH, OUTER_HEIGHT), .need_status_bar = false}),
+    : NormalFrame(parent, title, NormalFrameOptions{.size = wxSize(OUTER_WIDTH, OUTER_HEIGHT), .needStatusBar = false}),
       m_closeToDestroy(closeToDestroy) {
     SetClientSize(CLIENT_WIDTH, CLIENT_HEIGHT);
     if (wxPanel* bg = GetBackgroundPanel()) bg->SetSize(GetClientSize());
@@ -26,18 +25,18 @@ GuiElementList ScrollMessageDialog::CreateGuiElements() {
                     .type = UIK_TYPE_TEXTBOX,
                     .pos = wxPoint(TEXT_X, TEXT_Y),
                     .size = wxSize(TEXT_WIDTH, TEXT_HEIGHT),
-                    .read_only = true,
+                    .readOnly = true,
                     .style = wxTE_MULTILINE | wxTE_READONLY});
     list.push_back({.name = "btn_OK",
                     .type = UIK_TYPE_BUTTON,
                     .pos = wxPoint(0, BUTTON_GAP),
                     .size = wxSize(GuiCommon::NORMAL_BUTTON_WIDTH, GuiCommon::NORMAL_BUTTON_HEIGHT),
                     .caption = "OK",
-                    .event_handler = {OnEvent(wxEVT_BUTTON, [this](wxCommandEvent&) { OnHideRequest(); })},
-                    .relative_position_x = UIK_RELA_TO_RIGHT_S,
-                    .relative_position_y = UIK_RELA_TO_BOTTOM,
-                    .relative_target_x = "txt_message",
-                    .relative_target_y = "txt_message"});
+                    .eventHandler = {OnEvent(wxEVT_BUTTON, [this](wxCommandEvent&) { OnHideRequest(); })},
+                    .relativePositionX = UIK_RELA_TO_RIGHT_S,
+                    .relativePositionY = UIK_RELA_TO_BOTTOM,
+                    .relativeTargetX = "txt_message",
+                    .relativeTargetY = "txt_message"});
     return list;
 }
 

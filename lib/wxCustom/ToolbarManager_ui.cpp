@@ -20,8 +20,8 @@ std::pair<wxToolBar*, std::string> ToolbarManager::CreateToolbar(wxWindow* windo
         frame ? frame->CreateToolBar(st) : new wxToolBar(window, wxID_ANY, wxDefaultPosition, wxDefaultSize, st);
     if (!bar) return {nullptr, "The tool bar could not be created"};
     wxSize bmp = bitmapSize;
-    if (bmp == wxDefaultSize && !tools.empty() && tools.front().normal_bmp.IsOk())
-        bmp = tools.front().normal_bmp.GetSize();
+    if (bmp == wxDefaultSize && !tools.empty() && tools.front().normalBmp.IsOk())
+        bmp = tools.front().normalBmp.GetSize();
     if (bmp != wxDefaultSize) bar->SetToolBitmapSize(bmp);
     if (auto err = ConfigToolbar(window, bar, tools)) {
         if (frame) frame->SetToolBar(nullptr);
@@ -49,23 +49,23 @@ std::optional<std::string> ToolbarManager::ConfigToolbar(wxWindow* window, wxToo
                 bar->AddSeparator();
                 continue;
             }
-            if (t.tool_id == wxID_ANY) t.tool_id = wxWindow::NewControlId();
+            if (t.toolId == wxID_ANY) t.toolId = wxWindow::NewControlId();
             wxToolBarToolBase* tool = nullptr;
             if (t.kind == TK_CONTROL) {
-                if (!t.control_maker) throw std::runtime_error("no control maker");
-                wxControl* control = t.control_maker(bar, t.tool_id);
+                if (!t.controlMaker) throw std::runtime_error("no control maker");
+                wxControl* control = t.controlMaker(bar, t.toolId);
                 if (!control) throw std::runtime_error("the control maker made no control");
                 tool = bar->AddControl(control, ToWx(t.title));
             } else {
                 wxItemKind kind = t.kind == TK_RADIO         ? wxITEM_RADIO
                                   : t.kind == TK_CHECK_LABEL ? wxITEM_CHECK
                                                              : wxITEM_NORMAL;
-                tool = bar->AddTool(t.tool_id, ToWx(t.title), t.normal_bmp, t.disabled_bmp, kind, ToWx(t.short_help),
-                                    ToWx(t.long_help), t.client_data);
+                tool = bar->AddTool(t.toolId, ToWx(t.title), t.normalBmp, t.disabledBmp, kind, ToWx(t.shortHelp),
+                                    ToWx(t.longHelp), t.clientData);
             }
             if (!tool) throw std::runtime_error("the tool bar refused the tool");
-            if (t.callback_handler && window) window->Bind(wxEVT_TOOL, t.callback_handler, t.tool_id);
-            if (t.tool_enable) bar->EnableTool(t.tool_id, *t.tool_enable);
+            if (t.callbackHandler && window) window->Bind(wxEVT_TOOL, t.callbackHandler, t.toolId);
+            if (t.toolEnable) bar->EnableTool(t.toolId, *t.toolEnable);
         } catch (...) {
             std::string err =
                 Format("Failed in adding tool of kind \"%s\" due to:\n%s", t.kind, UtilDebug::GetExceptionMsg());

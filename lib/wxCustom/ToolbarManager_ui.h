@@ -24,17 +24,17 @@ inline constexpr const char* TK_CHECK_LABEL = "tk_check_label";
 inline constexpr const char* TK_CONTROL = "tk_control";
 
 struct ToolSpec {
-    std::string kind;        // required: one of the TK_ kinds
-    int tool_id = wxID_ANY;  // wxID_ANY: a new id, stored back
+    std::string kind;       // required: one of the TK_ kinds
+    int toolId = wxID_ANY;  // wxID_ANY: a new id, stored back
     std::string title;
-    wxBitmap normal_bmp;
-    wxBitmap disabled_bmp;
-    std::string short_help;
-    std::string long_help;
-    wxObject* client_data = nullptr;
-    std::function<wxControl*(wxToolBar* bar, int id)> control_maker;  // TK_CONTROL
-    std::function<void(wxCommandEvent&)> callback_handler;            // bound to the tool event
-    std::optional<bool> tool_enable;
+    wxBitmap normalBmp;
+    wxBitmap disabledBmp;
+    std::string shortHelp;
+    std::string longHelp;
+    wxObject* clientData = nullptr;
+    std::function<wxControl*(wxToolBar* bar, int id)> controlMaker;  // TK_CONTROL
+    std::function<void(wxCommandEvent&)> callbackHandler;            // bound to the tool event
+    std::optional<bool> toolEnable;
 };
 
 class ToolbarManager {

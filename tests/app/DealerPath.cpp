@@ -64,7 +64,7 @@ void ClickGuide(winMain* main, int group, int commandId) {
 }
 
 ScreenPoint CellMiddle(const ScreenModel& model, int cell) {
-    const ScreenRect r = Common::GetCellRect(model.Look()->profile.item_grid, cell);
+    const ScreenRect r = Common::GetCellRect(model.Look()->profile.itemGrid, cell);
     return {r.x + r.width / 2, r.y + 40};
 }
 

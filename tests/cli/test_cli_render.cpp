@@ -110,10 +110,10 @@ TEST(CliRender, EveryProfileDrawsItsPagesWhereTheGeometrySays) {
         const ScreenProfile& prof = *Common::FindScreenProfile(p.name);
         const std::string panelType = dark.listing["panel_type"];
         const bool g25 = panelType == Common::PANEL_TYPE_G25, wide = dark.listing["grid_array"] == "3*2";
-        const GridRecord& grid = prof.item_grid;
+        const GridRecord& grid = prof.itemGrid;
         const PlainImage& first = dark.pages[0];
-        ASSERT_EQ(first.width, prof.screen_size.width);
-        ASSERT_EQ(first.height, prof.screen_size.height);
+        ASSERT_EQ(first.width, prof.screenSize.width);
+        ASSERT_EQ(first.height, prof.screenSize.height);
 
         // The icon: the item's cell, centred, below the top margin, at 74 (111 on a 3 x 2 grid).
         const int iconSize = wide ? 111 : Common::APP_ICON_STD_SIZE;
@@ -133,7 +133,7 @@ TEST(CliRender, EveryProfileDrawsItsPagesWhereTheGeometrySays) {
         // The background shows left of the grid, halfway down the page; a grid cell lightens it.
         const int pageTop = g25 ? Common::LCD_V_OFFSET_G25 : 0;
         const Rgb8 grey{Common::BACKGROUND_COLOR.r, Common::BACKGROUND_COLOR.g, Common::BACKGROUND_COLOR.b};
-        const int midY = pageTop + prof.virtual_size.height / 2;
+        const int midY = pageTop + prof.virtualSize.height / 2;
         ASSERT_GT(grid.left, 1);
         EXPECT_EQ(At(first, 1, midY), grey);
         EXPECT_EQ(At(first, grid.left - 1, Common::GetCellRect(grid, grid.cols).y + 5), grey);
@@ -143,7 +143,7 @@ TEST(CliRender, EveryProfileDrawsItsPagesWhereTheGeometrySays) {
 
         // The wallpaper: exactly the pixels of the centred WP_W x WP_H rectangle change with its
         // shade (the grid may tint them, nothing opaque covers them).
-        const ScreenRect wp{(prof.virtual_size.width - WP_W) / 2, pageTop + (prof.virtual_size.height - WP_H) / 2,
+        const ScreenRect wp{(prof.virtualSize.width - WP_W) / 2, pageTop + (prof.virtualSize.height - WP_H) / 2,
                             WP_W, WP_H};
         int x0 = first.width, y0 = first.height, x1 = -1, y1 = -1;
         for (int y = 0; y < first.height; ++y)

@@ -103,12 +103,12 @@ TEST(Artwork, BannersAreOpaqueAndGridBackgroundsShowTheirCellsOnly) {
         const auto& image = decoded.first;
         ASSERT_TRUE(image && image->HasAlpha()) << decoded.second.value_or("");
         auto alphaAt = [&](int x, int y) { return image->alpha[static_cast<size_t>(y) * image->width + x]; };
-        const int gapX = c.grid.width + c.grid.margin_h / 2;  // between columns 0 and 1
+        const int gapX = c.grid.width + c.grid.marginH / 2;  // between columns 0 and 1
         const int midY = c.grid.height / 2;
         EXPECT_EQ(alphaAt(gapX, midY), 0);
-        EXPECT_GT(alphaAt(1, midY), 64);                                   // left edge of cell 0
-        EXPECT_GT(alphaAt(c.grid.width + c.grid.margin_h + 1, midY), 64);  // left edge of cell 1
-        EXPECT_LT(alphaAt(c.grid.width / 2, midY), 64);                    // cell middle: a faint fill
+        EXPECT_GT(alphaAt(1, midY), 64);                                  // left edge of cell 0
+        EXPECT_GT(alphaAt(c.grid.width + c.grid.marginH + 1, midY), 64);  // left edge of cell 1
+        EXPECT_LT(alphaAt(c.grid.width / 2, midY), 64);                   // cell middle: a faint fill
     }
 }
 

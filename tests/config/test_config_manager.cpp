@@ -384,7 +384,7 @@ TEST_F(ConfigSetTest, WallpaperScopeFollowsTheOpaqueRegion) {
         core.wpStore.clear();
         core.wpSaves = 0;
         set.SetPanelType(c.panelType);
-        const ScreenSize page = Common::FindScreenProfile(c.profile)->virtual_size;
+        const ScreenSize page = Common::FindScreenProfile(c.profile)->virtualSize;
         LoadMaster(Rows(), Picture(1024, 560, c.opaque), c.profile);
         const json view = set.GetConfigData("wallpaper");
         ASSERT_TRUE(view.is_object());

@@ -720,7 +720,7 @@ TEST(SQLiteManagerChip, ProvidesItsApisOverTheManagerTheLayoutCodeUses) {
     ASSERT_FALSE(board.Start());
 
     std::set<std::string> names;
-    for (const ProvidedApi& api : chip.GetInterface()->in_api) names.insert(api.name);
+    for (const ProvidedApi& api : chip.GetInterface()->inApi) names.insert(api.name);
     EXPECT_EQ(names,
               (std::set<std::string>{"api_sqlm_load_database", "api_sqlm_reload_database", "api_sqlm_close_database",
                                      "api_sqlm_enum_table_list", "api_sqlm_enum_field_list", "api_sqlm_get_all_as_list",
@@ -739,7 +739,7 @@ TEST(SQLiteManagerChip, ProvidesItsApisOverTheManagerTheLayoutCodeUses) {
 
     // The construction map renames what the chip publishes.
     SqlmApiMap renamed;
-    renamed.load_database = SqlmLoadApi("api_sqlm_load_database_2");
+    renamed.loadDatabase = SqlmLoadApi("api_sqlm_load_database_2");
     SQLiteManagerChip second("chip_sqlite_manager_2", renamed);
     Board board2;
     ASSERT_FALSE(board2.PlugInChip(&second));

@@ -129,7 +129,7 @@ inline nlohmann::json Layout(std::vector<std::vector<nlohmann::json>> pages) {
 
 // The centre of a cell of the current page on the G2 grid.
 inline ScreenPoint CellCentre(int cell, const char* version = "G2") {
-    const GridRecord& g = Common::FindScreenProfile(version)->item_grid;
+    const GridRecord& g = Common::FindScreenProfile(version)->itemGrid;
     const ScreenRect r = Common::GetCellRect(g, cell);
     return {r.x + r.width / 2, r.y + r.height / 2};
 }

@@ -103,9 +103,9 @@ TEST_F(LayerManagerTest, CreateByProfilePlacesSwitchesAndReturnsThePicture) {
     LayerProfile placed;
     placed.name = "p";
     placed.bmp = pic;
-    placed.is_on = true;
-    placed.dest_x = 12;
-    placed.dest_y = -5;
+    placed.isOn = true;
+    placed.destX = 12;
+    placed.destY = -5;
     auto [bmp, err] = lm.CreateLayerByProfile(placed);
     EXPECT_FALSE(err);
     EXPECT_EQ(bmp, pic);

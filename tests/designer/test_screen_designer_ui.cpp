@@ -145,7 +145,7 @@ TEST_F(DesignerPanelTest, KeysRemoveAndWalkExceptWhileLockedOrAButtonIsDown) {
     Load({{}, {}, {ItemCfg(1, "app", 0, 0), ItemCfg(2, "app", 0, 1)}});
     panel->Model().FocusItemAt(CellCentre(0).x, CellCentre(0).y);
     panel->HandleKey(WXK_RIGHT, false);
-    EXPECT_EQ(panel->Model().GetFocusRect()->x, Common::GetCellRect(panel->Model().Look()->profile.item_grid, 1).x);
+    EXPECT_EQ(panel->Model().GetFocusRect()->x, Common::GetCellRect(panel->Model().Look()->profile.itemGrid, 1).x);
 
     panel->HandleKey(WXK_DELETE, true);  // a mouse button is held
     EXPECT_NE(panel->Model().FindItem(2), nullptr);
@@ -174,7 +174,7 @@ TEST_F(DesignerPanelTest, NewItemsStartAtTheLaunchersFirstFreeIdAndDropsFollowTh
 
 TEST_F(DesignerPanelTest, WindowShowsTheRenderedPage) {
     Load({{}, {}, {ItemCfg(1, "app", 0, 0)}});
-    const ScreenRect cell = Common::GetCellRect(panel->Model().Look()->profile.item_grid, 0);
+    const ScreenRect cell = Common::GetCellRect(panel->Model().Look()->profile.itemGrid, 0);
     const Pixel shown = panel->Shown().At(cell.x + cell.width / 2, cell.y + 10 + 37);
     EXPECT_EQ(shown, MakePixel(250, 0, 250));
     EXPECT_EQ(panel->GetSize(), wxSize(panel->Shown().Width(), panel->Shown().Height()));
@@ -291,13 +291,13 @@ TEST_F(LiveCanvasTest, TheWindowShowsThePageAtItsGeometry) {
     auto seen = [&](int x, int y) { return MakePixel(img.GetRed(x, y), img.GetGreen(x, y), img.GetBlue(x, y)); };
 
     const ScreenProfile& prof = panel->Model().Look()->profile;
-    const GridRecord& grid = prof.item_grid;
+    const GridRecord& grid = prof.itemGrid;
     const ScreenRect cell0 = Common::GetCellRect(grid, 0);
     const ScreenRect icon{cell0.x + (cell0.width - 74) / 2, cell0.y + Common::ICON_TOP_MARGIN, 74, 74};
     const ScreenRect last = Common::GetCellRect(grid, grid.rows * grid.cols - 1);
     std::vector<ScreenPoint> places = {{icon.x, icon.y},
                                        {icon.x + 73, icon.y + 73},
-                                       {1, prof.virtual_size.height / 2},
+                                       {1, prof.virtualSize.height / 2},
                                        {last.x + last.width / 2, last.y + last.height - 6}};
     for (int b = 0; b < Common::MAX_SCREEN_COUNT; ++b) {
         const ScreenPoint at = Common::GetPageBallPosition(prof, b, "G2");
@@ -305,7 +305,7 @@ TEST_F(LiveCanvasTest, TheWindowShowsThePageAtItsGeometry) {
     }
     for (const ScreenPoint& p : places) EXPECT_EQ(seen(p.x, p.y), panel->Shown().At(p.x, p.y)) << p.x << "," << p.y;
     EXPECT_EQ(seen(icon.x + 37, icon.y + 37), MakePixel(250, 0, 250));
-    EXPECT_EQ(seen(1, prof.virtual_size.height / 2), MakePixel(Common::BACKGROUND_COLOR));
+    EXPECT_EQ(seen(1, prof.virtualSize.height / 2), MakePixel(Common::BACKGROUND_COLOR));
     EXPECT_NE(seen(places[4 + 2].x, places[4 + 2].y), seen(places[4].x, places[4].y));  // the mark on page 2
 }
 

@@ -12,7 +12,7 @@ using nlohmann::json;
 using Status = WordingNameList::MSG_STATUSBAR;
 
 const GridRecord& G2Grid() {
-    return Common::FindScreenProfile("G2")->item_grid;
+    return Common::FindScreenProfile("G2")->itemGrid;
 }
 
 // Where the icon of an item is released: just inside the top-left of a cell.

@@ -190,7 +190,7 @@ TEST_F(ScreenManagerTest, DragApisAndEventsReachTheModel) {
     std::vector<std::string> group;
     ASSERT_TRUE(board.HandleEvent(EVT_MOVE_ITEM_BEGAN, std::string("icon_3"), group));
     EXPECT_EQ(group, (std::vector<std::string>{"bg_3", "text_3"}));
-    const ScreenRect cell1 = Common::GetCellRect(Common::FindScreenProfile("G2")->item_grid, 1);
+    const ScreenRect cell1 = Common::GetCellRect(Common::FindScreenProfile("G2")->itemGrid, 1);
     view.rects["icon_3"] = {cell1.x + 4, cell1.y + 4, 40, 40};
     ASSERT_TRUE(board.HandleEvent(EVT_MOVE_ITEM_ENDED, std::string("icon_3")));
     EXPECT_EQ(manager.Model().FindItem(3)->position, 1);

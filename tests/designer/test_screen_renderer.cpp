@@ -68,7 +68,7 @@ protected:
         ASSERT_FALSE(r.error) << c.version << ": " << r.error->id;
     }
     const ScreenProfile& Profile() const { return model.Look()->profile; }
-    const GridRecord& Grid() const { return Profile().item_grid; }
+    const GridRecord& Grid() const { return Profile().itemGrid; }
     bool On(const std::string& name) { return renderer.Canvas().IsLayerOn(name).value_or(false); }
     Pixel At(int x, int y) { return renderer.Canvas().Buffer().At(x, y); }
     ScreenRect LayerRect(const std::string& name) {
@@ -102,7 +102,7 @@ TEST_F(ScreenRendererTest, EveryProfileDrawsThePageAtItsGeometry) {
         Load(c, {{}, {}, {ItemCfg(1, "app", 0, 0, 1, 1, APP_INTENT, "Scan to Mail")}});
 
         const ScreenProfile& prof = Profile();
-        EXPECT_EQ(renderer.Canvas().GetCanvasSize(), prof.screen_size);
+        EXPECT_EQ(renderer.Canvas().GetCanvasSize(), prof.screenSize);
         EXPECT_EQ(model.CurrentPage(), 2);
         EXPECT_EQ(On(LAYER_OVERMASK), false);
 
@@ -129,7 +129,7 @@ TEST_F(ScreenRendererTest, EveryProfileDrawsThePageAtItsGeometry) {
 
         // The centred wallpaper shows in the middle of the page, the grey background at its side.
         const int pageTop = g25 ? LCD_V_OFFSET_G25 : 0;
-        const int cx = prof.virtual_size.width / 2 - 32, cy = pageTop + prof.virtual_size.height / 2 - 32;
+        const int cx = prof.virtualSize.width / 2 - 32, cy = pageTop + prof.virtualSize.height / 2 - 32;
         EXPECT_EQ(LayerRect(LAYER_WALLPAPER), (ScreenRect{cx, cy, 64, 64}));
         EXPECT_EQ(At(20, cy + 10), MakePixel(BACKGROUND_COLOR));
 
@@ -340,7 +340,7 @@ TEST_F(ScreenRendererTest, FocusBarsFrameTheItem) {
     model.FocusItemAt(p.x, p.y);
     const ScreenRect cell = GetCellRect(Grid(), 5);
     const ScreenSize span = GetSpanSize(Grid(), 2, 2);
-    const int fh = Grid().frame_h, fv = Grid().frame_v;
+    const int fh = Grid().frameH, fv = Grid().frameV;
     const Pixel bar = MakePixel(FOCUS_FRAME_COLOR);
     EXPECT_EQ(At(cell.x - fh, cell.y - fv), bar);
     EXPECT_EQ(At(cell.x + span.width + fh - 1, cell.y - 1), bar);

@@ -42,11 +42,11 @@ TEST(PanelProfile, FiveProfilesCarryTheDeviceGeometry) {
         const ScreenProfile* p = FindScreenProfile(row.version);
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(p->version, row.version);
-        EXPECT_EQ(p->screen_size, (ScreenSize{1024, 600}));
-        EXPECT_EQ(p->virtual_size, row.page);
-        EXPECT_EQ(p->max_count, 5);
-        EXPECT_EQ(p->item_grid, row.grid);
-        EXPECT_EQ(GetWholeGridRect(p->item_grid), row.wholeGrid);
+        EXPECT_EQ(p->screenSize, (ScreenSize{1024, 600}));
+        EXPECT_EQ(p->virtualSize, row.page);
+        EXPECT_EQ(p->maxCount, 5);
+        EXPECT_EQ(p->itemGrid, row.grid);
+        EXPECT_EQ(GetWholeGridRect(p->itemGrid), row.wholeGrid);
         // The grid background is drawn at the grid's top-left and must cover it exactly.
         EXPECT_EQ(GridBackgroundOfVersion(row.version), row.gridImage);
         EXPECT_EQ(row.gridImage.Size(), (ScreenSize{row.wholeGrid.width, row.wholeGrid.height}));
@@ -151,7 +151,7 @@ TEST(PanelGeometry, CellRectanglesStepByCellPlusMargin) {
 TEST(PanelGeometry, PointLookupRoundTripsAndLeavesGapsEmpty) {
     for (const ScreenProfile& p : AllScreenProfiles()) {
         SCOPED_TRACE(p.version);
-        const GridRecord& g = p.item_grid;
+        const GridRecord& g = p.itemGrid;
         for (int i = 0; i < g.rows * g.cols; ++i) {
             ScreenRect r = GetCellRect(g, i);
             EXPECT_EQ(GetCellIndexAtPoint(g, r.x, r.y), i);
@@ -216,8 +216,8 @@ TEST(PanelProfile, MapFormRoundTripsAndRefusesBrokenProfiles) {
     for (const ScreenProfile& p : AllScreenProfiles()) {
         SCOPED_TRACE(p.version);
         nlohmann::json j = ScreenProfileToJson(p);
-        EXPECT_EQ(j["screen_vitual_size"], nlohmann::json::array({p.virtual_size.width, p.virtual_size.height}));
-        EXPECT_EQ(j["item_grid"]["margin_h"], p.item_grid.margin_h);
+        EXPECT_EQ(j["screen_vitual_size"], nlohmann::json::array({p.virtualSize.width, p.virtualSize.height}));
+        EXPECT_EQ(j["item_grid"]["margin_h"], p.itemGrid.marginH);
         EXPECT_EQ(ScreenProfileFromJson(j), p);
         // Survives a trip through text, as the configuration set may hold it.
         EXPECT_EQ(ScreenProfileFromJson(nlohmann::json::parse(j.dump())), p);

@@ -108,7 +108,7 @@ protected:
     // Windows to plug in before Start.
     winContainer* AddWindow(const std::string& chipId, std::optional<OpenWindowApi> openApi = std::nullopt) {
         ContainerOptions opt;
-        opt.open_api = std::move(openApi);
+        opt.openApi = std::move(openApi);
         auto* w = new winContainer(main, chipId, {-1}, chipId, std::move(opt));
         EXPECT_FALSE(board.PlugInChip(w));
         return w;

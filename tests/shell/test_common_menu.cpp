@@ -39,9 +39,9 @@ protected:
         handler = std::make_unique<CommonMenuHandler>(CHIP_ID_COMMON_MENU_HANDLER, packageMode);
         ContainerOptions opt;
         opt.content = {{MakePanelCreator<ErrorCollectPanel>(), CHIP_ID_ERROR_COLLECT_PANEL}};
-        opt.show_events = {WindowEvent(EVT_ERROR_MSG_READY)};
-        opt.hide_events = {WindowEvent(EVT_ERROR_VIEW_DONE)};
-        opt.notify_panel_open = true;
+        opt.showEvents = {WindowEvent(EVT_ERROR_MSG_READY)};
+        opt.hideEvents = {WindowEvent(EVT_ERROR_VIEW_DONE)};
+        opt.notifyPanelOpen = true;
         errorWindow = new winContainer(main, "Error Details", {-6, -1}, CHIP_ID_ERROR_COLLECT_WINDOW, std::move(opt));
         for (mixinChip* chip :
              std::vector<mixinChip*>{&driver, &services, &recorder, wording.get(), handler.get(), errorWindow})

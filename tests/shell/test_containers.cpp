@@ -30,7 +30,7 @@ public:
         if (m_guard) ProvideCloseConfirm(itf);
         return true;
     }
-    void OnContainerReady(const ContainerInfo& info) override { frame = ToWindow(info.cw_window); }
+    void OnContainerReady(const ContainerInfo& info) override { frame = ToWindow(info.cwWindow); }
     void OnControlsBuilt() override { ++builds; }
     void OnPanelOpen(const OpenArgs& args) override {
         opens.push_back(args.has_value() ? std::any_cast<std::string>(args) : std::string("<none>"));
@@ -56,12 +56,12 @@ class ContainerTest : public ::testing::Test {
 protected:
     winContainer* Make(const std::string& chipId, std::optional<OpenWindowApi> openApi = API_OPEN_WINDOW_PROBE) {
         ContainerOptions opt;
-        opt.open_api = std::move(openApi);
+        opt.openApi = std::move(openApi);
         opt.content = {{MakePanelCreator<ProbePanel>(120, true), "chip_probe_panel_a", true},
                        {MakePanelCreator<ProbePanel>(80, false), "chip_probe_panel_b"}};
-        opt.show_events = {WindowEvent(EVT_PROBE_SHOW)};
-        opt.hide_events = {WindowEvent(EVT_PROBE_DONE)};
-        opt.notify_panel_open = true;
+        opt.showEvents = {WindowEvent(EVT_PROBE_SHOW)};
+        opt.hideEvents = {WindowEvent(EVT_PROBE_DONE)};
+        opt.notifyPanelOpen = true;
         window = new winContainer(main, "Probe", {-6, -1}, chipId, std::move(opt));
         EXPECT_FALSE(board.PlugInChip(&driver));
         EXPECT_FALSE(board.PlugInChip(&services));
@@ -213,8 +213,8 @@ TEST_F(ContainerTest, RememberedPositionsAreBroughtBackOnTheScreen) {
 
 TEST(NormalFrameModal, OtherWindowsAreReEnabledExactlyOnceInReverseOrder) {
     auto* main = new wxFrame(nullptr, wxID_ANY, "main");
-    auto* first = new NormalFrame(main, "first", NormalFrameOptions{.need_status_bar = false});
-    auto* second = new NormalFrame(main, "second", NormalFrameOptions{.need_status_bar = false});
+    auto* first = new NormalFrame(main, "first", NormalFrameOptions{.needStatusBar = false});
+    auto* second = new NormalFrame(main, "second", NormalFrameOptions{.needStatusBar = false});
     auto* disabledBefore = new wxFrame(nullptr, wxID_ANY, "disabled");
     main->Show();
     disabledBefore->Show();

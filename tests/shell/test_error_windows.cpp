@@ -159,9 +159,9 @@ TEST_F(FeedbackTest, WorkersWaitForTheAnswerAndSafeRunReportsExceptions) {
 TEST_F(FeedbackTest, FailuresFromTwoWorkersAppearAsTwoStampedBlocksAndShowTheWindow) {
     ContainerOptions opt;
     opt.content = {{MakePanelCreator<ErrorCollectPanel>(), CHIP_ID_ERROR_COLLECT_PANEL}};
-    opt.show_events = {WindowEvent(EVT_ERROR_MSG_READY)};
-    opt.hide_events = {WindowEvent(EVT_ERROR_VIEW_DONE)};
-    opt.notify_panel_open = true;
+    opt.showEvents = {WindowEvent(EVT_ERROR_MSG_READY)};
+    opt.hideEvents = {WindowEvent(EVT_ERROR_VIEW_DONE)};
+    opt.notifyPanelOpen = true;
     auto* window = new winContainer(main, "Error Details", {-6, -1}, CHIP_ID_ERROR_COLLECT_WINDOW, std::move(opt));
     ASSERT_FALSE(board.PlugInChip(window));
     Start();
@@ -216,7 +216,7 @@ TEST_F(FeedbackTest, FailuresFromTwoWorkersAppearAsTwoStampedBlocksAndShowTheWin
 TEST_F(FeedbackTest, DeviceWithAnotherCertificateEndsInTheErrorHistory) {
     ContainerOptions opt;
     opt.content = {{MakePanelCreator<ErrorCollectPanel>(), CHIP_ID_ERROR_COLLECT_PANEL}};
-    opt.show_events = {WindowEvent(EVT_ERROR_MSG_READY)};
+    opt.showEvents = {WindowEvent(EVT_ERROR_MSG_READY)};
     auto* window = new winContainer(main, "Error Details", {-6, -1}, CHIP_ID_ERROR_COLLECT_WINDOW, std::move(opt));
     ASSERT_FALSE(board.PlugInChip(window));
     Start();  // the main window takes the pin-mismatch reports from here on
@@ -250,7 +250,7 @@ TEST_F(FeedbackTest, DeviceWithAnotherCertificateEndsInTheErrorHistory) {
 TEST_F(FeedbackTest, DamagedPinFileEndsInTheErrorHistory) {
     ContainerOptions opt;
     opt.content = {{MakePanelCreator<ErrorCollectPanel>(), CHIP_ID_ERROR_COLLECT_PANEL}};
-    opt.show_events = {WindowEvent(EVT_ERROR_MSG_READY)};
+    opt.showEvents = {WindowEvent(EVT_ERROR_MSG_READY)};
     auto* window = new winContainer(main, "Error Details", {-6, -1}, CHIP_ID_ERROR_COLLECT_WINDOW, std::move(opt));
     ASSERT_FALSE(board.PlugInChip(window));
     Start();
@@ -326,7 +326,7 @@ TEST_F(ActionResultTest, ExportAppendsTxtAndAsksBeforeReplacingAFileTheDialogNev
     auto r = dialogs.Requests();
     ASSERT_EQ(r.size(), 1u);
     EXPECT_EQ(r[0].kind, Kind::SaveFile);
-    EXPECT_EQ(r[0].default_name, "Upload_result.txt");
+    EXPECT_EQ(r[0].defaultName, "Upload_result.txt");
     EXPECT_EQ(r[0].filter, "TXT (*.txt)|*.txt");
 
     // The same name again: "devices.txt" exists now, so replacing it is asked; No ends like Cancel.

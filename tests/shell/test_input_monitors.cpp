@@ -200,7 +200,7 @@ TEST_F(EventDispatcher, ListenersRegisterByNameAndRunInOrderUntilOneStopsTheEven
     std::vector<std::string> calls;
     auto rec = [&](const std::string& who, bool passOn) {
         DispatchRecord r;
-        r.event_handler = [&calls, who, passOn](wxEvent&) {
+        r.eventHandler = [&calls, who, passOn](wxEvent&) {
             calls.push_back(who);
             return passOn;
         };

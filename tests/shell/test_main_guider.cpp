@@ -83,7 +83,7 @@ TEST(MainGuider, EnabledItemsFollowTheLoadedConfiguration) {
 TEST(MainGuider, ModeSpecsDifferInItemsHeightsAndEndSeparators) {
     auto ids = [](const G::ModeSpec& spec, int group) {
         std::vector<int> out;
-        for (const auto& item : spec[group]->items) out.push_back(item.command_id);
+        for (const auto& item : spec[group]->items) out.push_back(item.commandId);
         return out;
     };
     G::ModeSpec all = G::MakeModeSpec(G::MODE_ALL), standard = G::MakeModeSpec(G::MODE_STANDARD),
@@ -93,11 +93,11 @@ TEST(MainGuider, ModeSpecsDifferInItemsHeightsAndEndSeparators) {
     EXPECT_EQ(ids(light, G::GROUP_CUSTOMIZE), (std::vector<int>{1007, 1008, 1009, 1010}));
     EXPECT_EQ(ids(all, G::GROUP_APP_MANAGEMENT), (std::vector<int>{1011, 1012, 1014, 1013}));
     EXPECT_FALSE(light[G::GROUP_MFP_MANAGEMENT].has_value());
-    EXPECT_EQ(standard[G::GROUP_CUSTOMIZE]->items[3].height_delta,
+    EXPECT_EQ(standard[G::GROUP_CUSTOMIZE]->items[3].heightDelta,
               1);  // Add Shortcut
-    EXPECT_EQ(all[G::GROUP_APP_MANAGEMENT]->items[0].height_delta,
+    EXPECT_EQ(all[G::GROUP_APP_MANAGEMENT]->items[0].heightDelta,
               0);  // Install / Update
-    EXPECT_TRUE(standard[G::GROUP_MFP_MANAGEMENT]->end_separator);
-    EXPECT_TRUE(light[G::GROUP_CUSTOMIZE]->end_separator && light[G::GROUP_APP_MANAGEMENT]->end_separator);
-    for (const auto& g : all) EXPECT_FALSE(g->end_separator);
+    EXPECT_TRUE(standard[G::GROUP_MFP_MANAGEMENT]->endSeparator);
+    EXPECT_TRUE(light[G::GROUP_CUSTOMIZE]->endSeparator && light[G::GROUP_APP_MANAGEMENT]->endSeparator);
+    for (const auto& g : all) EXPECT_FALSE(g->endSeparator);
 }

@@ -319,10 +319,10 @@ TEST_F(MainWindowTest, DealerConfigIsSavedAsItsDocumentUnderTheChosenName) {
         EXPECT_EQ(save(setting, nullptr), std::nullopt);
         DialogRequest r = dialogs.Requests().back();
         EXPECT_EQ(r.kind, Kind::SaveFile);
-        EXPECT_EQ(r.default_name, name);
+        EXPECT_EQ(r.defaultName, name);
         EXPECT_EQ(r.title, "Please select a file to save.");
         EXPECT_EQ(r.filter, "json file (*.json)|*.json");
-        EXPECT_TRUE(r.overwrite_prompt);
+        EXPECT_TRUE(r.overwritePrompt);
     }
     EXPECT_EQ(Status(1), "Cancelled by user: save configuration");
 

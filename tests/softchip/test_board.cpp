@@ -172,8 +172,8 @@ TEST(Board, EventDispatchOrderCopyAndReferenceArguments) {
         // Unhooks itself and hooks another chip's handler during the dispatch.
         itf.Handle(EVT_PING, "OnPing", std::function<void()>([&, &c = c] {
                        calls.push_back("first");
-                       boardPtr->UnHookEvent(&c, {c.GetInterface()->in_event[0]});
-                       boardPtr->HookEvent(lateChip, lateChip->GetInterface()->in_event);
+                       boardPtr->UnHookEvent(&c, {c.GetInterface()->inEvent[0]});
+                       boardPtr->HookEvent(lateChip, lateChip->GetInterface()->inEvent);
                    }));
         itf.Handle(EVT_PING, "OnPing", std::function<void()>([&] { calls.push_back("dup"); }));  // same handler twice
         itf.Handle(EVT_FILL, "OnFill",
@@ -235,18 +235,18 @@ TEST(Machine, CreationRulesAndPowerOnOrder) {
     std::vector<mixinChip*> parents;
     std::vector<ChipInfo> list(4);
     list[0].instance = &preset;
-    list[0].on_created = [&](mixinChip*) { created.push_back("preset"); };
+    list[0].onCreated = [&](mixinChip*) { created.push_back("preset"); };
     list[1].creator = [&](mixinChip* p) {
         parents.push_back(p);
         return new TestChip("chip_main_window", {}, {&panelA});
     };
-    list[1].is_parent = true;
-    list[1].on_created = [&](mixinChip* c) { created.push_back(c->GetChipId()); };
+    list[1].isParent = true;
+    list[1].onCreated = [&](mixinChip* c) { created.push_back(c->GetChipId()); };
     list[2].creator = [&](mixinChip* p) {
         parents.push_back(p);
         return new TestChip("chip_tool", {}, {&panelB});
     };
-    list[2].need_parent = true;  // the key's presence counts, whatever its value
+    list[2].needParent = true;  // the key's presence counts, whatever its value
     list[3].creator = [&](mixinChip* p) {
         parents.push_back(p);
         return new TestChip("chip_plain");

@@ -60,8 +60,8 @@ TEST(UtilDebug, DumpRendersNestedValuesWithMasks) {
     DumpOptions o;
     o.print = false;
     o.trace = false;
-    o.mask_key = {"to", "pw"};
-    o.hex_list = {"flags"};
+    o.maskKey = {"to", "pw"};
+    o.hexList = {"flags"};
     nlohmann::json v = {{"to", {"a@b", "c@d"}}, {"pw", "secret"}, {"flags", 255},    {"r", 1.5},
                         {"n", nullptr},         {"ok", true},     {"list", {1, "x"}}};
     std::string out = UtilDebug::Dump(v, o, "T");

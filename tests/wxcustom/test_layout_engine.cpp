@@ -45,21 +45,21 @@ TEST_F(LayoutEngineTest, BuildsEveryTypeAndReadsTheValuesBack) {
                       .type = "button",
                       .pos = wxPoint(0, 20),
                       .caption = "OK",
-                      .event_handler = {OnEvent(wxEVT_BUTTON, [&](wxCommandEvent&) { ++clicks; })}});
-    layout.push_back({.name = "txt", .type = "textbox", .pos = wxPoint(0, 50), .value = "hello", .read_only = true});
+                      .eventHandler = {OnEvent(wxEVT_BUTTON, [&](wxCommandEvent&) { ++clicks; })}});
+    layout.push_back({.name = "txt", .type = "textbox", .pos = wxPoint(0, 50), .value = "hello", .readOnly = true});
     layout.push_back({.name = "ckbx", .type = "checkbox", .pos = wxPoint(0, 80), .caption = "Tick", .checked = true});
     layout.push_back({.name = "cmbx",
                       .type = "combobox",
                       .pos = wxPoint(0, 100),
                       .choices = {"a", "b", "c"},
-                      .init_sel = 1,
+                      .initSel = 1,
                       .style = wxCB_READONLY});
     layout.push_back({.name = "rdbx",
                       .type = "radiobox",
                       .pos = wxPoint(0, 130),
                       .caption = "Pick",
                       .choices = {"x", "y", "z"},
-                      .init_sel = 2});
+                      .initSel = 2});
     layout.push_back({.name = "rdbt",
                       .type = "radiobutton",
                       .pos = wxPoint(100, 0),
@@ -80,7 +80,7 @@ TEST_F(LayoutEngineTest, BuildsEveryTypeAndReadsTheValuesBack) {
                       .type = "timebox",
                       .pos = wxPoint(100, 150),
                       .value = "07:05:09",
-                      .init_args = {{"show_seconds", true}}});
+                      .initArgs = {{"show_seconds", true}}});
     layout.push_back({.name = "tmb_now", .type = "timebox", .pos = wxPoint(100, 150)});
     layout.push_back(
         {.name = "lsbx", .type = "listbox", .pos = wxPoint(200, 0), .size = wxSize(60, 40), .choices = {"p", "q"}});
@@ -94,22 +94,22 @@ TEST_F(LayoutEngineTest, BuildsEveryTypeAndReadsTheValuesBack) {
                       .pos = wxPoint(0, 0),
                       .size = wxSize(100, 40),
                       .value = 30,
-                      .min_value = 10,
-                      .max_value = 50,
-                      .slider_tick_freq = 5,
-                      .slider_line_step = 2,
-                      .slider_page_step = 10});
+                      .minValue = 10,
+                      .maxValue = 50,
+                      .sliderTickFreq = 5,
+                      .sliderLineStep = 2,
+                      .sliderPageStep = 10});
     layout.push_back(
-        {.name = "spc", .type = "spin_ctrl", .pos = wxPoint(0, 0), .value = 7, .min_value = 1, .max_value = 9});
+        {.name = "spc", .type = "spin_ctrl", .pos = wxPoint(0, 0), .value = 7, .minValue = 1, .maxValue = 9});
     layout.push_back(
-        {.name = "spb", .type = "spin_button", .pos = wxPoint(0, 0), .value = 3, .min_value = 0, .max_value = 5});
+        {.name = "spb", .type = "spin_button", .pos = wxPoint(0, 0), .value = 3, .minValue = 0, .maxValue = 5});
     layout.push_back({.name = "scb", .type = "scrollbar", .pos = wxPoint(0, 0), .size = wxSize(80, -1)});
     layout.push_back(
         {.name = "mtx",
          .type = "matrix",
          .pos = wxPoint(0, 0),
          .size = wxSize(100, 60),
-         .own_args = {{"columns", {{{"title", "Name"}, {"width", 60}}, {{"title", "Size"}, {"align", "right"}}}}}});
+         .ownArgs = {{"columns", {{{"title", "Name"}, {"width", 60}}, {{"title", "Size"}, {"align", "right"}}}}}});
     layout.push_back({.name = "pnl", .type = "panel", .pos = wxPoint(0, 0), .size = wxSize(40, 40)});
     layout.push_back({.name = "scroll", .type = "scroll_panel", .pos = wxPoint(0, 0), .size = wxSize(50, 50)});
     layout.push_back({.name = "deep",
@@ -122,9 +122,9 @@ TEST_F(LayoutEngineTest, BuildsEveryTypeAndReadsTheValuesBack) {
                       .pos = wxPoint(5, 6),
                       .creator = MakeCreator<wxStaticText>(wxID_ANY, wxString("made"))});
     GuiElement book{.name = "book", .type = "notebook", .pos = wxPoint(0, 0), .size = wxSize(200, 150)};
-    book.page_list.push_back({.name = "page_plain", .type = "panel", .size = wxSize(0, 0), .caption = "Plain"});
-    book.page_list.push_back({.name = "page_made", .type = "customized", .caption = "Made"});
-    book.page_maker = [](wxNotebook* nb, GuiElement& page) -> wxWindow* { return new wxPanel(nb, wxID_ANY); };
+    book.pageList.push_back({.name = "page_plain", .type = "panel", .size = wxSize(0, 0), .caption = "Plain"});
+    book.pageList.push_back({.name = "page_made", .type = "customized", .caption = "Made"});
+    book.pageMaker = [](wxNotebook* nb, GuiElement& page) -> wxWindow* { return new wxPanel(nb, wxID_ANY); };
     layout.push_back(std::move(book));
     layout.push_back({.name = "on_page",
                       .type = "checkbox",
@@ -202,16 +202,16 @@ TEST_F(LayoutEngineTest, BuildsEveryTypeAndReadsTheValuesBack) {
 
 TEST_F(LayoutEngineTest, AppliesFontColourVisibilityAndNameOptions) {
     GuiElementList layout;
-    layout.push_back({.name = "bold", .type = "label", .pos = wxPoint(0, 0), .caption = "B", .font_bold = true});
+    layout.push_back({.name = "bold", .type = "label", .pos = wxPoint(0, 0), .caption = "B", .fontBold = true});
     layout.push_back({.name = "styled",
                       .type = "label",
                       .pos = wxPoint(0, 20),
                       .caption = "S",
-                      .font_color = *wxRED,
-                      .background_color = *wxBLUE,
+                      .fontColor = *wxRED,
+                      .backgroundColor = *wxBLUE,
                       .visible = false,
                       .enabled = false});
-    layout.push_back({.name = "anon", .type = "button", .pos = wxPoint(0, 40), .no_name = true});
+    layout.push_back({.name = "anon", .type = "button", .pos = wxPoint(0, 40), .noName = true});
     GuiLayoutEngine engine(panel, std::move(layout));
     ASSERT_EQ(engine.MakeLayout(), std::nullopt);
 
@@ -239,7 +239,7 @@ TEST_F(LayoutEngineTest, PlacesByEachRelativeRule) {
         SCOPED_TRACE(r.rule);
         auto* host = new wxPanel(panel, wxID_ANY, wxPoint(0, 0), panel->GetSize());
         GuiElement probe = At("probe", "panel", {5, 7}, {40, 10});
-        probe.relative_position_x = probe.relative_position_y = r.rule;
+        probe.relativePositionX = probe.relativePositionY = r.rule;
         GuiLayoutEngine engine(host, {At("target", "panel", {20, 30}, {50, 20}), probe});
         ASSERT_EQ(engine.MakeLayout(), std::nullopt);
         EXPECT_EQ(engine.GetElemHandle("probe")->GetPosition(), r.expected);
@@ -255,20 +255,20 @@ TEST_F(LayoutEngineTest, BottomRowButtonsAndTargetsByNameOrPredecessor) {
     // Rule 3 without a target name: right of the element just before, whatever its parent.
     GuiElement inBox = At("in_box", "panel", {5, 0}, {10, 10});
     inBox.parent = std::string("box");
-    inBox.relative_position_x = UIK_RELA_TO_RIGHT;
+    inBox.relativePositionX = UIK_RELA_TO_RIGHT;
     layout.push_back(inBox);
     // A named target: below "label", left-aligned with it.
     GuiElement below = At("below", "panel", {0, 4}, {30, 10});
-    below.relative_position_x = UIK_RELA_TO_LEFT;
-    below.relative_target_x = "label";
-    below.relative_position_y = UIK_RELA_TO_BOTTOM;
-    below.relative_target_y = "label";
+    below.relativePositionX = UIK_RELA_TO_LEFT;
+    below.relativeTargetX = "label";
+    below.relativePositionY = UIK_RELA_TO_BOTTOM;
+    below.relativeTargetY = "label";
     layout.push_back(below);
     GuiElement cancel = At("cancel", "button", {GuiCommon::NORMAL_BUTTON_WIDTH + 10, 5},
                            {GuiCommon::NORMAL_BUTTON_WIDTH, GuiCommon::NORMAL_BUTTON_HEIGHT});
-    cancel.relative_position_x = cancel.relative_position_y = UIK_RELA_TO_BOUNDARY;
+    cancel.relativePositionX = cancel.relativePositionY = UIK_RELA_TO_BOUNDARY;
     GuiElement ok = At("ok", "panel", {10, 5}, {GuiCommon::NORMAL_BUTTON_WIDTH, GuiCommon::NORMAL_BUTTON_HEIGHT});
-    ok.relative_position_x = ok.relative_position_y = UIK_RELA_TO_BOUNDARY;
+    ok.relativePositionX = ok.relativePositionY = UIK_RELA_TO_BOUNDARY;
     layout.push_back(cancel);
     layout.push_back(ok);
 
@@ -397,21 +397,21 @@ TEST_F(LayoutEngineTest, ControlGroupsShowOneGroupAtATime) {
 
 TEST_F(LayoutEngineTest, WordingItemsRelabelSimpleControlsAndTheTitle) {
     GuiElementList layout;
-    layout.push_back({.name = "lbl", .type = "label", .pos = wxPoint(0, 0), .caption = "Name", .str_resource = "name"});
+    layout.push_back({.name = "lbl", .type = "label", .pos = wxPoint(0, 0), .caption = "Name", .strResource = "name"});
     layout.push_back(
-        {.name = "ckbx", .type = "checkbox", .pos = wxPoint(0, 20), .caption = "Keep", .str_resource = "keep"});
+        {.name = "ckbx", .type = "checkbox", .pos = wxPoint(0, 20), .caption = "Keep", .strResource = "keep"});
     layout.push_back({.name = "cmbx",
                       .type = "combobox",
                       .pos = wxPoint(0, 40),
-                      .str_resource = "ignored",
+                      .strResource = "ignored",
                       .choices = {"one", "two"},
-                      .init_sel = 1,
+                      .initSel = 1,
                       .style = wxCB_READONLY});
     layout.push_back({.name = "rdbx",
                       .type = "radiobox",
                       .pos = wxPoint(0, 80),
                       .caption = "Mode",
-                      .str_resource = "mode",
+                      .strResource = "mode",
                       .choices = {"on", "off"}});
     GuiLayoutEngine engine(panel, std::move(layout));
     ASSERT_EQ(engine.MakeLayout(), std::nullopt);

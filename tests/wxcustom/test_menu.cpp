@@ -27,27 +27,27 @@ protected:
 TEST_F(MenuTest, BuildsAMenuBarWithIdsKindsSeparatorsAndSubMenus) {
     wxMenuItem* initialised = nullptr;
     std::vector<MenuBarSpec> bar = {
-        {"File", {{.title = "Close", .id = 5000, .callback_handler = Record()}}},
+        {"File", {{.title = "Close", .id = 5000, .callbackHandler = Record()}}},
         {"Tool",
          {
-             {.title = "Error History", .id = 5002, .callback_handler = Record()},
+             {.title = "Error History", .id = 5002, .callbackHandler = Record()},
              {.title = "Get App Log",
-              .is_sub = true,
-              .sub_spec = {{.title = "MeterPost App", .id = 6002, .callback_handler = Record()},
-                           {.title = "All", .id = 6001, .callback_handler = Record()}}},
-             {.title = MENU_SEPA, .id = 4999, .kind = wxITEM_CHECK, .is_sub = true},  // still a separator
+              .isSub = true,
+              .subSpec = {{.title = "MeterPost App", .id = 6002, .callbackHandler = Record()},
+                          {.title = "All", .id = 6001, .callbackHandler = Record()}}},
+             {.title = MENU_SEPA, .id = 4999, .kind = wxITEM_CHECK, .isSub = true},  // still a separator
              {.title = "Change Language",
-              .is_sub = true,
-              .sub_spec = {{.title = "System language", .id = 7001, .kind = wxITEM_RADIO},
-                           {.title = "English", .id = 7002, .kind = wxITEM_RADIO, .checked = true},
-                           {.title = "Deutsch", .id = 7004, .kind = wxITEM_RADIO}}},
+              .isSub = true,
+              .subSpec = {{.title = "System language", .id = 7001, .kind = wxITEM_RADIO},
+                          {.title = "English", .id = 7002, .kind = wxITEM_RADIO, .checked = true},
+                          {.title = "Deutsch", .id = 7004, .kind = wxITEM_RADIO}}},
              {.title = "Debug",
               .kind = wxITEM_CHECK,
               .checked = true,
               .enabled = false,
-              .callback_init = [&](wxMenuItem* item) { initialised = item; }},
+              .callbackInit = [&](wxMenuItem* item) { initialised = item; }},
          }},
-        {"Help", {{.title = "About", .id = 5001, .callback_handler = Record()}}},
+        {"Help", {{.title = "About", .id = 5001, .callbackHandler = Record()}}},
     };
     auto [menuBar, err] = MenuManager::CreateMenuBar(frame, bar);
     ASSERT_NE(menuBar, nullptr) << err;
@@ -88,16 +88,16 @@ TEST_F(MenuTest, BuildsAMenuBarWithIdsKindsSeparatorsAndSubMenus) {
 // the command id. A tab in a title would make the rest of it an accelerator.
 TEST_F(MenuTest, CommandIdsInTheStockRangeReachTheToolkitAboveItAndTitlesCarryNoKeys) {
     std::vector<MenuItemSpec> items = {
-        {.title = "Close", .id = 5000, .callback_handler = Record()},
-        {.title = "Lowest", .id = wxID_LOWEST, .callback_handler = Record()},
-        {.title = "Highest", .id = wxID_HIGHEST, .callback_handler = Record()},
-        {.title = "Open\tCtrl+O", .id = 0, .callback_handler = Record()},
-        {.title = "New", .callback_handler = Record()},
-        {.title = "More", .is_sub = true, .sub_spec = {{.title = "Save as", .id = 5004, .callback_handler = Record()}}},
+        {.title = "Close", .id = 5000, .callbackHandler = Record()},
+        {.title = "Lowest", .id = wxID_LOWEST, .callbackHandler = Record()},
+        {.title = "Highest", .id = wxID_HIGHEST, .callbackHandler = Record()},
+        {.title = "Open\tCtrl+O", .id = 0, .callbackHandler = Record()},
+        {.title = "New", .callbackHandler = Record()},
+        {.title = "More", .isSub = true, .subSpec = {{.title = "Save as", .id = 5004, .callbackHandler = Record()}}},
     };
     auto [menu, err] = MenuManager::CreateMenu(frame, items);
     ASSERT_NE(menu, nullptr) << err;
-    std::vector<MenuItemSpec*> built = {&items[0], &items[1], &items[2], &items[3], &items[4], &items[5].sub_spec[0]};
+    std::vector<MenuItemSpec*> built = {&items[0], &items[1], &items[2], &items[3], &items[4], &items[5].subSpec[0]};
     for (MenuItemSpec* item : built) {
         SCOPED_TRACE(item->title);
         int wxId = item->object->GetId();
@@ -119,7 +119,7 @@ TEST_F(MenuTest, CommandIdsInTheStockRangeReachTheToolkitAboveItAndTitlesCarryNo
 
     for (int id : {MenuManager::MAX_COMMAND_ID + 1, -5}) {
         SCOPED_TRACE(id);
-        std::vector<MenuItemSpec> bad = {{.title = "Fine", .id = 1, .callback_handler = Record()},
+        std::vector<MenuItemSpec> bad = {{.title = "Fine", .id = 1, .callbackHandler = Record()},
                                          {.title = "Out of range", .id = id}};
         auto [none, why] = MenuManager::CreateMenu(frame, bad);
         EXPECT_EQ(none, nullptr);
@@ -130,8 +130,8 @@ TEST_F(MenuTest, CommandIdsInTheStockRangeReachTheToolkitAboveItAndTitlesCarryNo
 
 TEST_F(MenuTest, SubMenuWithoutSourceFailsAndBuildsNothing) {
     std::vector<MenuItemSpec> items = {
-        {.title = "Close", .id = 5000, .callback_handler = Record()},
-        {.title = "Get App Log", .is_sub = true},
+        {.title = "Close", .id = 5000, .callbackHandler = Record()},
+        {.title = "Get App Log", .isSub = true},
     };
     auto [menu, err] = MenuManager::CreateMenu(frame, items);
     EXPECT_EQ(menu, nullptr);
@@ -144,7 +144,7 @@ TEST_F(MenuTest, InsertsItemsAndTakesExistingSubMenus) {
     std::vector<MenuItemSpec> items = {{.title = "First", .id = 100}, {.title = "Last", .id = 102}};
     auto [menu, err] = MenuManager::CreateMenu(frame, items);
     ASSERT_NE(menu, nullptr) << err;
-    MenuItemSpec middle{.title = "Middle", .id = 101, .callback_handler = Record()};
+    MenuItemSpec middle{.title = "Middle", .id = 101, .callbackHandler = Record()};
     auto [item, err2] = MenuManager::InsertMenuItem(frame, menu, middle, 1);
     ASSERT_NE(item, nullptr) << err2;
     EXPECT_EQ(menu->FindItemByPosition(1)->GetId(), MenuManager::ToWxId(101));
@@ -152,7 +152,7 @@ TEST_F(MenuTest, InsertsItemsAndTakesExistingSubMenus) {
 
     auto* existing = new wxMenu();
     existing->Append(200, "Inside");
-    MenuItemSpec sub{.title = "More", .is_sub = true, .sub_menu = existing};
+    MenuItemSpec sub{.title = "More", .isSub = true, .subMenu = existing};
     auto [subItem, err3] = MenuManager::AddedMenuItem(frame, menu, sub);
     ASSERT_NE(subItem, nullptr) << err3;
     EXPECT_EQ(subItem->GetSubMenu(), existing);
@@ -167,25 +167,25 @@ TEST_F(MenuTest, ToolBarFromToolTableAndItsErrors) {
     std::vector<ToolSpec> tools = {
         {.kind = TK_LABEL,
          .title = "Open",
-         .normal_bmp = icon,
-         .short_help = "Open a file",
-         .callback_handler = [&](wxCommandEvent&) { ++clicked; }},
+         .normalBmp = icon,
+         .shortHelp = "Open a file",
+         .callbackHandler = [&](wxCommandEvent&) { ++clicked; }},
         {.kind = TK_SEPARATOR},
-        {.kind = TK_CHECK_LABEL, .tool_id = 901, .title = "Grid", .normal_bmp = icon, .tool_enable = false},
-        {.kind = TK_RADIO, .tool_id = 902, .title = "A", .normal_bmp = icon},
+        {.kind = TK_CHECK_LABEL, .toolId = 901, .title = "Grid", .normalBmp = icon, .toolEnable = false},
+        {.kind = TK_RADIO, .toolId = 902, .title = "A", .normalBmp = icon},
         {.kind = TK_CONTROL,
          .title = "Zoom",
-         .control_maker = [](wxToolBar* bar, int id) -> wxControl* { return new wxComboBox(bar, id); }},
+         .controlMaker = [](wxToolBar* bar, int id) -> wxControl* { return new wxComboBox(bar, id); }},
     };
     auto [bar, err] = ToolbarManager::CreateToolbar(frame, tools);
     ASSERT_NE(bar, nullptr) << err;
     EXPECT_EQ(frame->GetToolBar(), bar);
     EXPECT_EQ(bar->GetToolsCount(), 5u);
     EXPECT_EQ(bar->GetToolBitmapSize(), wxSize(16, 16));
-    EXPECT_NE(tools[0].tool_id, wxID_ANY);
-    EXPECT_EQ(bar->GetToolShortHelp(tools[0].tool_id), "Open a file");
+    EXPECT_NE(tools[0].toolId, wxID_ANY);
+    EXPECT_EQ(bar->GetToolShortHelp(tools[0].toolId), "Open a file");
     EXPECT_FALSE(bar->GetToolEnabled(901));
-    wxCommandEvent ev(wxEVT_TOOL, tools[0].tool_id);
+    wxCommandEvent ev(wxEVT_TOOL, tools[0].toolId);
     frame->ProcessWindowEvent(ev);
     EXPECT_EQ(clicked, 1);
 

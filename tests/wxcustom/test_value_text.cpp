@@ -181,15 +181,15 @@ TEST(LayoutSpecCheck, NamesTheElementOfEveryProblem) {
     GuiElement selfParent = Elem("self");
     selfParent.parent = std::string("self");
     GuiElement badTarget = Elem("rel");
-    badTarget.relative_position_x = UIK_RELA_TO_RIGHT;
-    badTarget.relative_target_x = "nowhere";
+    badTarget.relativePositionX = UIK_RELA_TO_RIGHT;
+    badTarget.relativeTargetX = "nowhere";
     GuiElement badRule = Elem("rule");
-    badRule.relative_position_y = 6;
+    badRule.relativePositionY = 6;
     GuiElement limits = Elem("spin", "spin_ctrl");
-    limits.min_value = 10;
-    limits.max_value = 1;
+    limits.minValue = 10;
+    limits.maxValue = 1;
     GuiElement book = Elem("book", "notebook");
-    book.page_list = {Elem("page"), Elem("first")};
+    book.pageList = {Elem("page"), Elem("first")};
     std::vector<Row> rows = {
         {"unknown type", {Elem("first"), Elem("odd", "gauge")}, "odd", "unknown element type \"gauge\""},
         {"no type", {Elem("untyped", "")}, "untyped", "element has no type"},
@@ -218,10 +218,10 @@ TEST(LayoutSpecCheck, NamesTheElementOfEveryProblem) {
     GuiElement childOfPage = Elem("inside");
     childOfPage.parent = std::string("page");
     GuiElement rel = Elem("rel");
-    rel.relative_position_x = UIK_RELA_TO_RIGHT;
-    rel.relative_target_x = "first";
+    rel.relativePositionX = UIK_RELA_TO_RIGHT;
+    rel.relativeTargetX = "first";
     GuiElement book2 = Elem("book", "notebook");
-    book2.page_list = {Elem("page")};
+    book2.pageList = {Elem("page")};
     EXPECT_TRUE(CheckLayoutSpec({Elem("first"), rel, book2, childOfPage}).empty());
 }
 
@@ -250,10 +250,10 @@ TEST(MenuLabels, AcceleratorGoesBeforeTheIndexedCharacter) {
 }
 
 TEST(MenuSpecCheck, SubMenuNeedsMenuOrSpecAndSeparatorIgnoresOtherKeys) {
-    MenuItemSpec sub{.title = "Get App Log", .is_sub = true};
+    MenuItemSpec sub{.title = "Get App Log", .isSub = true};
     EXPECT_EQ(MenuManager::CheckMenuSpec({sub}), "No valid key of sub menu for menu manager");
-    MenuItemSpec nested{.title = "Outer", .is_sub = true, .sub_spec = {MenuItemSpec{.title = "Inner", .is_sub = true}}};
+    MenuItemSpec nested{.title = "Outer", .isSub = true, .subSpec = {MenuItemSpec{.title = "Inner", .isSub = true}}};
     EXPECT_EQ(MenuManager::CheckMenuSpec({nested}), "No valid key of sub menu for menu manager");
-    MenuItemSpec sepa{.title = MENU_SEPA, .is_sub = true};
+    MenuItemSpec sepa{.title = MENU_SEPA, .isSub = true};
     EXPECT_FALSE(MenuManager::CheckMenuSpec({sepa}));
 }

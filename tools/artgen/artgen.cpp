@@ -548,8 +548,8 @@ Image GridBackground(const glx::GridRecord& g, const glx::ChromeImage& im) {
     Pen p{img};
     for (int i = 0; i < g.rows * g.cols; ++i) {
         // The cell rectangle, relative to the grid's top-left cell.
-        const float x = static_cast<float>((i % g.cols) * (g.width + g.margin_h));
-        const float y = static_cast<float>((i / g.cols) * (g.height + g.margin_v));
+        const float x = static_cast<float>((i % g.cols) * (g.width + g.marginH));
+        const float y = static_cast<float>((i / g.cols) * (g.height + g.marginV));
         p.Fill(RRect(x, y, x + g.width, y + g.height, 10), WithAlpha(WHITE, 0.10f));
         p.Fill(RRectOutline(x + 1, y + 1, x + g.width - 1, y + g.height - 1, 9, 1.6f), WithAlpha(WHITE, 0.55f));
     }
@@ -993,8 +993,7 @@ Image ScreenMock(const std::map<std::string, Image>& im, bool g25) {
                            "icon_panel_browser",   "icon_scan_to_me",      "UserGuide",      "UserTools",
                            "sys_icon_app_address", "icon_screen_features", "folder",         "unknown"};
     for (int i = 0; i < 12; ++i) {
-        const int x = g.left + (i % g.cols) * (g.width + g.margin_h),
-                  y = g.top + (i / g.cols) * (g.height + g.margin_v);
+        const int x = g.left + (i % g.cols) * (g.width + g.marginH), y = g.top + (i / g.cols) * (g.height + g.marginV);
         if (g25) {
             Paste(scr, im.at("ResOneRGridG25"), x, y);
             Paste(scr, im.at("ResIconBgG25"), x, y);
