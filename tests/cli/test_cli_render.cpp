@@ -124,8 +124,9 @@ TEST(CliRender, EveryProfileDrawsItsPagesWhereTheGeometrySays) {
         EXPECT_EQ(dark.listing["items"][0]["icon_rect"],
                   nlohmann::json::array({icon.x, icon.y, icon.width, icon.height}));
         const Rgb8 ink{ICON_SHADE, ICON_SHADE, ICON_SHADE};
-        for (auto [x, y] : std::array<std::pair<int, int>, 3>{
-                 {{icon.x, icon.y}, {icon.x + iconSize - 1, icon.y + iconSize - 1}, {icon.x + iconSize / 2, icon.y + 20}}})
+        for (auto [x, y] : std::array<std::pair<int, int>, 3>{{{icon.x, icon.y},
+                                                               {icon.x + iconSize - 1, icon.y + iconSize - 1},
+                                                               {icon.x + iconSize / 2, icon.y + 20}}})
             EXPECT_EQ(At(first, x, y), ink) << x << "," << y;
         EXPECT_NE(At(first, icon.x - 1, icon.y + 20), ink);
         EXPECT_NE(At(dark.pages[1], icon.x + iconSize / 2, icon.y + 20), ink);  // page 2 has no item
@@ -143,8 +144,8 @@ TEST(CliRender, EveryProfileDrawsItsPagesWhereTheGeometrySays) {
 
         // The wallpaper: exactly the pixels of the centred WP_W x WP_H rectangle change with its
         // shade (the grid may tint them, nothing opaque covers them).
-        const ScreenRect wp{(prof.virtualSize.width - WP_W) / 2, pageTop + (prof.virtualSize.height - WP_H) / 2,
-                            WP_W, WP_H};
+        const ScreenRect wp{(prof.virtualSize.width - WP_W) / 2, pageTop + (prof.virtualSize.height - WP_H) / 2, WP_W,
+                            WP_H};
         int x0 = first.width, y0 = first.height, x1 = -1, y1 = -1;
         for (int y = 0; y < first.height; ++y)
             for (int x = 0; x < first.width; ++x)
@@ -164,8 +165,10 @@ TEST(CliRender, EveryProfileDrawsItsPagesWhereTheGeometrySays) {
             const ScreenPoint at = Common::GetPageBallPosition(prof, b, panelType);
             const int cx = at.x + Common::IMG_BALL_ON.width / 2, cy = at.y + Common::IMG_BALL_ON.height / 2;
             const int other = (b + 1) % Common::MAX_SCREEN_COUNT, third = (b + 2) % Common::MAX_SCREEN_COUNT;
-            EXPECT_NE(At(dark.pages[static_cast<size_t>(b)], cx, cy), At(dark.pages[static_cast<size_t>(other)], cx, cy));
-            EXPECT_EQ(At(dark.pages[static_cast<size_t>(other)], cx, cy), At(dark.pages[static_cast<size_t>(third)], cx, cy));
+            EXPECT_NE(At(dark.pages[static_cast<size_t>(b)], cx, cy),
+                      At(dark.pages[static_cast<size_t>(other)], cx, cy));
+            EXPECT_EQ(At(dark.pages[static_cast<size_t>(other)], cx, cy),
+                      At(dark.pages[static_cast<size_t>(third)], cx, cy));
         }
     }
 }

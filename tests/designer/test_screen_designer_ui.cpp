@@ -215,16 +215,16 @@ protected:
         } while (std::chrono::steady_clock::now() < end);
         return done();
     }
-    static void Hold(std::chrono::milliseconds time) { Until([] { return false; }, time); }
+    static void Hold(std::chrono::milliseconds time) {
+        Until([] { return false; }, time);
+    }
     bool PointerTo(ScreenPoint p) {
         const wxPoint at = panel->ClientToScreen(wxPoint(p.x, p.y));
         m_sim.MouseMove(at);
         return Until([&] { return wxGetMousePosition() == at; });
     }
     bool Lifted() { return panel->Renderer().Canvas().IsLayerOn(LAYER_OVERMASK).value_or(false); }
-    ScreenRect IconRect() {
-        return panel->Renderer().Canvas().GetLayerRect(ScreenRenderer::IconLayerName(1)).first;
-    }
+    ScreenRect IconRect() { return panel->Renderer().Canvas().GetLayerRect(ScreenRenderer::IconLayerName(1)).first; }
 
     wxUIActionSimulator m_sim;
 
@@ -252,7 +252,9 @@ TEST_F(LiveCanvasTest, HoldingAnItemLiftsItAndItLandsWhereReleased) {
     ASSERT_TRUE(Until([&] { return !Lifted(); }));
     ASSERT_TRUE(Until([&] { return panel->Model().FindItem(1)->position == 5; }));
     EXPECT_EQ(panel->Model().CurrentPage(), 2);
-    EXPECT_TRUE(Until([&] { return IconRect() == ScreenRect{home.x + step.x, home.y + step.y, home.width, home.height}; }));
+    EXPECT_TRUE(Until([&] {
+        return IconRect() == ScreenRect{home.x + step.x, home.y + step.y, home.width, home.height};
+    }));
 }
 
 TEST_F(LiveCanvasTest, AShortPressThatMovesSlidesThePagesAndLiftsNothing) {
