@@ -132,7 +132,8 @@ void WhitenMask(RgbaPicture& mask) {
 // instead of carrying the black they were drawn against. Pixels the text leaves alone are
 // black with `backAlpha`; partly covered pixels lay the text over that.
 PictureRef TextFromCoverage(const RgbaPicture& mask, Rgb fore, int foreAlpha, int backAlpha) {
-    auto out = std::make_shared<RgbaPicture>(mask.Width(), mask.Height(), MakePixel(0, 0, 0, static_cast<unsigned>(backAlpha)), true);
+    auto out = std::make_shared<RgbaPicture>(mask.Width(), mask.Height(),
+                                             MakePixel(0, 0, 0, static_cast<unsigned>(backAlpha)), true);
     const unsigned fa = static_cast<unsigned>(foreAlpha), ba = static_cast<unsigned>(backAlpha);
     for (int y = 0; y < mask.Height(); ++y) {
         const Pixel* m = mask.Row(y);

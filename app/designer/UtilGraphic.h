@@ -70,8 +70,8 @@ public:
     static void DrawMultilineText(TextPainter& painter, RgbaPicture& target, const std::vector<std::string>& lines,
                                   const TextFont& font, Rgb colour, int margin, int lineGap, int x = -1, int y = 0);
     // The text wrapped into width x height, lines centred from the top with the gap capped at
-    // `largestGap` (-1: no cap), alpha as for text without background colour. When it does not fit: a blank picture of the size and
-    // "Too long text to put in the rect.".
+    // `largestGap` (-1: no cap), alpha as for text without background colour. When it does not fit: a blank picture of
+    // the size and "Too long text to put in the rect.".
     static PictureResult CreateMLineAlphaText(TextPainter& painter, const std::string& text, const TextFont& font,
                                               int width, int height, Rgb fore, int foreAlpha = 255, int backAlpha = 0,
                                               bool wrapAtSpaces = true, int largestGap = -1);

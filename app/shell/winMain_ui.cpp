@@ -305,13 +305,12 @@ void winMain::CreateGuiderPanels() {
     // Every group has its chip whatever the mode, so the chip ids are those of the full spec.
     const MainGuider::ModeSpec all = MainGuider::MakeModeSpec(MainGuider::MODE_ALL);
     for (int g = 0; g < MainGuider::GROUP_COUNT; ++g)
-        m_guiderPanels.push_back(
-            new MainGuiderPanel(host, all[g]->chipId, [this](int commandId) {
-                RunMenuCommand(commandId);
-                // A command that showed only dialogs (file choice, questions) has them closed
-                // by now; a window it opened keeps the keyboard.
-                if (!m_currentSub) FocusDesigner();
-            }));
+        m_guiderPanels.push_back(new MainGuiderPanel(host, all[g]->chipId, [this](int commandId) {
+            RunMenuCommand(commandId);
+            // A command that showed only dialogs (file choice, questions) has them closed
+            // by now; a window it opened keeps the keyboard.
+            if (!m_currentSub) FocusDesigner();
+        }));
     LayoutGuiderPanels();
 }
 

@@ -330,7 +330,7 @@ TEST_F(ScreenRendererTest, WhiteTitleEdgesOnlyLightenALightScreen) {
         }
     }
     EXPECT_GT(lightBeneath, title.width * title.height / 2);  // the case this is about
-    EXPECT_GT(edges, 0);                                       // smoothed pixels were seen
+    EXPECT_GT(edges, 0);                                      // smoothed pixels were seen
 }
 
 TEST_F(ScreenRendererTest, FocusBarsFrameTheItem) {
