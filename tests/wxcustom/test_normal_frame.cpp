@@ -1,6 +1,7 @@
 // Frames that are shown and hidden again at once, as a window answered at the moment it
 // appears is: the display server reports the mapping after the frame was hidden.
 #include <gtest/gtest.h>
+#include <wx/app.h>
 #include <wx/evtloop.h>
 
 #include <chrono>

@@ -548,8 +548,10 @@ Image GridBackground(const glx::GridRecord& g, const glx::ChromeImage& im) {
     Pen p{img};
     for (int i = 0; i < g.rows * g.cols; ++i) {
         // The cell rectangle, relative to the grid's top-left cell.
-        const float x = static_cast<float>((i % g.cols) * (g.width + g.marginH));
-        const float y = static_cast<float>((i / g.cols) * (g.height + g.marginV));
+        const int row = i / g.cols;
+        const int col = i % g.cols;
+        const float x = static_cast<float>(col * (g.width + g.marginH));
+        const float y = static_cast<float>(row * (g.height + g.marginV));
         p.Fill(RRect(x, y, x + g.width, y + g.height, 10), WithAlpha(WHITE, 0.10f));
         p.Fill(RRectOutline(x + 1, y + 1, x + g.width - 1, y + g.height - 1, 9, 1.6f), WithAlpha(WHITE, 0.55f));
     }
