@@ -136,6 +136,7 @@ std::optional<std::vector<std::string>> ParseItems(const std::string& list, std:
 
 std::vector<std::string> AllItems() {
     std::vector<std::string> out;
+    out.reserve(IO_USER_ITEM_LIST.size());
     for (const UserItemInfo& info : IO_USER_ITEM_LIST) out.emplace_back(info.item);
     return out;
 }
