@@ -198,7 +198,8 @@ ScreenDesignerPanel::ScreenDesignerPanel(wxWindow* parent, const wxPoint& pos, D
         m_dragger.OnLeave({p.x, p.y, true, false});
     });
     Bind(wxEVT_CONTEXT_MENU, &ScreenDesignerPanel::OnContextMenu, this);
-    m_renderer.CreateBasicLayers({LCD_WIDTH_INIT, LCD_HEIGHT_INIT});
+    // The basic layers come with the model's boot, before the first paint: making them here too
+    // would allocate three canvas-sized pictures twice at start.
 }
 
 ScreenDesignerPanel::~ScreenDesignerPanel() {
